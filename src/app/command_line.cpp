@@ -1,0 +1,35 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+std::string TransformCommandTail(std::string_view tail) {
+  const std::size_t start = std::min(tail.find_first_not_of(' '), tail.size());
+  tail.remove_prefix(start);
+  tail = tail.substr(0, std::min(tail.find_first_of(std::string_view("\r\0", 2)), tail.size()));
+  std::string line(tail);
+  for (char& c : line) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return line;
+}
+
+std::string BuildCommandLine(std::span<const std::string> arguments) {
+  std::string tail;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += arguments[i];
+  }
+  return TransformCommandTail(tail);
+}
+
+std::optional<SwitchAction> MatchSwitch(std::string_view command_line,
+                                        std::span<const Switch> switches) {
+  for (const Switch& candidate : switches) {
+    if (command_line.starts_with(candidate.text)) return candidate.action;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vorn

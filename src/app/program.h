@@ -1,0 +1,14 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "convert/program_state.h"
+
+namespace vorn {
+
+// The whole run for one command line (the arguments after the program's name): the
+// screens or one job, every failure reported by the error trap. Gives the exit code.
+ExitCode RunProgram(ProgramState& program, std::span<const std::string> arguments);
+
+}  // namespace vorn

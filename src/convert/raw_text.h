@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstring>
+
+#include "listfile/list_record.h"
+#include "platform/output_file.h"
+
+namespace vorn {
+
+inline constexpr std::size_t kRawGroupSize = 134;  // six character areas and six CR LF
+
+// One entry as raw text: the six character areas whole, each followed by CR LF. The length
+// bytes are not looked at, so filler and stray bytes pass through as stored.
+inline void WriteRawGroup(OutputFile& text, const ListRecord& entry) {
+  char* out = text.Claim(kRawGroupSize);
+  for (const CountedText field : kRawTextFields) {
+    std::memcpy(out, entry.bytes.data() + field.characters(), field.capacity);
+    out += field.capacity;
+    *out++ = '\r';
+    *out++ = '\n';
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/input_file.h"
+
+namespace vorn {
+
+inline constexpr char kEndOfText = 26;  // Ctrl-Z
+
+// Reads text as the old system did: only a carriage return ends a line (with the line feed
+// right after it), any other line feed is a character of the line, NUL is dropped wherever
+// it stands and Ctrl-Z ends the input for good.
+class TextLineReader {
+ public:
+  explicit TextLineReader(InputFile& input) : input_(input) {}
+
+  // Reads the next line whole and keeps its first `width` bytes in `area`; gives how many
+  // it kept. Raises 62 when the input is already at its end.
+  std::size_t ReadTextLine(char* area, std::size_t width);
+
+  // True when nothing is left to read, or the next character is Ctrl-Z. Consumes nothing.
+  bool AtEndOfInput();
+
+ private:
+  void SkipLineFeedAfterReturn();
+
+  InputFile& input_;
+  bool ended_ = false;  // a Ctrl-Z was read
+};
+
+// The 1-based position of the last character that is not a blank, 0 for none.
+std::size_t TrimmedLength(std::string_view text) noexcept;
+
+}  // namespace vorn

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+
+#include "listfile/list_record.h"
+
+namespace vorn {
+
+// A moment on the local calendar; the year counts years since 1900 (96 for 1996, 126 for
+// 2026). Every field holds a whole number.
+struct CalendarTime {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int month = 0;
+  int day = 0;
+  int year = 0;
+
+  friend bool operator==(const CalendarTime&, const CalendarTime&) = default;
+};
+
+// Days of a common year before each month.
+inline constexpr std::array<int, 12> kDaysBeforeMonth{0,   31,  59,  90,  120, 151,
+                                                      181, 212, 243, 273, 304, 334};
+
+// Every year divisible by 4 is a leap year: there is no century rule, and over the years
+// a stamp can hold (1901 to 2038) there need be none.
+constexpr bool IsLeapYear(int years_since_1900) { return years_since_1900 % 4 == 0; }
+
+// The hour, minute, month, day and year of a stamp; the second is left at 0. Covers every
+// stamp, before 1970 and after 2000 included.
+CalendarTime TimestampToCalendar(Timestamp stamp);
+
+// The stamp of a calendar time. The hour may be 24 and the day may run past its month;
+// both count on into what follows. A month outside 1 to 12 raises 5, a moment no stamp
+// can hold raises 6.
+Timestamp CalendarToTimestamp(const CalendarTime& time);
+
+}  // namespace vorn

@@ -1,0 +1,42 @@
+#include "listfile/calendar.h"
+#include "listfile/floor_divide.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t kDaysPerFourYears = 4 * 365 + 1;
+// Days from 1 January 1901, the first day of a run of four years that ends in a leap
+// year, to 1 January 1970.
+constexpr std::int64_t kDaysFrom1901To1970 = 69 * 365 + 17;
+
+}  // namespace
+
+CalendarTime TimestampToCalendar(Timestamp stamp) {
+  // Whole days are counted down from the stamp, so that the second before 1970 is the
+  // last second of 31 December 1969.
+  const std::int64_t days = FloorDivide(stamp, kSecondsPerDay);
+  const std::int64_t seconds_of_day = stamp - days * kSecondsPerDay;
+
+  const std::int64_t days_since_1901 = days + kDaysFrom1901To1970;
+  const std::int64_t cycle = FloorDivide(days_since_1901, kDaysPerFourYears);
+  const std::int64_t day_of_cycle = days_since_1901 - cycle * kDaysPerFourYears;
+  const std::int64_t year_of_cycle = day_of_cycle / 365 < 3 ? day_of_cycle / 365 : 3;
+
+  CalendarTime time;
+  time.year = static_cast<int>(1 + 4 * cycle + year_of_cycle);
+  const int day_of_year = static_cast<int>(day_of_cycle - 365 * year_of_cycle);
+  const int leap_day = IsLeapYear(time.year) ? 1 : 0;
+  time.month = 12;
+  while (time.month > 1 &&
+         kDaysBeforeMonth[time.month - 1] + (time.month > 2 ? leap_day : 0) > day_of_year) {
+    --time.month;
+  }
+  time.day = day_of_year - kDaysBeforeMonth[time.month - 1] - (time.month > 2 ? leap_day : 0) + 1;
+  time.hour = static_cast<int>(seconds_of_day / 3600);
+  time.minute = static_cast<int>((seconds_of_day - 3600 * time.hour) / 60);
+  return time;
+}
+
+}  // namespace vorn

@@ -1,0 +1,47 @@
+#include "platform/errno_mapping.h"
+
+#include <cerrno>
+
+namespace vorn {
+
+ErrorNumber ErrorForErrno(int errno_value, FileAction action) noexcept {
+  const bool creating = action == FileAction::kCreateOutput;
+  switch (errno_value) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return error::kPathFileAccess;
+    case EBUSY:
+    case ETXTBSY:
+      return error::kPermissionDenied;
+    case EMFILE:
+    case ENFILE:
+      return error::kTooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+      // No room for one more directory entry is not the same as no room for the data.
+      return creating ? error::kTooManyFiles : error::kDiskFull;
+    case EFBIG:
+      return action == FileAction::kWrite || action == FileAction::kClose ? error::kDiskFull
+                                                                          : error::kDeviceIoError;
+    case ENOTDIR:
+      return error::kPathNotFound;
+    case ENOENT:
+      // The input's directories were all found when its name was resolved, so only the file
+      // itself can be missing; a new output's only missing piece can be a directory.
+      if (action == FileAction::kOpenInput) return error::kFileNotFound;
+      return creating || action == FileAction::kReplace ? error::kPathNotFound
+                                                        : error::kDeviceIoError;
+    case ENAMETOOLONG:
+      return error::kBadFileName;
+    default:
+      return error::kDeviceIoError;
+  }
+}
+
+void RaiseErrno(int errno_value, FileAction action) {
+  RaiseError(ErrorForErrno(errno_value, action));
+}
+
+}  // namespace vorn

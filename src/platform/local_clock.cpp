@@ -1,0 +1,24 @@
+#include "platform/local_clock.h"
+
+#include <time.h>
+
+namespace vorn {
+
+ClockReading ReadLocalClock() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  ClockReading reading;
+  reading.year = local.tm_year + 1900;
+  reading.month = local.tm_mon + 1;
+  reading.day = local.tm_mday;
+  reading.hour = local.tm_hour;
+  reading.minute = local.tm_min;
+  // A leap second reads as 60; the old clock never showed one.
+  reading.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  reading.nanoseconds = static_cast<std::int32_t>(now.tv_nsec);
+  return reading;
+}
+
+}  // namespace vorn

@@ -1,0 +1,106 @@
+#include "platform/name_resolution.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "platform/system_calls.h"
+#include "platform/wildcard_match.h"
+
+namespace vorn {
+
+namespace {
+
+bool EntryExists(const std::string& path) {
+  struct stat status {};
+  return sys::Lstat(path.c_str(), &status) == 0;
+}
+
+std::vector<std::string_view> SplitPieces(std::string_view name) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t slash = std::min(name.find('/', start), name.size());
+    if (slash > start) pieces.push_back(name.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return pieces;
+}
+
+std::string Join(const std::string& directory, std::string_view piece) {
+  if (directory.empty()) return std::string(piece);
+  if (directory.back() == '/') return directory + std::string(piece);
+  return directory + "/" + std::string(piece);
+}
+
+// The first entry of `directory`, in byte order, that `matches` accepts.
+template <typename Matches>
+std::optional<std::string> FirstMatchingEntry(const std::string& directory, Matches matches) {
+  DIR* listing = sys::OpenDirectory(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = sys::ReadDirectory(listing)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name == "." || entry_name == "..") continue;
+    if (matches(entry_name) && (!best || entry_name < *best)) best = std::string(entry_name);
+  }
+  sys::CloseDirectory(listing);
+  return best;
+}
+
+// Finds one piece inside `directory`: as written first, then without regard to case.
+std::optional<std::string> FindPiece(const std::string& directory, std::string_view piece,
+                                     bool as_pattern) {
+  const std::string exact = Join(directory, piece);
+  if (piece == "." || piece == ".." || EntryExists(exact)) return exact;
+  auto found = FirstMatchingEntry(directory, [&](std::string_view entry) {
+    return as_pattern ? WildcardMatch(piece, entry) : EqualIgnoringCase(piece, entry);
+  });
+  if (!found) return std::nullopt;
+  return Join(directory, *found);
+}
+
+std::string RootOf(const std::string& name) { return !name.empty() && name[0] == '/' ? "/" : ""; }
+
+}  // namespace
+
+std::optional<std::string> FindExistingEntry(const std::string& name) {
+  const auto pieces = SplitPieces(name);
+  if (pieces.empty()) return std::nullopt;
+  std::string path = RootOf(name);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const bool last = i + 1 == pieces.size();
+    auto found = FindPiece(path, pieces[i], last && HasWildcard(pieces[i]));
+    if (!found) return std::nullopt;
+    path = std::move(*found);
+  }
+  return path;
+}
+
+std::string ResolveOutputPath(const std::string& name) {
+  const auto pieces = SplitPieces(name);
+  if (pieces.empty()) return name;
+  std::string path = RootOf(name);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    auto found = FindPiece(path, pieces[i], false);
+    // A piece that is nowhere stays as written; opening then reports what is missing.
+    path = found ? std::move(*found) : Join(path, pieces[i]);
+  }
+  return path;
+}
+
+}  // namespace vorn
+
+namespace vorn {
+
+std::string CanonicalPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string canonical(resolved);
+  std::free(resolved);
+  return canonical;
+}
+
+}  // namespace vorn

@@ -1,0 +1,130 @@
+#include "platform/terminal_console.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "platform/interrupt_cleanup.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr int kTextRows = 24;
+constexpr std::string_view kResetAttributes = "\x1b[0m";
+constexpr char kCentredDot = static_cast<char>(250);
+
+std::int64_t SteadyMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::string Csi(int count, char final_byte) {
+  return "\x1b[" + std::to_string(count) + final_byte;
+}
+
+// Palette colours 0-7 are the basic SGR colours, 8-15 their bright forms.
+int SgrForeground(int colour) { return colour < 8 ? 30 + colour : 90 + (colour - 8); }
+int SgrBackground(int colour) { return colour < 8 ? 40 + colour : 100 + (colour - 8); }
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(int fd, Options options)
+    : out_(fd),
+      options_(options),
+      row_(kTextRows),
+      last_mark_time_(std::numeric_limits<std::int64_t>::min() / 2) {
+  if (options_.milliseconds == nullptr) options_.milliseconds = SteadyMilliseconds;
+}
+
+void TerminalConsole::MoveCursor(int row, int column) {
+  row = std::clamp(row, 1, kTextRows);
+  if (row < row_) out_.Append(Csi(row_ - row, 'A'));
+  if (row > row_) out_.Append(Csi(row - row_, 'B'));
+  if (column != column_) {
+    if (column == 1) {
+      out_.Append('\r');
+    } else {
+      out_.Append(Csi(column, 'G'));
+    }
+  }
+  row_ = row;
+  column_ = column;
+}
+
+void TerminalConsole::ShowPendingMark() {
+  if (!mark_pending_) return;
+  mark_pending_ = false;
+  MoveCursor(mark_row_, mark_column_);
+  if (mark_ == kCentredDot && options_.utf8) {
+    out_.Append("\xc2\xb7");
+  } else {
+    out_.Append(mark_);
+  }
+  ++column_;
+  last_mark_time_ = options_.milliseconds();
+}
+
+void TerminalConsole::PlaceCursor(int row, int column) {
+  ShowPendingMark();
+  MoveCursor(row, column);
+}
+
+void TerminalConsole::SetColour(int foreground, int background) {
+  ShowPendingMark();
+  if (!options_.colour) return;
+  out_.Append("\x1b[" + std::to_string(SgrForeground(foreground)) + ";" +
+              std::to_string(SgrBackground(background)) + "m");
+  if (!coloured_) {
+    coloured_ = true;
+    InterruptCleanup::RestoreTerminalWith(kResetAttributes);
+  }
+}
+
+void TerminalConsole::WriteText(std::string_view text) {
+  ShowPendingMark();
+  out_.Append(text);
+  column_ += static_cast<int>(text.size());
+}
+
+void TerminalConsole::WriteLine(std::string_view text) {
+  WriteText(text);
+  out_.Append("\r\n");
+  row_ = std::min(row_ + 1, kTextRows);
+  column_ = 1;
+  out_.Flush();
+}
+
+void TerminalConsole::Beep() {
+  ShowPendingMark();
+  out_.Append('\a');
+}
+
+void TerminalConsole::DrawMark(int row, int column, char mark) {
+  mark_pending_ = true;
+  mark_row_ = row;
+  mark_column_ = column;
+  mark_ = mark;
+  if (options_.milliseconds() - last_mark_time_ < kMarkInterval) return;
+  ShowPendingMark();
+  out_.Flush();
+}
+
+void TerminalConsole::Flush() {
+  ShowPendingMark();
+  out_.Flush();
+}
+
+void TerminalConsole::Restore() noexcept {
+  if (coloured_) {
+    out_.Append(kResetAttributes);
+    coloured_ = false;
+  }
+  out_.FlushQuietly();
+  InterruptCleanup::RestoreTerminalWith("");
+}
+
+}  // namespace vorn

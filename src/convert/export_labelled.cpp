@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "convert/conversion_frame.h"
+#include "convert/export_frame.h"
 #include "convert/date_picture.h"
 #include "listfile/calendar.h"
 #include "listfile/list_file.h"
@@ -63,19 +63,7 @@ void WriteLabelledEntry(InputFile& list, OutputFile& report, ListRecord& entry) 
 }
 
 JobOutcome ExportLabelled(ProgramState& program) {
-  const auto output_name = OpenJobFiles(program, kLabelledExportFrame);
-  if (!output_name) return JobOutcome::kInputMissing;
-  InputFile& list = *program.channels.input;
-  OutputFile& report = *program.channels.output;
-
-  const std::uint64_t entries = EntryCount(list);
-  ShowWorking(program);
-  for (std::uint64_t k = 1; k <= entries; ++k) {
-    ShowProgress(program);
-    WriteLabelledEntry(list, report, program.entry);
-  }
-  FinishJob(program, *output_name);
-  return JobOutcome::kCompleted;
+  return RunExport(program, kLabelledExportFrame, WriteLabelledEntry);
 }
 
 }  // namespace vorn

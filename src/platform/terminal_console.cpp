@@ -26,9 +26,11 @@ std::string Csi(int count, char final_byte) {
   return "\x1b[" + std::to_string(count) + final_byte;
 }
 
-// Palette colours 0-7 are the basic SGR colours, 8-15 their bright forms.
-int SgrForeground(int colour) { return colour < 8 ? 30 + colour : 90 + (colour - 8); }
-int SgrBackground(int colour) { return colour < 8 ? 40 + colour : 100 + (colour - 8); }
+// The console palette orders its colours blue, green, cyan, red, ...; SGR orders them red,
+// green, yellow, blue, ... Colours 8 to 15 are the bright forms of 0 to 7 in both.
+constexpr int kSgrOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+int SgrForeground(int colour) { return (colour < 8 ? 30 : 90) + kSgrOrder[colour & 7]; }
+int SgrBackground(int colour) { return (colour < 8 ? 40 : 100) + kSgrOrder[colour & 7]; }
 
 }  // namespace
 

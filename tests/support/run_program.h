@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vorn::testing {
+
+struct ProgramRun {
+  int exit_code = -1;  // 128 + n when ended by signal n
+  std::string output;  // everything written to standard output and standard error
+};
+
+struct RunOptions {
+  std::vector<std::string> extra_environment;  // NAME=value, added to a minimal one
+  std::vector<std::string> prefix;             // a command to run vorn under (setpriv, faketime)
+};
+
+// Runs the vorn binary under test in `directory` with `arguments`, its output going to a
+// pipe, and waits for it.
+ProgramRun RunVorn(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                   const RunOptions& options = {});
+
+// The binary under test, as the build put it.
+std::string VornBinary();
+
+}  // namespace vorn::testing

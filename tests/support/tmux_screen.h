@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vorn::testing {
+
+// One character cell of a captured terminal screen, with its SGR colours (-1: default).
+struct ScreenCell {
+  std::string glyph = " ";  // UTF-8
+  int foreground = -1;
+  int background = -1;
+};
+
+// An 80x25 terminal in tmux, on a server of its own, for looking at what a person sees.
+class TmuxScreen {
+ public:
+  TmuxScreen();
+  ~TmuxScreen();
+  TmuxScreen(const TmuxScreen&) = delete;
+  TmuxScreen& operator=(const TmuxScreen&) = delete;
+
+  // Runs the shell script `script` in the terminal, in `directory`, and waits until it has
+  // finished; gives its exit code. The variable VORN holds the binary under test.
+  int Run(const std::filesystem::path& directory, const std::string& script);
+
+  // The screen's rows as text (trailing blanks dropped) and as cells.
+  std::vector<std::string> Rows() const;
+  std::vector<std::vector<ScreenCell>> Cells() const;
+
+ private:
+  std::string Tmux(const std::string& arguments) const;
+
+  std::string socket_;
+  std::filesystem::path work_;
+};
+
+// Parses one row of `tmux capture-pane -p -e` output into cells.
+std::vector<ScreenCell> ParseCapturedRow(const std::string& row);
+
+}  // namespace vorn::testing

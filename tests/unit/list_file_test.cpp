@@ -1,0 +1,63 @@
+#include "listfile/list_file.h"
+
+#include <gtest/gtest.h>
+
+#include "support/entry_bytes.h"
+#include "support/temp_dir.h"
+
+namespace vorn {
+namespace {
+
+using testing::EntryBytes;
+using testing::EntryFields;
+
+TEST(EntryCount, CountsWholeEntriesOnly) {
+  EXPECT_EQ(EntryCount(0), 0u);
+  EXPECT_EQ(EntryCount(172), 0u);
+  EXPECT_EQ(EntryCount(173), 1u);
+  EXPECT_EQ(EntryCount(346), 2u);
+  EXPECT_EQ(EntryCount(173 * 3 + 172), 3u);
+  EXPECT_EQ(EntryCount(173ull * 30'000'000 + 5), 30'000'000u);  // past what 2^24 can count
+}
+
+TEST(ListRecord, FindsEveryFieldWhereTheFormatPutsIt) {
+  EntryFields fields;
+  fields.phone = "1-555-0123";
+  fields.system = "Harbor";
+  fields.software = "Lantern";
+  fields.first_date = -1;
+  fields.last_date = 0x01020304;
+  fields.added_by = "Someone";
+  ListRecord entry;
+  const std::string bytes = EntryBytes(fields);
+  std::copy(bytes.begin(), bytes.end(), entry.bytes.begin());
+
+  EXPECT_EQ(entry.Characters(kPhoneNumber), "1-555-0123          ");
+  EXPECT_EQ(entry.LengthByte(kPhoneNumber), 10);
+  EXPECT_EQ(entry.Characters(kSystemName).substr(0, 6), "Harbor");
+  EXPECT_EQ(entry.Characters(kSoftware), "Lantern ");
+  EXPECT_EQ(entry.Stamp(kFirstDateRecorded), -1);  // FF FF FF FF is signed
+  EXPECT_EQ(entry.Stamp(kLastDateEdited), 0x01020304);
+  EXPECT_EQ(entry.Characters(kAddedBy).substr(0, 7), "Someone");
+
+  entry.SetStamp(kLastDateEdited, -2);
+  EXPECT_EQ(bytes.substr(0, 132), std::string(entry.bytes.data(), 132));
+  EXPECT_EQ(std::string(entry.bytes.data() + 132, 4), "\xfe\xff\xff\xff");
+}
+
+TEST(ReadEntry, FillsTheBufferAndZeroesWhatAShortFileLacks) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "list", EntryBytes({}) + "short");
+  InputFile list = InputFile::Open((dir / "list").string());
+  EXPECT_EQ(EntryCount(list), 1u);
+  ListRecord entry;
+  entry.bytes.fill('x');
+  ReadEntry(list, entry);
+  EXPECT_EQ(std::string(entry.bytes.data(), kEntrySize), EntryBytes({}));
+  ReadEntry(list, entry);
+  EXPECT_EQ(std::string(entry.bytes.data(), 5), "short");
+  EXPECT_EQ(std::string(entry.bytes.data() + 5, kEntrySize - 5), std::string(kEntrySize - 5, '\0'));
+}
+
+}  // namespace
+}  // namespace vorn

@@ -15,7 +15,7 @@ std::string VornBinary() { return VORN_BINARY; }
 ProgramRun RunVorn(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                    const RunOptions& options) {
   std::vector<std::string> command = options.prefix;
-  command.push_back(VornBinary());
+  command.push_back(options.binary.empty() ? VornBinary() : options.binary);
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LANG=C.UTF-8"};
   environment.insert(environment.end(), options.extra_environment.begin(),

@@ -14,6 +14,7 @@ struct ProgramRun {
 struct RunOptions {
   std::vector<std::string> extra_environment;  // NAME=value, added to a minimal one
   std::vector<std::string> prefix;             // a command to run vorn under (setpriv, faketime)
+  std::string binary;                          // another copy of vorn to run; "": the one built
 };
 
 // Runs the vorn binary under test in `directory` with `arguments`, its output going to a

@@ -84,9 +84,8 @@ void ApplySgr(const std::string& parameters, int& foreground, int& background) {
 
 }  // namespace
 
-std::vector<ScreenCell> ParseCapturedRow(const std::string& row) {
+std::vector<ScreenCell> ParseCapturedRow(const std::string& row, int& foreground, int& background) {
   std::vector<ScreenCell> cells;
-  int foreground = -1, background = -1;
   for (std::size_t i = 0; i < row.size();) {
     if (row[i] == '\x1b' && i + 1 < row.size() && row[i + 1] == '[') {
       const std::size_t end = row.find_first_of("ABCDEFGHJKSTfmnsu", i + 2);
@@ -153,8 +152,10 @@ std::vector<std::string> TmuxScreen::Rows() const {
 
 std::vector<std::vector<ScreenCell>> TmuxScreen::Cells() const {
   std::vector<std::vector<ScreenCell>> cells;
+  // tmux writes a colour only where it changes, so it carries over from row to row.
+  int foreground = -1, background = -1;
   for (const auto& row : SplitLines(Tmux("capture-pane -p -e -t vorn"))) {
-    cells.push_back(ParseCapturedRow(row));
+    cells.push_back(ParseCapturedRow(row, foreground, background));
   }
   cells.resize(25);
   return cells;

@@ -36,7 +36,8 @@ class TmuxScreen {
   std::filesystem::path work_;
 };
 
-// Parses one row of `tmux capture-pane -p -e` output into cells.
-std::vector<ScreenCell> ParseCapturedRow(const std::string& row);
+// Parses one row of `tmux capture-pane -p -e` output into cells, starting from and
+// updating the colours in force.
+std::vector<ScreenCell> ParseCapturedRow(const std::string& row, int& foreground, int& background);
 
 }  // namespace vorn::testing

@@ -1,0 +1,138 @@
+// What a person sees on a real terminal: the program run in tmux at 80x25.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/entry_bytes.h"
+#include "support/temp_dir.h"
+#include "support/tmux_screen.h"
+
+namespace vorn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBannerText =
+    "Harlavin Bbs List Converter v1.10.CW / Ostavel Software / 10/20/96";
+constexpr int kYellow = 93, kGrey = 90, kLightGrey = 37, kBlack = 40, kDefault = -1;
+
+std::string Entries(int count) {
+  std::string list;
+  for (int i = 0; i < count; ++i) list += EntryBytes({});
+  return list;
+}
+
+// Prints `count` numbered lines, leaving the cursor on the row below them.
+std::string PrintLines(int count) {
+  return "i=1; while [ $i -le " + std::to_string(count) + " ]; do echo line $i; i=$((i+1)); done\n";
+}
+
+class Screen : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  TmuxScreen terminal_;
+};
+
+TEST_F(Screen, TheBannerShowsTheInitialsInYellowAndTheSeparatorsInGrey) {
+  WriteFile(dir_ / "LIST.BBS", Entries(1));
+  ASSERT_EQ(terminal_.Run(dir_.path(), "$VORN /RT:LIST.BBS"), 0);
+  const auto rows = terminal_.Rows();
+  EXPECT_EQ(rows[0], "");
+  EXPECT_EQ(rows[1], kBannerText);
+  EXPECT_EQ(rows[2], "");
+  EXPECT_EQ(rows[3], "LIST.TXT created...");
+
+  const auto banner = terminal_.Cells()[1];
+  ASSERT_GE(banner.size(), 66u);
+  const std::string text = kBannerText;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    int expected = kLightGrey;
+    if (i == 0 || i == 9 || i == 13 || i == 18 || i == 39 || i == 47) expected = kYellow;
+    if (i == 37 || i == 38 || i == 56 || i == 57) expected = kGrey;
+    EXPECT_EQ(banner[i].glyph, std::string(1, text[i])) << "column " << i + 1;
+    EXPECT_EQ(banner[i].foreground, expected) << "column " << i + 1;
+    EXPECT_EQ(banner[i].background, kBlack) << "column " << i + 1;
+  }
+}
+
+TEST_F(Screen, TheVersionAndUsageScreensComeWithoutColour) {
+  ASSERT_EQ(terminal_.Run(dir_.path(), "$VORN /ver\n$VORN /?"), 0);
+  const auto rows = terminal_.Rows();
+  const std::vector<std::string> expected{
+      "",
+      "Harlavin Bbs List Converter v1.10",
+      "Ostavel Software",
+      "Compiled on October 20, 1996",
+      "",
+      "The proper command line for VORN is as follows;",
+      "",
+      " VORN /T:FILENAME.EXT     <- Convert .BBS to .TXT",
+      "*VORN /RT:FILENAME.EXT    <- Convert .BBS to raw .TXT",
+      " VORN /B:FILENAME.EXT     <- Convert .TXT to .BBS",
+      "",
+      "Note: The extension is REQUIRED, and MUST be three characters.",
+      "",
+      "* Raw text means that this file has no descriptions next to the lines",
+      "  an can be converted back to a bbs list using the /B: command line.",
+      "",
+  };
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 16), expected);
+  for (const auto& row : terminal_.Cells()) {
+    for (const ScreenCell& cell : row) EXPECT_EQ(cell.foreground, kDefault);
+  }
+}
+
+TEST_F(Screen, TheBlockGoesAtTheCursorAndNeverOverWhatWasThere) {
+  WriteFile(dir_ / "LIST.BBS", Entries(2));
+  for (const int start_row : {1, 21, 22, 25}) {
+    ASSERT_EQ(terminal_.Run(dir_.path(), PrintLines(start_row - 1) + "$VORN /RT:LIST.BBS"), 0);
+    std::vector<std::string> expected;
+    for (int line = 1; line < start_row; ++line) expected.push_back("line " + std::to_string(line));
+    for (const char* row : {"", kBannerText, "", "LIST.TXT created..."}) expected.push_back(row);
+    expected.push_back("");  // where the cursor is left
+    const std::size_t scrolled = expected.size() > 25 ? expected.size() - 25 : 0;
+    expected.erase(expected.begin(), expected.begin() + static_cast<long>(scrolled));
+    expected.resize(25);
+    EXPECT_EQ(terminal_.Rows(), expected) << "start row " << start_row;
+  }
+}
+
+TEST_F(Screen, AFailureMidJobLeavesTheMarkAndReportsBelowIt) {
+  WriteFile(dir_ / "LIST.BBS", Entries(4));
+  fs::create_symlink("/dev/full", dir_ / "LIST.TXT");
+  ASSERT_EQ(terminal_.Run(dir_.path(), "$VORN /RT:LIST.BBS\necho \"exit $?\"\nprintf after"), 0);
+  const auto rows = terminal_.Rows();
+  // Four entries show the dot, "+", "*" and the dot again: the last one stays.
+  EXPECT_EQ(rows[3], "Working. \xc2\xb7");
+  EXPECT_EQ(rows[4], "Disk Full.");
+  EXPECT_EQ(rows[5], "");
+  EXPECT_EQ(rows[6], "exit 61");
+  EXPECT_EQ(rows[7], "after");
+  const auto cells = terminal_.Cells();
+  EXPECT_EQ(cells[4][0].foreground, kLightGrey);
+  EXPECT_EQ(cells[4][0].background, kBlack);
+  // The terminal has its own attributes back once the program has ended.
+  EXPECT_EQ(cells[7][0].foreground, kDefault);
+  EXPECT_EQ(cells[7][0].background, kDefault);
+}
+
+TEST_F(Screen, NoColourAndDumbTerminalsGetTheSameText) {
+  WriteFile(dir_ / "LIST.BBS", Entries(1));
+  ASSERT_EQ(terminal_.Run(dir_.path(),
+                          "NO_COLOR=1 $VORN /RT:LIST.BBS\nTERM=dumb $VORN /RT:LIST.BBS"),
+            0);
+  const auto rows = terminal_.Rows();
+  const std::vector<std::string> block{"", kBannerText, "", "LIST.TXT created..."};
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 4), block);
+  // On a dumb terminal "Working." keeps a line of its own, as on a pipe.
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 4, rows.begin() + 9),
+            (std::vector<std::string>{"", kBannerText, "", "Working.", "LIST.TXT created..."}));
+  for (const auto& row : terminal_.Cells()) {
+    for (const ScreenCell& cell : row) EXPECT_EQ(cell.foreground, kDefault);
+  }
+}
+
+}  // namespace
+}  // namespace vorn::testing

@@ -156,13 +156,7 @@ TEST_F(RawExport, AReadOnlyOutputIsRefusedAndLeftAlone) {
   WriteFile(dir_ / "LIST.TXT", "keep");
   ::chmod((dir_ / "LIST.TXT").c_str(), 0444);
   RunOptions options;
-  if (::geteuid() == 0) {
-    // Root may write anything; the refusal is seen as an ordinary user sees it, running a
-    // copy of the program that such a user can reach wherever the build lives.
-    options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    options.binary = (dir_ / "vorn").string();
-    fs::copy_file(VornBinary(), options.binary);
-  }
+  RunAsOrdinaryUser(options, dir_.path());
   const ProgramRun run = RunVorn(dir_.path(), {"/RT:LIST.BBS"}, options);
   EXPECT_EQ(run.exit_code, 75);
   EXPECT_EQ(run.output, Report("\nPath/File access error.\n\n"));

@@ -205,11 +205,7 @@ TEST_F(RawImport, AReadOnlyInputIsNotReplaced) {
   WriteFile(dir_ / "LIST.BBS", text);
   ::chmod((dir_ / "LIST.BBS").c_str(), 0444);
   RunOptions options;
-  if (::geteuid() == 0) {
-    options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    options.binary = (dir_ / "vorn").string();
-    fs::copy_file(VornBinary(), options.binary);
-  }
+  RunAsOrdinaryUser(options, dir_.path());
   const ProgramRun run = RunVorn(dir_.path(), {"/B:LIST.BBS"}, options);
   EXPECT_EQ(run.exit_code, 75);
   EXPECT_EQ(ReadFile(dir_ / "LIST.BBS"), text);

@@ -12,6 +12,14 @@ namespace vorn::testing {
 
 std::string VornBinary() { return VORN_BINARY; }
 
+void RunAsOrdinaryUser(RunOptions& options, const std::filesystem::path& directory) {
+  if (::geteuid() != 0) return;
+  options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  options.binary = (directory / "vorn").string();
+  std::filesystem::copy_file(VornBinary(), options.binary,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
 ProgramRun RunVorn(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                    const RunOptions& options) {
   std::vector<std::string> command = options.prefix;

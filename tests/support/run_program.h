@@ -22,6 +22,11 @@ struct RunOptions {
 ProgramRun RunVorn(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                    const RunOptions& options = {});
 
+// When the tests run as root, who may write anything, sets `options` to run a copy of vorn
+// in `directory` (reachable wherever the build lives) as an ordinary user, so that
+// permissions are refused as such a user sees them.
+void RunAsOrdinaryUser(RunOptions& options, const std::filesystem::path& directory);
+
 // The binary under test, as the build put it.
 std::string VornBinary();
 

@@ -2,6 +2,8 @@
 
 namespace vorn {
 
+// Each file leaves its slot before it is closed, so that a failed close leaves nothing for
+// the end of the program to close a second time.
 void OpenChannels::Close() {
   if (input) {
     InputFile file = std::move(*input);

@@ -1,6 +1,8 @@
 #include "convert/text_line_reader.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/numbered_error.h"
@@ -17,6 +19,37 @@ constexpr std::array<bool, 256> MakeSpecialBytes() {
 constexpr std::array<bool, 256> kSpecial = MakeSpecialBytes();
 
 bool IsSpecial(char c) { return kSpecial[static_cast<unsigned char>(c)]; }
+
+std::uint64_t Load64(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+
+// How many of the first `count` bytes are ordinary characters. The bytes that need a look of
+// their own (CR, LF, NUL, Ctrl-Z) are all below 20h, and so are few others: eight bytes at a
+// time are passed over when none of them is below 20h.
+std::size_t OrdinaryRun(const char* bytes, std::size_t count) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= count) {
+      const std::uint64_t word = Load64(bytes + i);
+      const std::uint64_t below_blank = (word - 0x20 * kEveryByte) & ~word & (0x80 * kEveryByte);
+      if (below_blank == 0) {
+        i += 8;
+        continue;
+      }
+      // The lowest flagged byte is exactly the first one below 20h.
+      i += static_cast<std::size_t>(std::countr_zero(below_blank)) / 8;
+      if (IsSpecial(bytes[i])) return i;
+      ++i;  // a tab or another control character: ordinary
+    }
+  }
+  while (i < count && !IsSpecial(bytes[i])) ++i;
+  return i;
+}
 
 }  // namespace
 
@@ -52,7 +85,7 @@ std::size_t TextLineReader::ReadTextLine(char* area, std::size_t width) {
     std::size_t i = 0;
     while (i < chunk.size()) {
       const std::size_t run_start = i;
-      while (i < chunk.size() && !IsSpecial(chunk[i])) ++i;
+      i += OrdinaryRun(chunk.data() + i, chunk.size() - i);
       if (i > run_start) {
         keep(chunk.data() + run_start, i - run_start);
         after_line_feed = false;
@@ -82,8 +115,10 @@ std::size_t TextLineReader::ReadTextLine(char* area, std::size_t width) {
 }
 
 std::size_t TrimmedLength(std::string_view text) noexcept {
-  const std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? 0 : last + 1;
+  std::size_t length = text.size();
+  while (length >= 8 && Load64(text.data() + length - 8) == ' ' * kEveryByte) length -= 8;
+  while (length > 0 && text[length - 1] == ' ') --length;
+  return length;
 }
 
 }  // namespace vorn

@@ -93,11 +93,6 @@ std::size_t InputFile::Read(char* destination, std::size_t count) {
   return copied;
 }
 
-std::string_view InputFile::Peek() {
-  if (position_ == filled_) Refill();
-  return {buffer_.get() + position_, filled_ - position_};
-}
-
 void InputFile::Close() {
   const int fd = std::exchange(fd_, -1);
   if (fd >= 0 && sys::Close(fd) != 0) RaiseErrno(errno, FileAction::kClose);

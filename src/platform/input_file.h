@@ -35,7 +35,10 @@ class InputFile {
   std::size_t Read(char* destination, std::size_t count);
   // The buffered bytes not yet consumed, refilled first when there are none; empty at the
   // end of the file.
-  std::string_view Peek();
+  std::string_view Peek() {
+    if (position_ == filled_) Refill();
+    return {buffer_.get() + position_, filled_ - position_};
+  }
   void Consume(std::size_t count) noexcept { position_ += count; }
 
   // Checked close; afterwards the object holds nothing.

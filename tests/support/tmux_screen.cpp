@@ -105,14 +105,14 @@ std::vector<ScreenCell> ParseCapturedRow(const std::string& row, int& foreground
   return cells;
 }
 
-TmuxScreen::TmuxScreen() : socket_("vorn-test-" + std::to_string(::getpid())) {
+TmuxScreen::TmuxScreen() {
   char pattern[] = "/tmp/vorn-tmux-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   work_ = pattern;
 }
 
 TmuxScreen::~TmuxScreen() {
-  Capture("tmux -L " + socket_ + " kill-server 2>/dev/null");
+  if (!socket_.empty()) Capture("tmux -L " + socket_ + " kill-server 2>/dev/null");
   std::error_code ignored;
   std::filesystem::remove_all(work_, ignored);
 }
@@ -122,20 +122,31 @@ std::string TmuxScreen::Tmux(const std::string& arguments) const {
 }
 
 int TmuxScreen::Run(const std::filesystem::path& directory, const std::string& script) {
-  Capture("tmux -L " + socket_ + " kill-server 2>/dev/null");
+  // A server of its own for every run: a server that is still shutting down would refuse
+  // the next session.
+  if (!socket_.empty()) Capture("tmux -L " + socket_ + " kill-server 2>/dev/null");
+  static int runs = 0;
+  socket_ = "vorn-test-" + std::to_string(::getpid()) + "-" + std::to_string(++runs);
   const auto done = work_ / "exit-code";
   std::filesystem::remove(done);
   const std::string body = "cd " + ShellQuote(directory.string()) + " || exit 1\nVORN=" +
                            ShellQuote(VornBinary()) + "\n" + script + "\necho $? > " +
                            ShellQuote(done.string()) + "\nexec sleep 600\n";
   WriteFile(work_ / "script.sh", body);
-  Tmux("-u new-session -d -x 80 -y 25 -s vorn " +
-       ShellQuote("env -i PATH=/usr/bin:/bin TERM=screen LANG=C.UTF-8 sh " +
-                  (work_ / "script.sh").string()));
+  const std::string started =
+      Tmux("-u new-session -d -x 80 -y 25 -s vorn " +
+           ShellQuote("env -i PATH=/usr/bin:/bin TERM=screen LANG=C.UTF-8 sh " +
+                      (work_ / "script.sh").string()));
+  if (!started.empty()) throw std::runtime_error("tmux: " + started);
   for (int waited = 0; waited < 1000; ++waited) {
     if (std::filesystem::exists(done) && !ReadFile(done).empty()) {
-      // Let tmux take in the last bytes the program wrote.
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // tmux may still be taking in the last bytes: wait until the screen stands still.
+      for (auto before = Rows(); ; ) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto now = Rows();
+        if (now == before) break;
+        before = std::move(now);
+      }
       return std::stoi(ReadFile(done));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,0 +1,333 @@
+#!/usr/bin/env python3
+"""Measures vorn against `cat IN > OUT` on the same input, on this machine, in one run.
+
+For each size it generates a binary list and a raw text (deterministic from the seed), then
+times each job alternately with the reference: both write a fresh output (the old one is
+removed before each run, outside the timing), in a tmpfs folder when there is room. It prints
+the medians, the ratios, the time per entry and the peak resident memory, counts what reaches a
+terminal during a long job, and verifies what the jobs produced: an independent model of the
+formats at the smallest size, recorded checksums at every size, and a /RT: then /B: round trip.
+
+    bench/run.py [--sizes 1M,64M,1G] [--big] [--runs N] [--record] [--build DIR]
+"""
+
+import argparse
+import hashlib
+import os
+import re
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+CHECKSUMS = HERE / "checksums.txt"
+ENTRY = 173
+FROZEN_CLOCK = "2026-01-01 00:00:00"  # the import's stamp, for outputs that can be checked
+
+
+def parse_size(text):
+    units = {"K": 1 << 10, "M": 1 << 20, "G": 1 << 30}
+    return int(text[:-1]) * units[text[-1]] if text[-1] in units else int(text)
+
+
+def size_name(size):
+    for unit, factor in (("G", 1 << 30), ("M", 1 << 20), ("K", 1 << 10)):
+        if size % factor == 0:
+            return f"{size // factor} {unit}iB"
+    return f"{size} B"
+
+
+def timed(command, cwd, stdout_path=None):
+    """Runs command; gives (wall seconds, exit code)."""
+    out = open(stdout_path, "wb") if stdout_path else open(os.devnull, "wb")
+    with out:
+        start = time.perf_counter()
+        code = subprocess.call(command, cwd=cwd, stdout=out, stderr=subprocess.STDOUT)
+        return time.perf_counter() - start, code
+
+
+def peak_rss_kib(command, cwd, stdout_path=None):
+    """The command's peak resident memory, measured through GNU time: a child of this Python
+    process would count the pages it shared with Python before it ran the command."""
+    out = open(stdout_path, "wb") if stdout_path else open(os.devnull, "wb")
+    with out:
+        result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", "/dev/stderr"] + command,
+                                cwd=cwd, stdout=out, stderr=subprocess.PIPE, text=True)
+    return int(result.stderr.strip().splitlines()[-1])
+
+
+def remove(path):
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
+
+
+def sha256(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        while chunk := f.read(1 << 20):
+            digest.update(chunk)
+    return digest.hexdigest()
+
+
+# An independent model of the three outputs, for the smallest input.
+FIELDS = [(0, 20), (21, 30), (52, 30), (83, 30), (114, 4), (119, 8)]
+LABELS = ["Phone Number: ", "System Name: ", "Sysop Name: ", "Description: ",
+          "Max Modem Speed: ", "Software: "]
+DAYS_BEFORE = [0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334]
+
+
+def model_raw(entry):
+    return b"".join(entry[o + 1:o + 1 + w] + b"\r\n" for o, w in FIELDS)
+
+
+def model_picture(stamp):
+    days, seconds = divmod(stamp, 86400)
+    year = 1970
+    while True:
+        length = 366 if year % 4 == 0 else 365
+        if 0 <= days < length:
+            break
+        if days < 0:
+            year -= 1
+            days += 366 if year % 4 == 0 else 365
+        else:
+            days -= length
+            year += 1
+    leap = 1 if year % 4 == 0 else 0
+    month = max(m for m in range(1, 13) if DAYS_BEFORE[m - 1] + (leap if m > 2 else 0) <= days)
+    day = days - DAYS_BEFORE[month - 1] - (leap if month > 2 else 0) + 1
+    numbers = [month, day, year - 1900, seconds // 3600, seconds % 3600 // 60]
+    shown = [f"{n:2d}" if -9 <= n <= 99 else f"%{n}" for n in numbers]
+    return f"{shown[0]}/{shown[1]}/{shown[2]} {shown[3]}:{shown[4]}".encode()
+
+
+def model_labelled(entry):
+    lines = [label.encode() + entry[o + 1:o + 1 + w] for label, (o, w) in zip(LABELS, FIELDS)]
+    first, last = struct.unpack_from("<ii", entry, 128)
+    lines.append(b"First date recorded: " + model_picture(first))
+    lines.append(b"Last date edited: " + model_picture(last))
+    lines.append(b"Added by: " + entry[137:173])
+    lines.append(b"")
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+def model_import(raw):
+    """The list that /B: makes of raw text, stamped with FROZEN_CLOCK (UTC)."""
+    stamp = 1767225600
+    tail = struct.pack("<ii", stamp, stamp) + bytes([13]) + b"VORN v1.10.CW".ljust(36)
+    raw = raw.split(b"\x1a")[0]
+    lines = re.split(rb"(?<!\n)\r\n?", raw.replace(b"\0", b""))
+    if lines and lines[-1] == b"":
+        lines.pop()
+    entries = []
+    for group in range(len(lines) // 6):
+        entry = b""
+        for (_, width), line in zip(FIELDS, lines[6 * group:6 * group + 6]):
+            area = line[:width].ljust(width)
+            entry += bytes([len(area.rstrip(b" "))]) + area
+        entries.append(entry + tail)
+    return b"".join(entries)
+
+
+class Bench:
+    def __init__(self, args, work):
+        self.args = args
+        self.work = work
+        self.vorn = str(Path(args.build) / "vorn")
+        self.generator = str(Path(args.build) / "vorn_generate_input")
+        self.recorded = {}
+        if CHECKSUMS.exists():
+            for line in CHECKSUMS.read_text().splitlines():
+                if line and not line.startswith("#"):
+                    key, digest = line.rsplit(" ", 1)
+                    self.recorded[key] = digest
+        self.failures = []
+        self.rows = []
+
+    def generate(self, kind, size, name):
+        path = self.work / name
+        subprocess.run([self.generator, kind, str(self.args.seed), str(size), str(path)], check=True)
+        return path
+
+    def vorn_command(self, switch, name, frozen=False):
+        command = [self.vorn, switch + name]
+        if frozen:
+            command = ["faketime", "-f", FROZEN_CLOCK] + command
+        return command
+
+    def measure(self, size, job, switch, source, output):
+        ref_times, job_times = [], []
+        for _ in range(self.args.runs):
+            remove(self.work / "OUT")
+            ref_times.append(timed(["cat", source.name], self.work, self.work / "OUT")[0])
+            remove(self.work / "OUT")
+            remove(self.work / output)
+            wall, code = timed(self.vorn_command(switch, source.name), self.work)
+            if code != 0:
+                self.failures.append(f"{job} at {size_name(size)} ended with {code}")
+            job_times.append(wall)
+        remove(self.work / output)
+        rss = peak_rss_kib(self.vorn_command(switch, source.name), self.work)
+        remove(self.work / "OUT")
+        ref_rss = peak_rss_kib(["cat", source.name], self.work, self.work / "OUT")
+        entries = size // ENTRY if job != "/B:" else (self.work / output).stat().st_size // ENTRY
+        row = {
+            "size": size, "job": job, "job_s": statistics.median(job_times),
+            "ref_s": statistics.median(ref_times), "rss_kib": rss,
+            "ref_rss_kib": ref_rss, "entries": entries,
+        }
+        row["ratio"] = row["job_s"] / row["ref_s"]
+        row["ns_per_entry"] = row["job_s"] / max(entries, 1) * 1e9
+        self.rows.append(row)
+
+    def check(self, what, ok):
+        if not ok:
+            self.failures.append(what)
+
+    def verify(self, size, job, output, key):
+        digest = sha256(self.work / output)
+        full_key = f"{self.args.seed} {size} {key}"
+        if self.args.record:
+            self.recorded[full_key] = digest
+        elif full_key in self.recorded:
+            self.check(f"{key} at {size_name(size)}: checksum differs from the recorded one",
+                       self.recorded[full_key] == digest)
+
+    def run_size(self, size):
+        lst = self.generate("list", size, "LIST.BBS")
+        raw = self.generate("raw", size, "RAW.TXT")
+        for job, switch, source, output in (("/RT:", "/RT:", lst, "LIST.TXT"),
+                                            ("/T:", "/T:", lst, "LIST.TXT"),
+                                            ("/B:", "/B:", raw, "RAW.BBS")):
+            self.measure(size, job, switch, source, output)
+            if job == "/B:":  # the stamp of a known moment, for a checkable output
+                subprocess.run(self.vorn_command(switch, source.name, frozen=True), cwd=self.work,
+                               stdout=subprocess.DEVNULL, env=dict(os.environ, TZ="UTC"), check=True)
+            self.verify(size, job, output, job)
+            if size == min(self.sizes):
+                self.check_model(job, source, output)
+        self.round_trip(size, lst)
+
+    def check_model(self, job, source, output):
+        data = (self.work / source).read_bytes()
+        produced = (self.work / output).read_bytes()
+        if job == "/B:":
+            expected = model_import(data)
+        else:
+            model = model_raw if job == "/RT:" else model_labelled
+            expected = b"".join(model(data[i:i + ENTRY])
+                                for i in range(0, len(data) - ENTRY + 1, ENTRY))
+        self.check(f"{job}: output differs from the model of the format", produced == expected)
+
+    def round_trip(self, size, lst):
+        run = lambda *command: subprocess.run(command, cwd=self.work, stdout=subprocess.DEVNULL,
+                                              check=True)
+        remove(self.work / "LIST.TXT")
+        run(self.vorn, "/RT:LIST.BBS")
+        os.replace(self.work / "LIST.TXT", self.work / "TRIP.TXT")
+        run(self.vorn, "/B:TRIP.TXT")            # TRIP.BBS
+        run(self.vorn, "/RT:TRIP.BBS")           # TRIP.TXT again, from the imported list
+        # Every text field comes back; zero bytes that padded an area come back as blanks.
+        first = (self.work / "LIST.BBS")
+        with open(self.work / "TRIP.TXT", "rb") as back:
+            same = True
+            with open(first, "rb") as original:
+                while chunk := original.read(ENTRY * 4096):
+                    expected = b"".join(model_raw(chunk[i:i + ENTRY]).replace(b"\0", b" ")
+                                        for i in range(0, len(chunk) - ENTRY + 1, ENTRY))
+                    if back.read(len(expected)) != expected:
+                        same = False
+                        break
+        self.check(f"round trip at {size_name(size)} did not give back every text field", same)
+        for name in ("TRIP.TXT", "TRIP.BBS"):
+            remove(self.work / name)
+
+    def terminal_bytes(self, entries):
+        """What a terminal receives during a job of `entries` entries, run on a pseudo-terminal."""
+        subprocess.run([self.generator, "list", str(self.args.seed), str(entries * ENTRY),
+                        str(self.work / "TERM.BBS")], check=True)
+        remove(self.work / "TERM.TXT")
+        result = subprocess.run(["script", "-q", "-e", "-c", f"{self.vorn} /RT:TERM.BBS",
+                                 "/dev/null"], cwd=self.work, capture_output=True,
+                                env=dict(os.environ, TERM="xterm", LANG="C.UTF-8"))
+        screen = result.stdout
+        redraws = screen.count(b"\x1b[10G")
+        self.check("the job on a terminal did not complete", b"TERM.TXT created..." in screen)
+        remove(self.work / "TERM.BBS")
+        remove(self.work / "TERM.TXT")
+        return entries, len(screen), redraws
+
+    def main(self):
+        self.sizes = [parse_size(s) for s in self.args.sizes.split(",")]
+        if self.args.big:
+            self.sizes.append(4 << 30)
+        for size in self.sizes:
+            self.run_size(size)
+            for name in ("LIST.BBS", "RAW.TXT", "LIST.TXT", "RAW.BBS", "OUT"):
+                remove(self.work / name)
+        terminal = self.terminal_bytes(self.args.terminal_entries)
+        self.report(terminal)
+        if self.args.record:
+            lines = ["# seed size job sha256 of the output (the import's clock frozen at "
+                     f"{FROZEN_CLOCK} UTC)"]
+            lines += [f"{k} {v}" for k, v in sorted(self.recorded.items())]
+            CHECKSUMS.write_text("\n".join(lines) + "\n")
+        for failure in self.failures:
+            print(f"FAILED: {failure}")
+        return 1 if self.failures else 0
+
+    def report(self, terminal):
+        print(f"vorn benchmark, {time.strftime('%Y-%m-%d')}, nproc {os.cpu_count()}, "
+              f"seed {self.args.seed}, {self.args.runs} runs each, in {self.work}")
+        print()
+        print("| size | job | vorn (median) | cat IN > OUT (median) | ratio | ns/entry | peak RSS | cat's |")
+        print("|---|---|---|---|---|---|---|---|")
+        for r in self.rows:
+            print(f"| {size_name(r['size'])} | `{r['job']}` | {r['job_s'] * 1000:.1f} ms | "
+                  f"{r['ref_s'] * 1000:.1f} ms | {r['ratio']:.2f} | {r['ns_per_entry']:.1f} | "
+                  f"{r['rss_kib'] / 1024:.1f} MiB | {r['ref_rss_kib'] / 1024:.1f} MiB |")
+        by_job = {}
+        for r in self.rows:
+            by_job.setdefault(r["job"], {})[r["size"]] = r["ns_per_entry"]
+        if 64 << 20 in self.sizes and len(self.sizes) > 1:
+            print()
+            for job, per_size in by_job.items():
+                base = per_size.get(64 << 20)
+                for size, ns in per_size.items():
+                    if size > 64 << 20:
+                        print(f"{job} time per entry at {size_name(size)}: "
+                              f"{(ns / base - 1) * 100:+.1f} % against 64 MiB")
+        entries, screen_bytes, redraws = terminal
+        print()
+        print(f"terminal: {screen_bytes} bytes for a job of {entries} entries, "
+              f"{redraws} redraws of the mark")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--sizes", default="1M,64M,1G")
+    parser.add_argument("--big", action="store_true", help="add 4 GiB")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--seed", type=int, default=1996)
+    parser.add_argument("--terminal-entries", type=int, default=6_000_000)
+    parser.add_argument("--record", action="store_true", help="write bench/checksums.txt")
+    parser.add_argument("--build", default=str(HERE.parent / "build" / "release"))
+    args = parser.parse_args()
+
+    sizes = [parse_size(s) for s in args.sizes.split(",")] + ([4 << 30] if args.big else [])
+    needed = 6 * max(sizes) + args.terminal_entries * ENTRY * 2
+    shm = Path("/dev/shm")
+    base = shm if shm.is_dir() and shutil.disk_usage(shm).free > needed else None
+    with tempfile.TemporaryDirectory(prefix="vorn-bench-", dir=base) as work:
+        return Bench(args, Path(work)).main()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

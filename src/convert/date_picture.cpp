@@ -1,6 +1,8 @@
 #include "convert/date_picture.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace vorn {
 
@@ -20,11 +22,20 @@ char* WriteDecimal(char* out, int number) {
   return out;
 }
 
+// " 0" to "99", two characters a number.
+constexpr auto kTwoPositions = [] {
+  std::array<char, 200> table{};
+  for (int n = 0; n < 100; ++n) {
+    table[2 * n] = n >= 10 ? static_cast<char>('0' + n / 10) : ' ';
+    table[2 * n + 1] = static_cast<char>('0' + n % 10);
+  }
+  return table;
+}();
+
 char* WritePictureField(char* out, int number) {
-  if (number >= 0 && number <= 99) {
-    *out++ = number >= 10 ? static_cast<char>('0' + number / 10) : ' ';
-    *out++ = static_cast<char>('0' + number % 10);
-    return out;
+  if (static_cast<unsigned>(number) <= 99) {
+    std::memcpy(out, &kTwoPositions[2 * static_cast<std::size_t>(number)], 2);
+    return out + 2;
   }
   if (number < 0 && number >= -9) {
     *out++ = '-';

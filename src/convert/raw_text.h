@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstring>
-
+#include "convert/fixed_copy.h"
 #include "listfile/list_record.h"
 #include "platform/output_file.h"
 
@@ -13,12 +12,12 @@ inline constexpr std::size_t kRawGroupSize = 134;  // six character areas and si
 // bytes are not looked at, so filler and stray bytes pass through as stored.
 inline void WriteRawGroup(OutputFile& text, const ListRecord& entry) {
   char* out = text.Claim(kRawGroupSize);
-  for (const CountedText field : kRawTextFields) {
-    std::memcpy(out, entry.bytes.data() + field.characters(), field.capacity);
-    out += field.capacity;
-    *out++ = '\r';
-    *out++ = '\n';
-  }
+  out = PutLineEnd(PutCharacters<kPhoneNumber>(out, entry));
+  out = PutLineEnd(PutCharacters<kSystemName>(out, entry));
+  out = PutLineEnd(PutCharacters<kSysopName>(out, entry));
+  out = PutLineEnd(PutCharacters<kDescription>(out, entry));
+  out = PutLineEnd(PutCharacters<kMaxModemSpeed>(out, entry));
+  PutLineEnd(PutCharacters<kSoftware>(out, entry));
 }
 
 }  // namespace vorn

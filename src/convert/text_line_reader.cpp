@@ -72,6 +72,15 @@ void TextLineReader::SkipLineFeedAfterReturn() {
 
 std::size_t TextLineReader::ReadTextLine(char* area, std::size_t width) {
   if (AtEndOfInput()) RaiseError(error::kInputPastEnd);
+  // Most lines are ordinary characters ended by CR LF, all in the buffer: taken in one go.
+  const std::string_view buffered = input_.Peek();
+  const std::size_t run = OrdinaryRun(buffered.data(), buffered.size());
+  if (run + 1 < buffered.size() && buffered[run] == '\r' && buffered[run + 1] == '\n') {
+    const std::size_t kept = run < width ? run : width;
+    std::memcpy(area, buffered.data(), kept);
+    input_.Consume(run + 2);
+    return kept;
+  }
   std::size_t kept = 0;
   auto keep = [&](const char* bytes, std::size_t count) {
     const std::size_t room = width - kept;
@@ -116,7 +125,17 @@ std::size_t TextLineReader::ReadTextLine(char* area, std::size_t width) {
 
 std::size_t TrimmedLength(std::string_view text) noexcept {
   std::size_t length = text.size();
-  while (length >= 8 && Load64(text.data() + length - 8) == ' ' * kEveryByte) length -= 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight characters at a time from the end: the highest byte that differs from a blank
+    // is the last character that is not one.
+    for (; length >= 8; length -= 8) {
+      const std::uint64_t differs = Load64(text.data() + length - 8) ^ (' ' * kEveryByte);
+      if (differs == 0) continue;
+      const std::uint64_t low7 = 0x7f * kEveryByte;
+      const std::uint64_t nonzero_bytes = (((differs & low7) + low7) | differs) & ~low7;
+      return length - 8 + static_cast<std::size_t>(63 - std::countl_zero(nonzero_bytes)) / 8 + 1;
+    }
+  }
   while (length > 0 && text[length - 1] == ' ') --length;
   return length;
 }

@@ -1,6 +1,9 @@
 #include "listfile/calendar.h"
 #include "listfile/floor_divide.h"
 
+#include <array>
+#include <cstdint>
+
 namespace vorn {
 
 namespace {
@@ -10,6 +13,18 @@ constexpr std::int64_t kDaysPerFourYears = 4 * 365 + 1;
 // Days from 1 January 1901, the first day of a run of four years that ends in a leap
 // year, to 1 January 1970.
 constexpr std::int64_t kDaysFrom1901To1970 = 69 * 365 + 17;
+
+// The month of every day of the year (counted from 0), in a common and in a leap year.
+constexpr auto kMonthOfDay = [] {
+  std::array<std::array<std::uint8_t, 366>, 2> months{};
+  for (int leap = 0; leap < 2; ++leap) {
+    for (int month = 1, day = 0; day < 365 + leap; ++day) {
+      while (month < 12 && day >= kDaysBeforeMonth[month] + (month >= 2 ? leap : 0)) ++month;
+      months[leap][day] = static_cast<std::uint8_t>(month);
+    }
+  }
+  return months;
+}();
 
 }  // namespace
 
@@ -28,11 +43,7 @@ CalendarTime TimestampToCalendar(Timestamp stamp) {
   time.year = static_cast<int>(1 + 4 * cycle + year_of_cycle);
   const int day_of_year = static_cast<int>(day_of_cycle - 365 * year_of_cycle);
   const int leap_day = IsLeapYear(time.year) ? 1 : 0;
-  time.month = 12;
-  while (time.month > 1 &&
-         kDaysBeforeMonth[time.month - 1] + (time.month > 2 ? leap_day : 0) > day_of_year) {
-    --time.month;
-  }
+  time.month = kMonthOfDay[leap_day][day_of_year];
   time.day = day_of_year - kDaysBeforeMonth[time.month - 1] - (time.month > 2 ? leap_day : 0) + 1;
   time.hour = static_cast<int>(seconds_of_day / 3600);
   time.minute = static_cast<int>((seconds_of_day - 3600 * time.hour) / 60);

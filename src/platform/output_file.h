@@ -15,7 +15,7 @@ namespace vorn {
 // the host did not take. The destructor never throws; only Close() reports.
 class OutputFile {
  public:
-  static constexpr std::size_t kBufferSize = 256 * 1024;
+  static constexpr std::size_t kBufferSize = 64 * 1024;
 
   // Creates `path`, or empties the file it names.
   static OutputFile Create(const std::string& path);

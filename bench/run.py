@@ -173,6 +173,8 @@ class Bench:
             if code != 0:
                 self.failures.append(f"{job} at {size_name(size)} ended with {code}")
             job_times.append(wall)
+        out_bytes = (self.work / output).stat().st_size
+        floor = self.floor(source, out_bytes)
         remove(self.work / output)
         rss = peak_rss_kib(self.vorn_command(switch, source.name), self.work)
         remove(self.work / "OUT")
@@ -184,8 +186,24 @@ class Bench:
             "ref_rss_kib": ref_rss, "entries": entries,
         }
         row["ratio"] = row["job_s"] / row["ref_s"]
+        row["floor_ratio"] = floor / row["ref_s"]
         row["ns_per_entry"] = row["job_s"] / max(entries, 1) * 1e9
         self.rows.append(row)
+
+    def floor(self, source, out_bytes):
+        """The least a job can cost here: reading its input into user space and writing its
+        output's number of bytes, each with dd in 64 KiB blocks (medians)."""
+        reads, writes = [], []
+        blocks, rest = divmod(out_bytes, 1 << 16)
+        for _ in range(self.args.runs):
+            reads.append(timed(["dd", f"if={source.name}", "of=/dev/null", "bs=64K",
+                                "status=none"], self.work)[0])
+            remove(self.work / "OUT")
+            writes.append(timed(["dd", "if=/dev/zero", "of=OUT", "bs=64K",
+                                 f"count={blocks + (1 if rest else 0)}", "status=none"],
+                                self.work)[0])
+            remove(self.work / "OUT")
+        return statistics.median(reads) + statistics.median(writes)
 
     def check(self, what, ok):
         if not ok:
@@ -287,12 +305,13 @@ class Bench:
         print(f"vorn benchmark, {time.strftime('%Y-%m-%d')}, nproc {os.cpu_count()}, "
               f"seed {self.args.seed}, {self.args.runs} runs each, in {self.work}")
         print()
-        print("| size | job | vorn (median) | cat IN > OUT (median) | ratio | ns/entry | peak RSS | cat's |")
-        print("|---|---|---|---|---|---|---|---|")
+        print("| size | job | vorn | cat IN > OUT | ratio | floor ratio | ns/entry | peak RSS | cat's |")
+        print("|---|---|---|---|---|---|---|---|---|")
         for r in self.rows:
             print(f"| {size_name(r['size'])} | `{r['job']}` | {r['job_s'] * 1000:.1f} ms | "
-                  f"{r['ref_s'] * 1000:.1f} ms | {r['ratio']:.2f} | {r['ns_per_entry']:.1f} | "
-                  f"{r['rss_kib'] / 1024:.1f} MiB | {r['ref_rss_kib'] / 1024:.1f} MiB |")
+                  f"{r['ref_s'] * 1000:.1f} ms | {r['ratio']:.2f} | {r['floor_ratio']:.2f} | "
+                  f"{r['ns_per_entry']:.1f} | {r['rss_kib'] / 1024:.1f} MiB | "
+                  f"{r['ref_rss_kib'] / 1024:.1f} MiB |")
         by_job = {}
         for r in self.rows:
             by_job.setdefault(r["job"], {})[r["size"]] = r["ns_per_entry"]

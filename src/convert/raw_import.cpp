@@ -17,6 +17,15 @@ void FillWithBlanks(char* area, std::size_t from, std::size_t width) {
   std::memset(area + from, ' ', width - from);
 }
 
+// The next line into the field's characters by the cut-or-fill rule. (The area is filled
+// first and the line copied over it: a fill of known size costs a few stores.)
+template <CountedText Field>
+void ReadField(TextLineReader& text, ListRecord& entry) {
+  char* area = entry.CharacterArea(Field);
+  std::memset(area, ' ', Field.capacity);
+  text.ReadTextLine(area, Field.capacity);
+}
+
 void SetLengthBytes(ListRecord& entry) {
   for (const CountedText field : kRawTextFields) {
     entry.SetLengthByte(field, static_cast<std::uint8_t>(TrimmedLength(entry.Characters(field))));
@@ -69,10 +78,12 @@ JobOutcome RawImport(ProgramState& program) {
   ShowWorking(program);
   do {
     ShowProgress(program);
-    for (const CountedText field : kRawTextFields) {
-      char* area = program.entry.CharacterArea(field);
-      FillWithBlanks(area, text.ReadTextLine(area, field.capacity), field.capacity);
-    }
+    ReadField<kPhoneNumber>(text, program.entry);
+    ReadField<kSystemName>(text, program.entry);
+    ReadField<kSysopName>(text, program.entry);
+    ReadField<kDescription>(text, program.entry);
+    ReadField<kMaxModemSpeed>(text, program.entry);
+    ReadField<kSoftware>(text, program.entry);
     SetLengthBytes(program.entry);
     WriteEntry(list, program.entry);
   } while (!text.AtEndOfInput());

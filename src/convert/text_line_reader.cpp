@@ -1,10 +1,9 @@
 #include "convert/text_line_reader.h"
 
 #include <array>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
+#include "platform/byte_scan.h"
 #include "platform/numbered_error.h"
 
 namespace vorn {
@@ -20,34 +19,14 @@ constexpr std::array<bool, 256> kSpecial = MakeSpecialBytes();
 
 bool IsSpecial(char c) { return kSpecial[static_cast<unsigned char>(c)]; }
 
-std::uint64_t Load64(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
-
 // How many of the first `count` bytes are ordinary characters. The bytes that need a look of
-// their own (CR, LF, NUL, Ctrl-Z) are all below 20h, and so are few others: eight bytes at a
-// time are passed over when none of them is below 20h.
+// their own (CR, LF, NUL, Ctrl-Z) are all below 20h, and so are few others.
 std::size_t OrdinaryRun(const char* bytes, std::size_t count) {
-  std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (i + 8 <= count) {
-      const std::uint64_t word = Load64(bytes + i);
-      const std::uint64_t below_blank = (word - 0x20 * kEveryByte) & ~word & (0x80 * kEveryByte);
-      if (below_blank == 0) {
-        i += 8;
-        continue;
-      }
-      // The lowest flagged byte is exactly the first one below 20h.
-      i += static_cast<std::size_t>(std::countr_zero(below_blank)) / 8;
-      if (IsSpecial(bytes[i])) return i;
-      ++i;  // a tab or another control character: ordinary
-    }
+  std::size_t i = FirstControlByte(bytes, count);
+  while (i < count && !IsSpecial(bytes[i])) {
+    ++i;  // a tab or another control character: ordinary
+    i += FirstControlByte(bytes + i, count - i);
   }
-  while (i < count && !IsSpecial(bytes[i])) ++i;
   return i;
 }
 
@@ -121,23 +100,6 @@ std::size_t TextLineReader::ReadTextLine(char* area, std::size_t width) {
     input_.Consume(i);
   }
   return kept;
-}
-
-std::size_t TrimmedLength(std::string_view text) noexcept {
-  std::size_t length = text.size();
-  if constexpr (std::endian::native == std::endian::little) {
-    // Eight characters at a time from the end: the highest byte that differs from a blank
-    // is the last character that is not one.
-    for (; length >= 8; length -= 8) {
-      const std::uint64_t differs = Load64(text.data() + length - 8) ^ (' ' * kEveryByte);
-      if (differs == 0) continue;
-      const std::uint64_t low7 = 0x7f * kEveryByte;
-      const std::uint64_t nonzero_bytes = (((differs & low7) + low7) | differs) & ~low7;
-      return length - 8 + static_cast<std::size_t>(63 - std::countl_zero(nonzero_bytes)) / 8 + 1;
-    }
-  }
-  while (length > 0 && text[length - 1] == ' ') --length;
-  return length;
 }
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/byte_scan.h"
 #include "platform/input_file.h"
 
 namespace vorn {
@@ -31,6 +32,8 @@ class TextLineReader {
 };
 
 // The 1-based position of the last character that is not a blank, 0 for none.
-std::size_t TrimmedLength(std::string_view text) noexcept;
+inline std::size_t TrimmedLength(std::string_view text) noexcept {
+  return LastNonBlank(text.data(), text.size());
+}
 
 }  // namespace vorn

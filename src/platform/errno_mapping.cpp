@@ -6,6 +6,7 @@ namespace vorn {
 
 ErrorNumber ErrorForErrno(int errno_value, FileAction action) noexcept {
   const bool creating = action == FileAction::kCreateOutput;
+  const bool writing = action == FileAction::kWrite || action == FileAction::kClose;
   switch (errno_value) {
     case EACCES:
     case EPERM:
@@ -21,10 +22,10 @@ ErrorNumber ErrorForErrno(int errno_value, FileAction action) noexcept {
     case ENOSPC:
     case EDQUOT:
       // No room for one more directory entry is not the same as no room for the data.
-      return creating ? error::kTooManyFiles : error::kDiskFull;
+      if (creating) return error::kTooManyFiles;
+      return writing ? error::kDiskFull : error::kDeviceIoError;
     case EFBIG:
-      return action == FileAction::kWrite || action == FileAction::kClose ? error::kDiskFull
-                                                                          : error::kDeviceIoError;
+      return writing ? error::kDiskFull : error::kDeviceIoError;
     case ENOTDIR:
       return error::kPathNotFound;
     case ENOENT:

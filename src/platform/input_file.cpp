@@ -13,8 +13,15 @@
 namespace vorn {
 
 InputFile InputFile::Open(const std::string& path) {
-  const int fd = sys::Open(path.c_str(), O_RDONLY);
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer, maybe for ever; the reads
+  // afterwards wait for data as usual.
+  const int fd = sys::Open(path.c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) RaiseErrno(errno, FileAction::kOpenInput);
+  if (sys::MakeBlocking(fd) != 0) {
+    const int saved = errno;
+    sys::Close(fd);
+    RaiseErrno(saved, FileAction::kOpenInput);
+  }
   struct stat status {};
   if (sys::Fstat(fd, &status) != 0) {
     const int saved = errno;

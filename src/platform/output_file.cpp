@@ -58,12 +58,17 @@ OutputFile::OutputFile(int fd, std::string replacement_path, std::string target)
     : fd_(fd),
       buffer_(std::make_unique<char[]>(kBufferSize)),
       replacement_path_(std::move(replacement_path)),
-      target_(std::move(target)) {}
+      target_(std::move(target)) {
+  // Room for the record ends of a full buffer of the shortest records, once.
+  record_ends_.reserve(kBufferSize / 64);
+}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       buffer_(std::move(other.buffer_)),
       used_(std::exchange(other.used_, 0)),
+      record_ends_(std::move(other.record_ends_)),
+      flushed_(other.flushed_),
       replacement_path_(std::move(other.replacement_path_)),
       target_(std::move(other.target_)) {}
 
@@ -72,7 +77,20 @@ OutputFile::~OutputFile() { Abandon(); }
 void OutputFile::Flush() {
   if (used_ == 0) return;
   const std::size_t pending = std::exchange(used_, 0);
-  if (sys::WriteAll(fd_, buffer_.get(), pending) < 0) FailAndClose(errno, FileAction::kWrite);
+  std::size_t accepted = 0;
+  if (sys::WriteAll(fd_, buffer_.get(), pending, &accepted) < 0) {
+    const int saved = errno;
+    // A disk that fills up takes part of a write before it refuses the rest: the file is
+    // cut back to the end of the last record it took whole.
+    std::size_t whole = 0;
+    for (const std::size_t end : record_ends_) {
+      if (end <= accepted) whole = end;
+    }
+    if (whole < accepted) sys::Ftruncate(fd_, static_cast<off_t>(flushed_ + whole));
+    FailAndClose(saved, FileAction::kWrite);
+  }
+  flushed_ += pending;
+  record_ends_.clear();
 }
 
 void OutputFile::DiscardReplacement() noexcept {

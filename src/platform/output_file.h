@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/errno_mapping.h"
 
@@ -13,6 +15,9 @@ namespace vorn {
 // A file written through one large buffer. Every write and the close are checked: a
 // failure closes the file and raises its number, and nothing is reported as written that
 // the host did not take. The destructor never throws; only Close() reports.
+//
+// What is counted in with one Commit() is one record (an entry, a group of lines): a file
+// whose writing fails ends with the last record the host took whole.
 class OutputFile {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -35,7 +40,10 @@ class OutputFile {
     if (kBufferSize - used_ < count) Flush();
     return buffer_.get() + used_;
   }
-  void Commit(std::size_t count) noexcept { used_ += count; }
+  void Commit(std::size_t count) {
+    used_ += count;
+    record_ends_.push_back(used_);
+  }
   // The next `count` bytes, counted as written; the caller fills all of them.
   char* Claim(std::size_t count) {
     char* space = Reserve(count);
@@ -62,6 +70,8 @@ class OutputFile {
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::vector<std::size_t> record_ends_;  // in the buffer, since the last flush
+  std::uint64_t flushed_ = 0;             // bytes the file holds
   std::string replacement_path_;  // empty unless this file replaces `target_` at Close()
   std::string target_;
 };

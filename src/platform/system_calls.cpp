@@ -28,21 +28,23 @@ ssize_t Read(int fd, void* buffer, std::size_t count) noexcept {
   return RetryInterrupted([&] { return ::read(fd, buffer, count); });
 }
 
-ssize_t WriteAll(int fd, const void* buffer, std::size_t count) noexcept {
+ssize_t WriteAll(int fd, const void* buffer, std::size_t count, std::size_t* accepted) noexcept {
   const char* next = static_cast<const char*>(buffer);
   std::size_t left = count;
+  ssize_t result = static_cast<ssize_t>(count);
   while (left > 0) {
     const ssize_t written = RetryInterrupted([&] { return ::write(fd, next, left); });
-    if (written < 0) return -1;
-    if (written == 0) {
+    if (written <= 0) {
       // A device that takes nothing and reports no error is as good as full.
-      errno = ENOSPC;
-      return -1;
+      if (written == 0) errno = ENOSPC;
+      result = -1;
+      break;
     }
     next += written;
     left -= static_cast<std::size_t>(written);
   }
-  return static_cast<ssize_t>(count);
+  if (accepted != nullptr) *accepted = count - left;
+  return result;
 }
 
 int Close(int fd) noexcept {
@@ -58,6 +60,15 @@ int Fsync(int fd) noexcept {
 }
 
 int Fstat(int fd, struct stat* status) noexcept { return ::fstat(fd, status); }
+
+int Ftruncate(int fd, off_t length) noexcept {
+  return RetryInterrupted([&] { return ::ftruncate(fd, length); });
+}
+
+int MakeBlocking(int fd) noexcept {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags < 0 ? -1 : ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
 
 int Stat(const char* path, struct stat* status) noexcept { return ::stat(path, status); }
 

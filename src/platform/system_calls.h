@@ -13,11 +13,16 @@ namespace vorn::sys {
 
 int Open(const char* path, int flags, mode_t mode = 0) noexcept;
 ssize_t Read(int fd, void* buffer, std::size_t count) noexcept;
-// Writes all `count` bytes unless the host refuses; returns count, or -1 with errno.
-ssize_t WriteAll(int fd, const void* buffer, std::size_t count) noexcept;
+// Writes all `count` bytes unless the host refuses; returns count, or -1 with errno. When
+// `accepted` is given it receives how many bytes the host took, also on failure.
+ssize_t WriteAll(int fd, const void* buffer, std::size_t count,
+                 std::size_t* accepted = nullptr) noexcept;
 int Close(int fd) noexcept;
 int Fsync(int fd) noexcept;
 int Fstat(int fd, struct stat* status) noexcept;
+int Ftruncate(int fd, off_t length) noexcept;
+// Clears O_NONBLOCK, so that reads wait for data.
+int MakeBlocking(int fd) noexcept;
 int Stat(const char* path, struct stat* status) noexcept;
 int Lstat(const char* path, struct stat* status) noexcept;
 int Rename(const char* from, const char* to) noexcept;

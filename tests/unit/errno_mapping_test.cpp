@@ -21,6 +21,7 @@ TEST(ErrorForErrno, GivesTheOldSystemsNumbers) {
       {ENOSPC, A::kCreateOutput, 67}, {EDQUOT, A::kCreateOutput, 67},
       {ENOSPC, A::kWrite, 61},       {EDQUOT, A::kWrite, 61},       {EFBIG, A::kWrite, 61},
       {ENOSPC, A::kClose, 61},       {EFBIG, A::kClose, 61},
+      {ENOSPC, A::kOpenInput, 57},   {ENOSPC, A::kRead, 57},        {ENOSPC, A::kReplace, 57},
       {ENOTDIR, A::kOpenInput, 76},  {ENOTDIR, A::kCreateOutput, 76},
       {ENOENT, A::kOpenInput, 53},   {ENOENT, A::kCreateOutput, 76},
       {ENAMETOOLONG, A::kCreateOutput, 64},

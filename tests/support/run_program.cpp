@@ -6,9 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace vorn::testing {
+
+namespace {
+
+// The sanitizers' settings reach the program under test, however bare its environment.
+constexpr const char* kPassedThrough[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+
+}  // namespace
 
 std::string VornBinary() { return VORN_BINARY; }
 
@@ -26,6 +34,9 @@ ProgramRun RunVorn(const std::filesystem::path& directory, const std::vector<std
   command.push_back(options.binary.empty() ? VornBinary() : options.binary);
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LANG=C.UTF-8"};
+  for (const char* name : kPassedThrough) {
+    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+  }
   environment.insert(environment.end(), options.extra_environment.begin(),
                      options.extra_environment.end());
 

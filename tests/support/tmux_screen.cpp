@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -133,10 +134,13 @@ int TmuxScreen::Run(const std::filesystem::path& directory, const std::string& s
                            ShellQuote(VornBinary()) + "\n" + script + "\necho $? > " +
                            ShellQuote(done.string()) + "\nexec sleep 600\n";
   WriteFile(work_ / "script.sh", body);
+  std::string environment = "PATH=/usr/bin:/bin TERM=screen LANG=C.UTF-8";
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) environment += " " + std::string(name) + "=" + value;
+  }
   const std::string started =
       Tmux("-u new-session -d -x 80 -y 25 -s vorn " +
-           ShellQuote("env -i PATH=/usr/bin:/bin TERM=screen LANG=C.UTF-8 sh " +
-                      (work_ / "script.sh").string()));
+           ShellQuote("env -i " + environment + " sh " + (work_ / "script.sh").string()));
   if (!started.empty()) throw std::runtime_error("tmux: " + started);
   for (int waited = 0; waited < 1000; ++waited) {
     if (std::filesystem::exists(done) && !ReadFile(done).empty()) {

@@ -35,11 +35,9 @@ OutputFile OutputFile::Create(const std::string& path) {
 }
 
 OutputFile OutputFile::CreateReplacement(const std::string& target, std::uint32_t mode) {
-  // Opening the target for writing, without emptying it, asks the host the same question
-  // that replacing it would: a read-only target is refused here and stays as it is.
-  const int probe = sys::Open(target.c_str(), O_WRONLY);
-  if (probe < 0) RaiseErrno(errno, FileAction::kCreateOutput);
-  sys::Close(probe);
+  // The host is asked whether this user may write the target, as opening it would ask: a
+  // read-only target is refused here and stays as it is.
+  if (sys::AccessForWriting(target.c_str()) != 0) RaiseErrno(errno, FileAction::kCreateOutput);
 
   const std::string stem = DirectoryOf(target) + "." + BaseOf(target) + ".vorn-" +
                            std::to_string(::getpid()) + "-";

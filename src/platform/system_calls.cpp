@@ -78,6 +78,10 @@ int Rename(const char* from, const char* to) noexcept { return ::rename(from, to
 
 int Unlink(const char* path) noexcept { return ::unlink(path); }
 
+int AccessForWriting(const char* path) noexcept {
+  return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS);
+}
+
 DIR* OpenDirectory(const char* path) noexcept { return ::opendir(path); }
 
 const dirent* ReadDirectory(DIR* directory) noexcept { return ::readdir(directory); }

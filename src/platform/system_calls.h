@@ -26,6 +26,8 @@ int MakeBlocking(int fd) noexcept;
 int Stat(const char* path, struct stat* status) noexcept;
 int Lstat(const char* path, struct stat* status) noexcept;
 int Rename(const char* from, const char* to) noexcept;
+// Whether the effective user may write `path` (0) or why not (-1 and errno).
+int AccessForWriting(const char* path) noexcept;
 int Unlink(const char* path) noexcept;
 DIR* OpenDirectory(const char* path) noexcept;
 const dirent* ReadDirectory(DIR* directory) noexcept;

@@ -158,6 +158,8 @@ int TmuxScreen::Run(const std::filesystem::path& directory, const std::string& s
   throw std::runtime_error("the script did not finish in the terminal");
 }
 
+void TmuxScreen::SendKeys(const std::string& keys) const { Tmux("send-keys -t vorn " + keys); }
+
 std::vector<std::string> TmuxScreen::Rows() const {
   auto rows = SplitLines(Tmux("capture-pane -p -t vorn"));
   rows.resize(25);

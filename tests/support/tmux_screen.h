@@ -25,6 +25,9 @@ class TmuxScreen {
   // finished; gives its exit code. The variable VORN holds the binary under test.
   int Run(const std::filesystem::path& directory, const std::string& script);
 
+  // Types keys into the terminal (tmux's names: "C-c" is Ctrl-C), while a script runs.
+  void SendKeys(const std::string& keys) const;
+
   // The screen's rows as text (trailing blanks dropped) and as cells.
   std::vector<std::string> Rows() const;
   std::vector<std::vector<ScreenCell>> Cells() const;

@@ -1,0 +1,168 @@
+// Real faults, end to end: a full disk, too few file handles, refused directories, strange
+// names and files, a failing screen and an interrupted job.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/entry_bytes.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "support/tmux_screen.h"
+
+namespace vorn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Entries(int count) {
+  std::string list;
+  for (int i = 0; i < count; ++i) list += EntryBytes({});
+  return list;
+}
+
+// Gives up on a run that does not end by itself.
+RunOptions WithTimeout(RunOptions options = {}) {
+  options.prefix.insert(options.prefix.begin(), {"timeout", "-s", "KILL", "30"});
+  return options;
+}
+
+class RealFaults : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(RealFaults, AFullDiskLeavesWholeGroupsAndSaysSo) {
+  const fs::path small = dir_ / "small";
+  fs::create_directory(small);
+  if (::geteuid() != 0 || ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "needs root and a tmpfs of its own (mount: " << std::strerror(errno) << ")";
+  }
+  WriteFile(small / "LIST.BBS", Entries(1500));  // 259,500 bytes in, 201,000 out: no room
+  const ProgramRun run = RunVorn(small, {"/RT:LIST.BBS"}, WithTimeout());
+  const std::string text = ReadFile(small / "LIST.TXT");
+  ::umount(small.c_str());
+  EXPECT_EQ(run.exit_code, 61);
+  EXPECT_NE(run.output.find("Disk Full."), std::string::npos);
+  EXPECT_EQ(run.output.find("created"), std::string::npos);
+  EXPECT_EQ(text.size() % 134, 0u) << "the output ends inside a group";
+  EXPECT_LT(text.size(), 1500u * 134);
+}
+
+TEST_F(RealFaults, TooFewFileHandlesForTheOutput) {
+  WriteFile(dir_ / "LIST.BBS", Entries(2));
+  RunOptions options;
+  options.prefix = {"sh", "-c", "ulimit -n 4; exec \"$0\" \"$@\""};
+  const ProgramRun run = RunVorn(dir_.path(), {"/RT:LIST.BBS"}, WithTimeout(options));
+  EXPECT_EQ(run.exit_code, 67);
+  EXPECT_NE(run.output.find("Too many files."), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "LIST.TXT"));
+}
+
+TEST_F(RealFaults, AReadOnlyDirectoryRefusesTheOutput) {
+  fs::create_directory(dir_ / "ro");
+  WriteFile(dir_ / "ro" / "LIST.BBS", Entries(2));
+  ::chmod((dir_ / "ro").c_str(), 0555);
+  RunOptions options;
+  RunAsOrdinaryUser(options, dir_.path());
+  if (::geteuid() != 0) options = {};
+  const ProgramRun run = RunVorn(dir_.path(), {"/RT:RO/LIST.BBS"}, WithTimeout(options));
+  EXPECT_EQ(run.exit_code, 75);
+  EXPECT_NE(run.output.find("Path/File access error."), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "ro" / "LIST.TXT"));
+}
+
+TEST_F(RealFaults, StrangeNamesAreNamesLikeAnyOther) {
+  const ProgramRun long_name = RunVorn(dir_.path(), {"/RT:" + std::string(5000, 'N')}, WithTimeout());
+  EXPECT_EQ(long_name.exit_code, 0);  // no such file: the usage screen
+  EXPECT_NE(long_name.output.find("The proper command line"), std::string::npos);
+
+  const std::string deep = std::string(200, 'd') + "/" + std::string(200, 'e') + "/";
+  fs::create_directories(dir_ / deep);
+  WriteFile(dir_ / (deep + "list.bbs"), Entries(1));
+  EXPECT_EQ(RunVorn(dir_.path(), {"/RT:" + deep + "LIST.BBS"}, WithTimeout()).exit_code, 0);
+  EXPECT_TRUE(fs::exists(dir_ / (deep + "LIST.TXT")));
+
+  WriteFile(dir_ / "two\nlines.bbs", Entries(1));
+  const ProgramRun newline = RunVorn(dir_.path(), {"/RT:two\nlines.bbs"}, WithTimeout());
+  EXPECT_EQ(newline.exit_code, 0);
+  EXPECT_EQ(ReadFile(dir_ / "TWO\nLINES.TXT"), RawGroup({}));
+}
+
+TEST_F(RealFaults, FifosAndDevicesHoldNoEntries) {
+  ASSERT_EQ(::mkfifo((dir_ / "PIPE.BBS").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir_ / "ZERO.BBS");
+  for (const char* command : {"/RT:PIPE.BBS", "/T:PIPE.BBS", "/RT:ZERO.BBS", "/T:ZERO.BBS"}) {
+    const ProgramRun run = RunVorn(dir_.path(), {command}, WithTimeout());
+    EXPECT_EQ(run.exit_code, 0) << command;
+  }
+  EXPECT_EQ(ReadFile(dir_ / "PIPE.TXT"), "");
+  EXPECT_EQ(ReadFile(dir_ / "ZERO.TXT"), "");
+  // A FIFO nobody writes to is an empty raw text.
+  EXPECT_EQ(RunVorn(dir_.path(), {"/B:PIPE.BBS"}, WithTimeout()).exit_code, 62);
+}
+
+TEST_F(RealFaults, AFailingScreenFailsTheJob) {
+  WriteFile(dir_ / "LIST.BBS", Entries(1));
+  RunOptions options;
+  options.prefix = {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+  EXPECT_EQ(RunVorn(dir_.path(), {"/RT:LIST.BBS"}, WithTimeout(options)).exit_code, 61);
+}
+
+TEST_F(RealFaults, CtrlCEndsAJobCleanlyOnATerminal) {
+  // An import onto its own name of 4 GiB of zero bytes (a sparse file): NUL is dropped, so
+  // the job reads for seconds, with its new list under a temporary name.
+  const fs::path list = dir_ / "SELF.BBS";
+  WriteFile(list, "");
+  fs::resize_file(list, 4ull << 30);
+  struct stat before {};
+  ::stat(list.c_str(), &before);
+
+  TmuxScreen terminal;
+  std::thread interrupt([&] {
+    for (int waited = 0; waited < 1000; ++waited) {
+      for (const auto& entry : fs::directory_iterator(dir_.path())) {
+        if (entry.path().filename().string().starts_with(".SELF.BBS.vorn-")) {
+          terminal.SendKeys("C-c");
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  const int script_exit = terminal.Run(dir_.path(),
+      // The shell outlives the Ctrl-C, as an interactive one would.
+      "trap : INT\n$VORN /B:SELF.BBS\necho \"exit $?\"\nprintf after");
+  interrupt.join();
+  ASSERT_EQ(script_exit, 0);
+
+  const auto rows = terminal.Rows();
+  EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return row.ends_with("^Cexit 130"); }),
+            rows.end())
+      << ::testing::PrintToString(rows);
+  const auto cells = terminal.Cells();
+  const auto after = std::find(rows.begin(), rows.end(), "after") - rows.begin();
+  ASSERT_LT(after, 25);
+  EXPECT_EQ(cells[static_cast<std::size_t>(after)][0].foreground, -1);  // the terminal's own colours
+  EXPECT_EQ(cells[static_cast<std::size_t>(after)][0].background, -1);
+
+  struct stat now {};
+  ::stat(list.c_str(), &now);
+  EXPECT_EQ(now.st_ino, before.st_ino);
+  EXPECT_EQ(now.st_size, before.st_size);
+  EXPECT_EQ(now.st_mtime, before.st_mtime);
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_.path())) ++files;
+  EXPECT_EQ(files, 1u) << "a temporary file was left behind";
+}
+
+}  // namespace
+}  // namespace vorn::testing

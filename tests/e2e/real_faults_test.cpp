@@ -58,6 +58,9 @@ TEST_F(RealFaults, AFullDiskLeavesWholeGroupsAndSaysSo) {
 }
 
 TEST_F(RealFaults, TooFewFileHandlesForTheOutput) {
+#ifdef VORN_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs file handles of its own to check memory";
+#endif
   WriteFile(dir_ / "LIST.BBS", Entries(2));
   RunOptions options;
   options.prefix = {"sh", "-c", "ulimit -n 4; exec \"$0\" \"$@\""};

@@ -34,23 +34,33 @@ std::size_t OrdinaryRun(const char* bytes, std::size_t count) {
 
 bool TextLineReader::AtEndOfInput() {
   if (ended_) return true;
+  if (nul_left_) return false;
   const std::string_view next = input_.Peek();
   return next.empty() || next.front() == kEndOfText;
 }
 
 void TextLineReader::SkipLineFeedAfterReturn() {
+  // NUL bytes between the carriage return and a line feed are dropped like any NUL; when no
+  // line feed follows them, they still count as input left to read.
+  bool dropped_nul = false;
   for (std::string_view next = input_.Peek(); !next.empty(); next = input_.Peek()) {
     if (next.front() == '\0') {
       input_.Consume(1);
+      dropped_nul = true;
       continue;
     }
-    if (next.front() == '\n') input_.Consume(1);
-    return;
+    if (next.front() == '\n') {
+      input_.Consume(1);
+      dropped_nul = false;
+    }
+    break;
   }
+  nul_left_ = dropped_nul;
 }
 
 std::size_t TextLineReader::ReadTextLine(char* area, std::size_t width) {
   if (AtEndOfInput()) RaiseError(error::kInputPastEnd);
+  nul_left_ = false;
   // Most lines are ordinary characters ended by CR LF, all in the buffer: taken in one go.
   const std::string_view buffered = input_.Peek();
   const std::size_t run = OrdinaryRun(buffered.data(), buffered.size());

@@ -28,7 +28,8 @@ class TextLineReader {
   void SkipLineFeedAfterReturn();
 
   InputFile& input_;
-  bool ended_ = false;  // a Ctrl-Z was read
+  bool ended_ = false;     // a Ctrl-Z was read
+  bool nul_left_ = false;  // NUL bytes after a line's end were dropped, no line feed after them
 };
 
 // The 1-based position of the last character that is not a blank, 0 for none.

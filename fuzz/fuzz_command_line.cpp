@@ -1,0 +1,60 @@
+// Arbitrary arguments: the command line is the tail transformed as the old system did, and
+// the switch chosen is the first of the table, in its order, that the line begins with.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using vorn::fuzzing::Check;
+
+std::string ModelTransform(const std::string& tail) {
+  std::size_t start = 0;
+  while (start < tail.size() && tail[start] == ' ') ++start;
+  std::string line;
+  for (std::size_t i = start; i < tail.size() && tail[i] != '\r' && tail[i] != '\0'; ++i) {
+    const char c = tail[i];
+    line.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  }
+  return line;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Arguments are separated by a byte 1 in the input.
+  std::vector<std::string> arguments(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 1) {
+      arguments.emplace_back();
+    } else {
+      arguments.back().push_back(static_cast<char>(data[i]));
+    }
+  }
+  std::string tail;
+  for (std::size_t i = 0; i < arguments.size(); ++i) tail += (i ? " " : "") + arguments[i];
+
+  const std::string line = vorn::BuildCommandLine(arguments);
+  Check(line == ModelTransform(tail), "command line differs from the model");
+
+  const char* const order[] = {"/VER", "-VER", "/H", "-H", "/?", "-?", "/T:", "/B:", "/RT:"};
+  std::optional<vorn::SwitchAction> screen = vorn::MatchSwitch(line, vorn::kScreenSwitches);
+  std::optional<vorn::SwitchAction> job = vorn::MatchSwitch(line, vorn::kJobSwitches);
+  int first = -1;
+  for (int i = 0; i < 9 && first < 0; ++i) {
+    if (line.compare(0, std::string(order[i]).size(), order[i]) == 0) first = i;
+  }
+  Check(screen.has_value() == (first >= 0 && first < 6), "screen switch chosen wrongly");
+  if (first >= 0 && first < 6) {
+    Check(*screen == (first < 2 ? vorn::SwitchAction::kShowVersion : vorn::SwitchAction::kShowUsage),
+          "wrong screen");
+  }
+  if (first < 0 || first < 6) return 0;
+  const vorn::SwitchAction jobs[] = {vorn::SwitchAction::kExportLabelled, vorn::SwitchAction::kRawImport,
+                                     vorn::SwitchAction::kExportRaw};
+  Check(job.has_value() && *job == jobs[first - 6], "wrong job");
+  return 0;
+}

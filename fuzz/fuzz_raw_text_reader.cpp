@@ -1,0 +1,85 @@
+// The import's reading of raw text against a plain model of its rules, byte by byte, on
+// arbitrary bytes: the same lines, cut to the same widths, and the end found at the same
+// place.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/text_line_reader.h"
+#include "fuzz_support.h"
+#include "platform/numbered_error.h"
+
+namespace {
+
+using vorn::fuzzing::Check;
+
+// The rules of raw text, one byte at a time, with nothing done for speed.
+class ModelReader {
+ public:
+  explicit ModelReader(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  bool AtEnd() const { return ended_ || at_ >= bytes_.size() || bytes_[at_] == 26; }
+
+  // The whole line, or nothing when the input was already at its end.
+  std::optional<std::string> ReadLine() {
+    if (AtEnd()) return std::nullopt;
+    std::string line;
+    bool after_line_feed = false;
+    while (at_ < bytes_.size()) {
+      const char c = bytes_[at_++];
+      if (c == '\0') continue;
+      if (c == 26) {
+        ended_ = true;
+        return line;
+      }
+      if (c == '\r' && !after_line_feed) {
+        std::size_t next = at_;
+        while (next < bytes_.size() && bytes_[next] == '\0') ++next;
+        if (next < bytes_.size() && bytes_[next] == '\n') at_ = next + 1;
+        return line;
+      }
+      after_line_feed = c == '\n';
+      line.push_back(c);
+    }
+    return line;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+  bool ended_ = false;
+};
+
+constexpr std::size_t kWidths[] = {20, 30, 30, 30, 4, 8};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static vorn::fuzzing::MemoryFile file;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  file.Replace(bytes);
+  vorn::InputFile input = vorn::InputFile::Open(file.path());
+  vorn::TextLineReader reader(input);
+  ModelReader model(bytes);
+
+  // As the import reads: whole groups of six lines, the end tested after each group.
+  for (;;) {
+    for (const std::size_t width : kWidths) {
+      const std::optional<std::string> expected = model.ReadLine();
+      std::string area(width, '?');
+      try {
+        area.resize(reader.ReadTextLine(area.data(), width));
+      } catch (const vorn::NumberedError& failure) {
+        Check(failure.number() == vorn::error::kInputPastEnd, "a failure other than 62");
+        Check(!expected, "62 where a line was left");
+        return 0;
+      }
+      Check(expected.has_value(), "a line read past the end");
+      Check(area == expected->substr(0, width), "a line differs from the model");
+    }
+    Check(reader.AtEndOfInput() == model.AtEnd(), "the end found elsewhere");
+    if (model.AtEnd()) return 0;
+  }
+}

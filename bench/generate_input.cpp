@@ -32,26 +32,31 @@ class Random {
   }
   std::uint64_t Below(std::uint64_t bound) { return Next() % bound; }
   template <typename T, std::size_t N>
-  const T& Pick(const std::array<T, N>& items) { return items[Below(N)]; }
+  const T& Pick(const std::array<T, N>& items) {
+    return items[Below(N)];
+  }
 
  private:
   std::uint64_t state_;
 };
 
 constexpr std::array<std::string_view, 16> kNameWords{
-    "Copper", "Lantern", "Harbor", "Midnight", "Station", "Quasar", "Cedar", "Hollow",
+    "Copper", "Lantern", "Harbor", "Midnight", "Station", "Quasar", "Cedar",  "Hollow",
     "Owl",    "Prairie", "Static", "Granite",  "Byte",    "Raven",  "Aurora", "Zenith"};
 constexpr std::array<std::string_view, 12> kPeople{
-    "Ada Marchetti", "J. Okonkwo", "Tomas Lindqvist", "Priya Raman", "Bill Hargreave", "Kaz",
-    "Sue Ellen Park", "Dmitri Volkov", "M. Dubois", "R. T. Fenwick", "Lena Brandt", "Omar F."};
+    "Ada Marchetti",  "J. Okonkwo",    "Tomas Lindqvist", "Priya Raman",
+    "Bill Hargreave", "Kaz",           "Sue Ellen Park",  "Dmitri Volkov",
+    "M. Dubois",      "R. T. Fenwick", "Lena Brandt",     "Omar F."};
 constexpr std::array<std::string_view, 10> kTopics{
-    "Files, doors and echomail", "Ham radio and packet", "Pascal & C programming",
-    "Adventure games", "Local news and swap shop", "Genealogy research",
-    "Astronomy club board", "Music trackers, MODs", "Amateur fiction", "Retro computing"};
-constexpr std::array<std::string_view, 8> kSpeeds{"300", "1200", "2400", "9600",
+    "Files, doors and echomail", "Ham radio and packet",
+    "Pascal & C programming",    "Adventure games",
+    "Local news and swap shop",  "Genealogy research",
+    "Astronomy club board",      "Music trackers, MODs",
+    "Amateur fiction",           "Retro computing"};
+constexpr std::array<std::string_view, 8> kSpeeds{"300",  "1200", "2400", "9600",
                                                   "14.4", "28.8", "33.6", "56k"};
-constexpr std::array<std::string_view, 8> kSoftware{"Nimbus", "QuillBBS", "Lantern", "HarborNt",
-                                                    "Tessera", "Kestrel", "Osprey", "Vireo"};
+constexpr std::array<std::string_view, 8> kSoftware{"Nimbus",  "QuillBBS", "Lantern", "HarborNt",
+                                                    "Tessera", "Kestrel",  "Osprey",  "Vireo"};
 
 std::string PhoneNumber(Random& random) {
   char text[32];
@@ -99,9 +104,11 @@ void AppendEntry(std::string& out, Random& random) {
   // Most areas are padded with blanks; some with zero bytes, as some old editors left them.
   const char filler = random.Below(8) == 0 ? '\0' : ' ';
   for (std::size_t i = 0; i < 6; ++i) AppendCounted(out, fields.texts[i], kWidths[i], filler);
-  const std::int64_t first = kStamp1980 + static_cast<std::int64_t>(random.Below(kStamp2030 - kStamp1980));
+  const std::int64_t first =
+      kStamp1980 + static_cast<std::int64_t>(random.Below(kStamp2030 - kStamp1980));
   AppendStamp(out, first);
-  AppendStamp(out, first + static_cast<std::int64_t>(random.Below(static_cast<std::uint64_t>(kStamp2030 - first))));
+  AppendStamp(out, first + static_cast<std::int64_t>(
+                               random.Below(static_cast<std::uint64_t>(kStamp2030 - first))));
   AppendCounted(out, random.Below(2) ? "Sysop" : random.Pick(kPeople), 36, ' ');
 }
 

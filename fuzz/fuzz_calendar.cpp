@@ -27,8 +27,10 @@ std::int32_t Take(const std::uint8_t*& data, std::size_t& size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto stamp = static_cast<vorn::Timestamp>(Take(data, size));
   vorn::CalendarTime shown = vorn::TimestampToCalendar(stamp);
-  Check(shown.month >= 1 && shown.month <= 12 && shown.day >= 1 && shown.day <= 31, "a date off the calendar");
-  Check(shown.year >= 1 && shown.year <= 138 && shown.hour >= 0 && shown.hour <= 23, "a year or hour out of range");
+  Check(shown.month >= 1 && shown.month <= 12 && shown.day >= 1 && shown.day <= 31,
+        "a date off the calendar");
+  Check(shown.year >= 1 && shown.year <= 138 && shown.hour >= 0 && shown.hour <= 23,
+        "a year or hour out of range");
   shown.second = static_cast<int>(((stamp % 60) + 60) % 60);
   Check(vorn::CalendarToTimestamp(shown) == stamp, "a stamp does not come back");
 
@@ -42,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const vorn::Timestamp made = vorn::CalendarToTimestamp(time);
     Check(time.month >= 1 && time.month <= 12, "a month outside the year was taken");
-    const bool real_moment = time.hour >= 0 && time.hour < 24 && time.minute >= 0 && time.minute < 60 &&
-                             time.second >= 0 && time.second < 60 && time.day >= 1 && time.day <= 28;
+    const bool real_moment = time.hour >= 0 && time.hour < 24 && time.minute >= 0 &&
+                             time.minute < 60 && time.second >= 0 && time.second < 60 &&
+                             time.day >= 1 && time.day <= 28;
     if (real_moment) {
       const vorn::CalendarTime back = vorn::TimestampToCalendar(made);
       Check(back.year == time.year && back.month == time.month && back.day == time.day &&
@@ -52,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const vorn::NumberedError& failure) {
     if (time.month < 1 || time.month > 12) {
-      Check(failure.number() == vorn::error::kIllegalFunctionCall, "a bad month not refused with 5");
+      Check(failure.number() == vorn::error::kIllegalFunctionCall,
+            "a bad month not refused with 5");
     } else {
       Check(failure.number() == vorn::error::kMathOverflow, "a failure other than 6");
     }

@@ -49,11 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(screen.has_value() == (first >= 0 && first < 6), "screen switch chosen wrongly");
   if (first >= 0 && first < 6) {
-    Check(*screen == (first < 2 ? vorn::SwitchAction::kShowVersion : vorn::SwitchAction::kShowUsage),
-          "wrong screen");
+    Check(
+        *screen == (first < 2 ? vorn::SwitchAction::kShowVersion : vorn::SwitchAction::kShowUsage),
+        "wrong screen");
   }
   if (first < 0 || first < 6) return 0;
-  const vorn::SwitchAction jobs[] = {vorn::SwitchAction::kExportLabelled, vorn::SwitchAction::kRawImport,
+  const vorn::SwitchAction jobs[] = {vorn::SwitchAction::kExportLabelled,
+                                     vorn::SwitchAction::kRawImport,
                                      vorn::SwitchAction::kExportRaw};
   Check(job.has_value() && *job == jobs[first - 6], "wrong job");
   return 0;

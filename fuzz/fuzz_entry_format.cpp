@@ -19,13 +19,14 @@ struct Field {
   std::size_t offset, width;
   const char* label;
 };
-constexpr Field kFields[] = {{0, 20, "Phone Number: "},  {21, 30, "System Name: "},
-                             {52, 30, "Sysop Name: "},   {83, 30, "Description: "},
+constexpr Field kFields[] = {{0, 20, "Phone Number: "},     {21, 30, "System Name: "},
+                             {52, 30, "Sysop Name: "},      {83, 30, "Description: "},
                              {114, 4, "Max Modem Speed: "}, {119, 8, "Software: "}};
 
 std::int32_t StampAt(const std::string& entry, std::size_t offset) {
   std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= std::uint32_t{static_cast<unsigned char>(entry[offset + i])} << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    value |= std::uint32_t{static_cast<unsigned char>(entry[offset + i])} << (8 * i);
   return static_cast<std::int32_t>(value);
 }
 
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text.Close();
   }
   std::string expected_raw;
-  for (const Field& field : kFields) expected_raw += entry.substr(field.offset + 1, field.width) + "\r\n";
+  for (const Field& field : kFields)
+    expected_raw += entry.substr(field.offset + 1, field.width) + "\r\n";
   Check(raw.Contents() == expected_raw, "raw text differs from the entry's areas");
 
   {

@@ -18,7 +18,7 @@ bool IsSameFile(const std::string& path, const InputFile& file) {
 }
 
 void OpenBothFiles(ProgramState& program, const FrameParameters& frame,
-                  const std::string& input_path, const std::string& output_name) {
+                   const std::string& input_path, const std::string& output_name) {
   program.channels.input.emplace(InputFile::Open(input_path));
   const InputFile& input = *program.channels.input;
 
@@ -26,7 +26,8 @@ void OpenBothFiles(ProgramState& program, const FrameParameters& frame,
   if (!IsSameFile(output_path, input)) {
     program.channels.output.emplace(OutputFile::Create(output_path));
   } else if (frame.may_replace_input) {
-    program.channels.output.emplace(OutputFile::CreateReplacement(CanonicalPath(output_path), input.mode()));
+    program.channels.output.emplace(
+        OutputFile::CreateReplacement(CanonicalPath(output_path), input.mode()));
   } else {
     // Writing the output would empty the input before it is read.
     RaiseError(error::kFileAlreadyOpen);

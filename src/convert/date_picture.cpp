@@ -9,8 +9,8 @@ namespace vorn {
 namespace {
 
 char* WriteDecimal(char* out, int number) {
-  std::uint32_t magnitude = number < 0 ? 0u - static_cast<std::uint32_t>(number)
-                                       : static_cast<std::uint32_t>(number);
+  std::uint32_t magnitude =
+      number < 0 ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
   if (number < 0) *out++ = '-';
   char digits[10];
   int count = 0;

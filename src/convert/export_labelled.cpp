@@ -1,7 +1,7 @@
 #include "convert/export_labelled.h"
 
-#include "convert/export_frame.h"
 #include "convert/date_picture.h"
+#include "convert/export_frame.h"
 #include "convert/fixed_copy.h"
 #include "listfile/calendar.h"
 #include "listfile/list_file.h"

@@ -7,10 +7,11 @@
 namespace vorn {
 
 JobOutcome ExportRaw(ProgramState& program) {
-  return RunExport(program, kRawExportFrame, [](InputFile& list, OutputFile& text, ListRecord& entry) {
-    ReadEntry(list, entry);
-    WriteRawGroup(text, entry);
-  });
+  return RunExport(program, kRawExportFrame,
+                   [](InputFile& list, OutputFile& text, ListRecord& entry) {
+                     ReadEntry(list, entry);
+                     WriteRawGroup(text, entry);
+                   });
 }
 
 }  // namespace vorn

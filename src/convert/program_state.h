@@ -22,7 +22,7 @@ struct ProgramState {
   std::string command_line;
   std::int16_t screen_row = 1;  // the banner's first row; the job reports on the third below it
   char spinner = '*';
-  ListRecord entry;             // the entry buffer, never cleared between entries
+  ListRecord entry;  // the entry buffer, never cleared between entries
   OpenChannels channels;
   ClockReading (*read_clock)() = ReadLocalClock;
 };

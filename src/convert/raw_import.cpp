@@ -30,7 +30,8 @@ void SetLengthBytes(ListRecord& entry) {
   for (const CountedText field : kRawTextFields) {
     entry.SetLengthByte(field, static_cast<std::uint8_t>(TrimmedLength(entry.Characters(field))));
   }
-  entry.SetLengthByte(kAddedBy, static_cast<std::uint8_t>(TrimmedLength(entry.Characters(kAddedBy))));
+  entry.SetLengthByte(kAddedBy,
+                      static_cast<std::uint8_t>(TrimmedLength(entry.Characters(kAddedBy))));
 }
 
 }  // namespace

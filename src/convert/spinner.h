@@ -20,6 +20,8 @@ constexpr char NextSpinner(char mark) {
   }
 }
 
-inline void AdvanceSpinner(ProgramState& program) { program.spinner = NextSpinner(program.spinner); }
+inline void AdvanceSpinner(ProgramState& program) {
+  program.spinner = NextSpinner(program.spinner);
+}
 
 }  // namespace vorn

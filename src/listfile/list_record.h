@@ -34,8 +34,8 @@ inline constexpr std::size_t kLastDateEdited = 132;
 inline constexpr CountedText kAddedBy{136, 36};
 
 // The six fields that raw text carries, in the order of its lines.
-inline constexpr std::array<CountedText, 6> kRawTextFields{
-    kPhoneNumber, kSystemName, kSysopName, kDescription, kMaxModemSpeed, kSoftware};
+inline constexpr std::array<CountedText, 6> kRawTextFields{kPhoneNumber, kSystemName,    kSysopName,
+                                                           kDescription, kMaxModemSpeed, kSoftware};
 
 // One 173-byte entry of a list, exactly as stored.
 struct ListRecord {

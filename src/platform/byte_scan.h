@@ -34,8 +34,10 @@ inline std::size_t FirstControlByte(const char* bytes, std::size_t count) {
   for (; i + 16 <= count; i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     // x <= 1Fh exactly where max(x, 1Fh) is 1Fh.
-    const int controls = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(chunk, last_control), last_control));
-    if (controls != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(controls)));
+    const int controls =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(chunk, last_control), last_control));
+    if (controls != 0)
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(controls)));
   }
 #else
   if constexpr (std::endian::native == std::endian::little) {
@@ -58,7 +60,8 @@ inline std::size_t LastNonBlank(const char* bytes, std::size_t count) {
   if constexpr (std::endian::native == std::endian::little) {
     using byte_scan_detail::kEveryByte;
     for (; length >= 8; length -= 8) {
-      const std::uint64_t differs = byte_scan_detail::Load64(bytes + length - 8) ^ (' ' * kEveryByte);
+      const std::uint64_t differs =
+          byte_scan_detail::Load64(bytes + length - 8) ^ (' ' * kEveryByte);
       if (differs == 0) continue;
       // The highest byte that differs from a blank is the last character that is not one.
       const std::uint64_t low7 = 0x7f * kEveryByte;

@@ -34,7 +34,8 @@ InputFile InputFile::Open(const std::string& path) {
     sys::Close(fd);
     RaiseErrno(EISDIR, FileAction::kOpenInput);
   }
-  const std::uint64_t length = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+  const std::uint64_t length =
+      S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
   return InputFile(fd, length, status.st_dev, status.st_ino, status.st_mode);
 }
 

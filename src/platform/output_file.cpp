@@ -39,8 +39,8 @@ OutputFile OutputFile::CreateReplacement(const std::string& target, std::uint32_
   // read-only target is refused here and stays as it is.
   if (sys::AccessForWriting(target.c_str()) != 0) RaiseErrno(errno, FileAction::kCreateOutput);
 
-  const std::string stem = DirectoryOf(target) + "." + BaseOf(target) + ".vorn-" +
-                           std::to_string(::getpid()) + "-";
+  const std::string stem =
+      DirectoryOf(target) + "." + BaseOf(target) + ".vorn-" + std::to_string(::getpid()) + "-";
   for (int attempt = 0;; ++attempt) {
     std::string path = stem + std::to_string(attempt);
     const int fd = sys::Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode & 07777);

@@ -50,7 +50,9 @@ class OutputFile {
     Commit(count);
     return space;
   }
-  void Append(std::string_view bytes) { std::memcpy(Claim(bytes.size()), bytes.data(), bytes.size()); }
+  void Append(std::string_view bytes) {
+    std::memcpy(Claim(bytes.size()), bytes.data(), bytes.size());
+  }
 
   // Writes what is pending, then closes (and, for a replacement, puts the new file in
   // place). Raises the failure's number; the file is closed either way.
@@ -72,7 +74,7 @@ class OutputFile {
   std::size_t used_ = 0;
   std::vector<std::size_t> record_ends_;  // in the buffer, since the last flush
   std::uint64_t flushed_ = 0;             // bytes the file holds
-  std::string replacement_path_;  // empty unless this file replaces `target_` at Close()
+  std::string replacement_path_;          // empty unless this file replaces `target_` at Close()
   std::string target_;
 };
 

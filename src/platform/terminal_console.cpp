@@ -22,9 +22,7 @@ std::int64_t SteadyMilliseconds() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-std::string Csi(int count, char final_byte) {
-  return "\x1b[" + std::to_string(count) + final_byte;
-}
+std::string Csi(int count, char final_byte) { return "\x1b[" + std::to_string(count) + final_byte; }
 
 // The console palette orders its colours blue, green, cyan, red, ...; SGR orders them red,
 // green, yellow, blue, ... Colours 8 to 15 are the bright forms of 0 to 7 in both.

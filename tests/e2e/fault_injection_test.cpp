@@ -53,13 +53,15 @@ int ExpectedNumber(int errno_value, const std::string& failed) {
   if (errno_value == EIO) return 57;
   // ENOSPC: no room for a new file, or for data, or a device error where it means neither.
   if (failed.starts_with("open write")) return 67;
-  if (failed.starts_with("write") || failed.starts_with("close") || failed.starts_with("fsync")) return 61;
+  if (failed.starts_with("write") || failed.starts_with("close") || failed.starts_with("fsync"))
+    return 61;
   return 57;
 }
 
 std::string WithoutStamps(std::string list) {
   for (std::size_t entry = 0; entry + 173 <= list.size(); entry += 173) {
-    std::fill(list.begin() + static_cast<long>(entry) + 128, list.begin() + static_cast<long>(entry) + 136, '\0');
+    std::fill(list.begin() + static_cast<long>(entry) + 128,
+              list.begin() + static_cast<long>(entry) + 136, '\0');
   }
   return list;
 }
@@ -96,10 +98,10 @@ class FaultInjection : public ::testing::Test {
     const fs::path log = fs::path(dir_.path().string() + ".log");
     fs::remove(log);
     RunOptions options;
-    options.extra_environment = {"LD_PRELOAD=" VORN_FAULT_SHIM, std::string("VORN_FAULT_CALL=") + call,
-                                 "VORN_FAULT_NTH=" + std::to_string(k),
-                                 "VORN_FAULT_ERRNO=" + std::to_string(error.value),
-                                 "VORN_FAULT_LOG=" + log.string()};
+    options.extra_environment = {
+        "LD_PRELOAD=" VORN_FAULT_SHIM, std::string("VORN_FAULT_CALL=") + call,
+        "VORN_FAULT_NTH=" + std::to_string(k), "VORN_FAULT_ERRNO=" + std::to_string(error.value),
+        "VORN_FAULT_LOG=" + log.string()};
     if (short_write) options.extra_environment.push_back("VORN_FAULT_SHORT=1");
     const ProgramRun run = RunVorn(dir_.path(), {job.command}, options);
     if (!fs::exists(log)) {
@@ -126,14 +128,17 @@ class FaultInjection : public ::testing::Test {
     const bool self = std::string(job.input) == job.output;
     const std::string input_now = ReadFile(dir_ / job.input);
     const bool replaced_when_done =
-        self && failed == "write fd=1\n" && WithoutStamps(input_now) == WithoutStamps(expected_.at(job.name));
+        self && failed == "write fd=1\n" &&
+        WithoutStamps(input_now) == WithoutStamps(expected_.at(job.name));
     if (!replaced_when_done) {
       EXPECT_TRUE(input_now == inputs_.at(job.input)) << where << ": input changed";
     }
     std::set<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir_.path())) left.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
+      left.insert(entry.path().filename());
     std::set<std::string> allowed{"LIST.BBS", "RAW.TXT", "SELF.BBS", job.output};
-    for (const auto& name : left) EXPECT_TRUE(allowed.count(name)) << where << ": " << name << " left behind";
+    for (const auto& name : left)
+      EXPECT_TRUE(allowed.count(name)) << where << ": " << name << " left behind";
 
     // What was written is whole entries, the first ones of the full output.
     if (!self && fs::exists(dir_ / job.output)) {
@@ -143,11 +148,13 @@ class FaultInjection : public ::testing::Test {
       const std::string prefix = full.substr(0, partial.size());
       if (std::string(job.command).starts_with("/B:")) {
         EXPECT_EQ(partial.size() % 173, 0u) << where;
-        EXPECT_TRUE(WithoutStamps(partial) == WithoutStamps(prefix)) << where << ": not the first entries";
+        EXPECT_TRUE(WithoutStamps(partial) == WithoutStamps(prefix))
+            << where << ": not the first entries";
       } else {
         EXPECT_TRUE(partial == prefix) << where << ": not the first entries";
-        const bool whole = std::string(job.command).starts_with("/RT:") ? partial.size() % 134 == 0
-                                                                        : partial.empty() || partial.ends_with("\r\n\r\n");
+        const bool whole = std::string(job.command).starts_with("/RT:")
+                               ? partial.size() % 134 == 0
+                               : partial.empty() || partial.ends_with("\r\n\r\n");
         EXPECT_TRUE(whole) << where << ": ends inside an entry at " << partial.size();
       }
     }

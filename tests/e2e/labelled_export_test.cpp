@@ -32,12 +32,12 @@ TEST_F(LabelledExport, WritesTheReportWrittenOutByHand) {
   first.first_date = 0;
   first.last_date = 845819130;  // 1996-10-20 13:45:30
   EntryFields second;
-  second.first_date = 946684800;   // 2000-01-01 00:00
-  second.last_date = 1797928000;   // 2026-12-22 08:26:40
+  second.first_date = 946684800;  // 2000-01-01 00:00
+  second.last_date = 1797928000;  // 2026-12-22 08:26:40
   EntryFields third;
-  third.system = "A\r\nB";         // stored bytes pass through unchanged
+  third.system = "A\r\nB";  // stored bytes pass through unchanged
   third.sysop = std::string("x\0y\xfaz", 5);
-  third.first_date = -1;           // the last second of 1969
+  third.first_date = -1;  // the last second of 1969
   third.last_date = 0;
   WriteFile(dir_ / "list.bbs", EntryBytes(first) + EntryBytes(second) + EntryBytes(third));
 
@@ -53,7 +53,7 @@ TEST_F(LabelledExport, GivesTenLinesOfFixedLengthsAnEntry) {
     EntryFields fields;
     fields.first_date = 100000000 * i;  // 1970 to 1989
     fields.last_date = 800000000;
-    fields.phone_length = 3;            // the length byte never cuts a line
+    fields.phone_length = 3;  // the length byte never cuts a line
     fields.filler = i % 2 ? '\0' : ' ';
     list += EntryBytes(fields);
   }

@@ -22,11 +22,16 @@ struct Field {
 constexpr Field kTextFields[] = {{0, 20}, {21, 30}, {52, 30}, {83, 30}, {114, 4}, {119, 8}};
 constexpr Field kAddedBy{136, 36};
 
-std::string Area(const std::string& entry, Field field) { return entry.substr(field.offset + 1, field.width); }
-int LengthByte(const std::string& entry, Field field) { return static_cast<unsigned char>(entry[field.offset]); }
+std::string Area(const std::string& entry, Field field) {
+  return entry.substr(field.offset + 1, field.width);
+}
+int LengthByte(const std::string& entry, Field field) {
+  return static_cast<unsigned char>(entry[field.offset]);
+}
 std::int32_t StampAt(const std::string& entry, std::size_t offset) {
   std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= std::uint32_t{static_cast<unsigned char>(entry[offset + i])} << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    value |= std::uint32_t{static_cast<unsigned char>(entry[offset + i])} << (8 * i);
   return static_cast<std::int32_t>(value);
 }
 
@@ -73,10 +78,12 @@ TEST_F(RawImport, GivesBackTheTextFieldsOfARawExport) {
   for (int k = 0; k < 2; ++k) {
     const std::string before = original.substr(173 * k, 173), after = Entry(k);
     for (const Field field : kTextFields) {
-      EXPECT_EQ(Area(after, field), Area(before, field)) << "entry " << k << " offset " << field.offset;
+      EXPECT_EQ(Area(after, field), Area(before, field))
+          << "entry " << k << " offset " << field.offset;
       const std::string area = Area(after, field);
       const std::size_t last = area.find_last_not_of(' ');
-      EXPECT_EQ(LengthByte(after, field), last == std::string::npos ? 0 : static_cast<int>(last + 1));
+      EXPECT_EQ(LengthByte(after, field),
+                last == std::string::npos ? 0 : static_cast<int>(last + 1));
     }
   }
   EXPECT_EQ(LengthByte(Entry(0), {0, 20}), 12);
@@ -156,7 +163,8 @@ TEST_F(RawImport, WritesWholeGroupsAndEndsPastTheEndOfAShortInput) {
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
     EXPECT_EQ(List().size(), 173 * c.entries) << c.name;
     if (c.exit_code == 62) {
-      EXPECT_NE(run.output.find("Working.\nInput past end of file.\n\n"), std::string::npos) << c.name;
+      EXPECT_NE(run.output.find("Working.\nInput past end of file.\n\n"), std::string::npos)
+          << c.name;
       EXPECT_EQ(run.output.find("created"), std::string::npos) << c.name;
     }
   }

@@ -84,7 +84,8 @@ TEST_F(RealFaults, AReadOnlyDirectoryRefusesTheOutput) {
 }
 
 TEST_F(RealFaults, StrangeNamesAreNamesLikeAnyOther) {
-  const ProgramRun long_name = RunVorn(dir_.path(), {"/RT:" + std::string(5000, 'N')}, WithTimeout());
+  const ProgramRun long_name =
+      RunVorn(dir_.path(), {"/RT:" + std::string(5000, 'N')}, WithTimeout());
   EXPECT_EQ(long_name.exit_code, 0);  // no such file: the usage screen
   EXPECT_NE(long_name.output.find("The proper command line"), std::string::npos);
 
@@ -141,20 +142,23 @@ TEST_F(RealFaults, CtrlCEndsAJobCleanlyOnATerminal) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
-  const int script_exit = terminal.Run(dir_.path(),
-      // The shell outlives the Ctrl-C, as an interactive one would.
-      "trap : INT\n$VORN /B:SELF.BBS\necho \"exit $?\"\nprintf after");
+  const int script_exit =
+      terminal.Run(dir_.path(),
+                   // The shell outlives the Ctrl-C, as an interactive one would.
+                   "trap : INT\n$VORN /B:SELF.BBS\necho \"exit $?\"\nprintf after");
   interrupt.join();
   ASSERT_EQ(script_exit, 0);
 
   const auto rows = terminal.Rows();
-  EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return row.ends_with("^Cexit 130"); }),
+  EXPECT_NE(std::find_if(rows.begin(), rows.end(),
+                         [](const std::string& row) { return row.ends_with("^Cexit 130"); }),
             rows.end())
       << ::testing::PrintToString(rows);
   const auto cells = terminal.Cells();
   const auto after = std::find(rows.begin(), rows.end(), "after") - rows.begin();
   ASSERT_LT(after, 25);
-  EXPECT_EQ(cells[static_cast<std::size_t>(after)][0].foreground, -1);  // the terminal's own colours
+  EXPECT_EQ(cells[static_cast<std::size_t>(after)][0].foreground,
+            -1);  // the terminal's own colours
   EXPECT_EQ(cells[static_cast<std::size_t>(after)][0].background, -1);
 
   struct stat now {};

@@ -120,9 +120,8 @@ TEST_F(Screen, AFailureMidJobLeavesTheMarkAndReportsBelowIt) {
 
 TEST_F(Screen, NoColourAndDumbTerminalsGetTheSameText) {
   WriteFile(dir_ / "LIST.BBS", Entries(1));
-  ASSERT_EQ(terminal_.Run(dir_.path(),
-                          "NO_COLOR=1 $VORN /RT:LIST.BBS\nTERM=dumb $VORN /RT:LIST.BBS"),
-            0);
+  ASSERT_EQ(
+      terminal_.Run(dir_.path(), "NO_COLOR=1 $VORN /RT:LIST.BBS\nTERM=dumb $VORN /RT:LIST.BBS"), 0);
   const auto rows = terminal_.Rows();
   const std::vector<std::string> block{"", kBannerText, "", "LIST.TXT created..."};
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 4), block);

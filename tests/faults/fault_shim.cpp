@@ -58,7 +58,8 @@ bool FailsNow(const char* call) {
 void Log(const char* call, const char* detail) {
   const Plan& plan = ThePlan();
   if (plan.log == nullptr) return;
-  const int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, plan.log, O_WRONLY | O_CREAT | O_TRUNC, 0644));
+  const int fd =
+      static_cast<int>(syscall(SYS_openat, AT_FDCWD, plan.log, O_WRONLY | O_CREAT | O_TRUNC, 0644));
   if (fd < 0) return;
   char line[4352];
   const int length = std::snprintf(line, sizeof line, "%s %s\n", call, detail);
@@ -93,7 +94,8 @@ int open(const char* path, int flags, ...) {
   }
   if (FailsNow("open")) {
     char detail[4200];
-    std::snprintf(detail, sizeof detail, "%s %s", (flags & O_ACCMODE) == O_RDONLY ? "read" : "write", path);
+    std::snprintf(detail, sizeof detail, "%s %s",
+                  (flags & O_ACCMODE) == O_RDONLY ? "read" : "write", path);
     Log("open", detail);
     errno = ThePlan().errno_value;
     return -1;

@@ -28,14 +28,15 @@ void RunAsOrdinaryUser(RunOptions& options, const std::filesystem::path& directo
                              std::filesystem::copy_options::overwrite_existing);
 }
 
-ProgramRun RunVorn(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                   const RunOptions& options) {
+ProgramRun RunVorn(const std::filesystem::path& directory,
+                   const std::vector<std::string>& arguments, const RunOptions& options) {
   std::vector<std::string> command = options.prefix;
   command.push_back(options.binary.empty() ? VornBinary() : options.binary);
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LANG=C.UTF-8"};
   for (const char* name : kPassedThrough) {
-    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    if (const char* value = std::getenv(name))
+      environment.push_back(std::string(name) + "=" + value);
   }
   environment.insert(environment.end(), options.extra_environment.begin(),
                      options.extra_environment.end());

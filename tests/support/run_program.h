@@ -19,8 +19,8 @@ struct RunOptions {
 
 // Runs the vorn binary under test in `directory` with `arguments`, its output going to a
 // pipe, and waits for it.
-ProgramRun RunVorn(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                   const RunOptions& options = {});
+ProgramRun RunVorn(const std::filesystem::path& directory,
+                   const std::vector<std::string>& arguments, const RunOptions& options = {});
 
 // When the tests run as root, who may write anything, sets `options` to run a copy of vorn
 // in `directory` (reachable wherever the build lives) as an ordinary user, so that

@@ -21,7 +21,8 @@ std::string Capture(const std::string& command) {
   if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
   std::string output;
   char buffer[4096];
-  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+    output.append(buffer, got);
   ::pclose(pipe);
   return output;
 }
@@ -97,9 +98,12 @@ std::vector<ScreenCell> ParseCapturedRow(const std::string& row, int& foreground
     }
     std::size_t length = 1;
     const auto lead = static_cast<unsigned char>(row[i]);
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
+    if (lead >= 0xF0)
+      length = 4;
+    else if (lead >= 0xE0)
+      length = 3;
+    else if (lead >= 0xC0)
+      length = 2;
     cells.push_back({row.substr(i, length), foreground, background});
     i += length;
   }
@@ -130,9 +134,9 @@ int TmuxScreen::Run(const std::filesystem::path& directory, const std::string& s
   socket_ = "vorn-test-" + std::to_string(::getpid()) + "-" + std::to_string(++runs);
   const auto done = work_ / "exit-code";
   std::filesystem::remove(done);
-  const std::string body = "cd " + ShellQuote(directory.string()) + " || exit 1\nVORN=" +
-                           ShellQuote(VornBinary()) + "\n" + script + "\necho $? > " +
-                           ShellQuote(done.string()) + "\nexec sleep 600\n";
+  const std::string body = "cd " + ShellQuote(directory.string()) +
+                           " || exit 1\nVORN=" + ShellQuote(VornBinary()) + "\n" + script +
+                           "\necho $? > " + ShellQuote(done.string()) + "\nexec sleep 600\n";
   WriteFile(work_ / "script.sh", body);
   std::string environment = "PATH=/usr/bin:/bin TERM=screen LANG=C.UTF-8";
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -145,7 +149,7 @@ int TmuxScreen::Run(const std::filesystem::path& directory, const std::string& s
   for (int waited = 0; waited < 1000; ++waited) {
     if (std::filesystem::exists(done) && !ReadFile(done).empty()) {
       // tmux may still be taking in the last bytes: wait until the screen stands still.
-      for (auto before = Rows(); ; ) {
+      for (auto before = Rows();;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         auto now = Rows();
         if (now == before) break;

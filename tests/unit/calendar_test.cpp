@@ -122,10 +122,10 @@ TEST(CalendarToTimestamp, FollowsTheOldFormula) {
 }
 
 TEST(CalendarToTimestamp, RaisesOverflowOutsideTheStampsRange) {
-  EXPECT_EQ(FailureOf(At(1, 1, 0, 0, 0, 0)), error::kMathOverflow);         // 1900
-  EXPECT_EQ(FailureOf(At(6, 1, 1, 0, 0, 0)), error::kMathOverflow);         // most of 1901
+  EXPECT_EQ(FailureOf(At(1, 1, 0, 0, 0, 0)), error::kMathOverflow);  // 1900
+  EXPECT_EQ(FailureOf(At(6, 1, 1, 0, 0, 0)), error::kMathOverflow);  // most of 1901
   EXPECT_EQ(FailureOf(At(12, 13, 1, 20, 45, 51)), error::kMathOverflow);
-  EXPECT_EQ(FailureOf(At(1, 19, 138, 3, 14, 8)), error::kMathOverflow);     // 2038
+  EXPECT_EQ(FailureOf(At(1, 19, 138, 3, 14, 8)), error::kMathOverflow);  // 2038
   EXPECT_EQ(FailureOf(At(1, 1, 200, 0, 0, 0)), error::kMathOverflow);
   EXPECT_EQ(FailureOf(At(12, 13, 1, 20, 45, 52)), 0);
 }
@@ -146,10 +146,10 @@ void ExpectRoundTrip(std::int64_t stamp) {
 }
 
 TEST(Calendar, BothConversionsAgreeOnEveryStamp) {
-  for (const std::int64_t edge : {std::int64_t{std::numeric_limits<Timestamp>::min()},
-                                  std::int64_t{-1}, std::int64_t{0}, 10957 * kDay - 1,
-                                  (10957 + 59) * kDay,
-                                  std::int64_t{std::numeric_limits<Timestamp>::max()}}) {
+  for (const std::int64_t edge :
+       {std::int64_t{std::numeric_limits<Timestamp>::min()}, std::int64_t{-1}, std::int64_t{0},
+        10957 * kDay - 1, (10957 + 59) * kDay,
+        std::int64_t{std::numeric_limits<Timestamp>::max()}}) {
     ExpectRoundTrip(edge);
   }
   std::mt19937_64 random(20261222);
@@ -168,8 +168,8 @@ TEST(Calendar, DaysFollowOneAnotherWithoutGaps) {
   Shown previous = ShownFor(static_cast<Timestamp>(-24855 * kDay));
   for (std::int64_t day = -24854; day <= 24855; ++day) {
     const Shown next = ShownFor(static_cast<Timestamp>(day * kDay));
-    const int days_in_month[] = {31, previous.year % 4 == 0 ? 29 : 28, 31, 30, 31, 30,
-                                 31, 31,                             30, 31, 30, 31};
+    const int days_in_month[] = {
+        31, previous.year % 4 == 0 ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (previous.day < days_in_month[previous.month - 1]) {
       ASSERT_EQ(next, (Shown{previous.month, previous.day + 1, previous.year, 0, 0})) << day;
     } else if (previous.month < 12) {

@@ -18,11 +18,11 @@ TEST(TransformCommandTail, FollowsTheOldSystemsRules) {
       {"   ", ""},
       {"   /T:LIST.BBS", "/T:LIST.BBS"},
       {"/t:list.bbs", "/T:LIST.BBS"},
-      {"/T:LIST.BBS ", "/T:LIST.BBS "},               // trailing blanks are kept
-      {"\t/T:LIST.BBS", "\t/T:LIST.BBS"},             // only blanks are skipped
-      {"/rt:a\rb", "/RT:A"},                          // cut before a carriage return
-      {std::string("/rt:a\0b", 7), "/RT:A"},          // and before a NUL
-      {"/b:\xe4\xf6z.bbs", "/B:\xe4\xf6Z.BBS"},       // only a to z change
+      {"/T:LIST.BBS ", "/T:LIST.BBS "},          // trailing blanks are kept
+      {"\t/T:LIST.BBS", "\t/T:LIST.BBS"},        // only blanks are skipped
+      {"/rt:a\rb", "/RT:A"},                     // cut before a carriage return
+      {std::string("/rt:a\0b", 7), "/RT:A"},     // and before a NUL
+      {"/b:\xe4\xf6z.bbs", "/B:\xe4\xf6Z.BBS"},  // only a to z change
       {"/t:C:\\DIR\\x.bbs", "/T:C:\\DIR\\X.BBS"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
@@ -79,7 +79,7 @@ TEST(TerminalConsole, DrawsTheMarkAtABoundedRateButAlwaysItsLatestState) {
   console.WriteText("Working.");
   const char marks[] = {static_cast<char>(250), '+', '*', static_cast<char>(250)};
   for (const char mark : marks) console.DrawMark(24, 10, mark);  // within one interval
-  EXPECT_EQ(out.Bytes(), "Working.\x1b[10G\xc2\xb7");             // only the first is shown
+  EXPECT_EQ(out.Bytes(), "Working.\x1b[10G\xc2\xb7");            // only the first is shown
   fake_now += TerminalConsole::kMarkInterval;
   console.DrawMark(24, 10, '+');
   EXPECT_EQ(out.Bytes(), "Working.\x1b[10G\xc2\xb7\x1b[10G+");

@@ -46,7 +46,8 @@ TEST(JobScreen, ShowsTheMarkForEachEntryThenTheCompletionLine) {
 
   const char dot = static_cast<char>(250);
   using Mark = RecordingScreen::Mark;
-  EXPECT_EQ(screen.marks, (std::vector<Mark>{{8, 10, dot}, {8, 10, '+'}, {8, 10, '*'}, {8, 10, dot}}));
+  EXPECT_EQ(screen.marks,
+            (std::vector<Mark>{{8, 10, dot}, {8, 10, '+'}, {8, 10, '*'}, {8, 10, dot}}));
   // The completion line covers "Working." and the mark.
   std::string output_name = (dir / "LIST.TXT").string();
   for (char& c : output_name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);

@@ -28,7 +28,9 @@ class NameResolution : public ::testing::Test {
     const auto found = FindExistingEntry(root() + name);
     return found ? found->substr(root().size()) : "(none)";
   }
-  std::string Output(const std::string& name) { return ResolveOutputPath(root() + name).substr(root().size()); }
+  std::string Output(const std::string& name) {
+    return ResolveOutputPath(root() + name).substr(root().size());
+  }
   std::string root() const { return dir_.path().string() + "/"; }
 
   testing::TempDir dir_;
@@ -40,21 +42,21 @@ TEST_F(NameResolution, TakesExactPiecesFirstThenAnyCase) {
     const char* found;
   };
   const Case cases[] = {
-      {"LISTS/MY.BBS", "Lists/MY.BBS"},       // exact last piece wins over my.bbs
+      {"LISTS/MY.BBS", "Lists/MY.BBS"},  // exact last piece wins over my.bbs
       {"LISTS/OTHER.TXT", "Lists/other.txt"},
       {"Lists/other.txt", "Lists/other.txt"},
-      {"LISTS/B.BBS", "Lists/B.bbs"},         // first in byte order: "B.bbs" < "b.bbs"
-      {"LISTS/OLD", "Lists/old"},             // directories exist too
+      {"LISTS/B.BBS", "Lists/B.bbs"},  // first in byte order: "B.bbs" < "b.bbs"
+      {"LISTS/OLD", "Lists/old"},      // directories exist too
       {"LISTS//OLD/", "Lists/old"},
       {"LISTS/DANGLING.BBS", "Lists/dangling.bbs"},
       {"LISTS/./OLD/../MY.BBS", "Lists/./old/../MY.BBS"},
       {"LISTS/NONE.BBS", "(none)"},
       {"NOWHERE/MY.BBS", "(none)"},
       {"LISTS/OTHER.TXT/X", "(none)"},
-      {"LISTS/*.TXT", "Lists/other.txt"},     // a last piece with wildcards is a pattern
+      {"LISTS/*.TXT", "Lists/other.txt"},  // a last piece with wildcards is a pattern
       {"LISTS/?.BBS", "Lists/B.bbs"},
       {"LISTS/*.DOC", "(none)"},
-      {"LIS*/MY.BBS", "(none)"},              // only the last piece is a pattern
+      {"LIS*/MY.BBS", "(none)"},  // only the last piece is a pattern
   };
   for (const Case& c : cases) EXPECT_EQ(Find(c.name), c.found) << c.name;
   EXPECT_FALSE(FindExistingEntry(""));
@@ -74,9 +76,15 @@ TEST(WildcardMatch, MatchesWithoutRegardToCase) {
     bool matches;
   };
   const Case cases[] = {
-      {"*.BBS", "list.bbs", true}, {"*.BBS", "list.txt", false}, {"L?ST.*", "List.x", true},
-      {"*", "", true},             {"?", "", false},              {"A*B*C", "axxbyyc", true},
-      {"A*B*C", "axxbyy", false},  {"**", "abc", true},           {"\xe4*", "\xe4x", true},
+      {"*.BBS", "list.bbs", true},
+      {"*.BBS", "list.txt", false},
+      {"L?ST.*", "List.x", true},
+      {"*", "", true},
+      {"?", "", false},
+      {"A*B*C", "axxbyyc", true},
+      {"A*B*C", "axxbyy", false},
+      {"**", "abc", true},
+      {"\xe4*", "\xe4x", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;

@@ -26,16 +26,17 @@ TEST(StampFromClock, TakesTheNearestSecondOfTheFullYear) {
       {Clock(1996, 10, 20, 13, 59, 59, 600'000'000), 845820000},  // and into the hour
       {Clock(1996, 10, 20, 23, 59, 59, 700'000'000), 845856000},  // hour 24: the next day
       {Clock(1999, 12, 31, 23, 59, 59, 600'000'000), 946684800},
-      {Clock(2000, 1, 1, 0, 0, 0), 946684800},                    // no longer an overflow
-      {Clock(2026, 12, 22, 8, 26, 40), 1797928000},               // 2026, not 1926
+      {Clock(2000, 1, 1, 0, 0, 0), 946684800},       // no longer an overflow
+      {Clock(2026, 12, 22, 8, 26, 40), 1797928000},  // 2026, not 1926
       {Clock(2038, 1, 19, 3, 14, 7), 2147483647},
   };
   for (const Case& c : cases) EXPECT_EQ(StampFromClock(c.reading), c.stamp) << c.stamp;
 }
 
 TEST(StampFromClock, OverflowsFromTheFirstMomentAStampCannotHold) {
-  for (const ClockReading& reading : {Clock(2038, 1, 19, 3, 14, 8), Clock(2038, 1, 19, 3, 14, 7, 500'000'000),
-                                      Clock(2100, 1, 1, 0, 0, 0)}) {
+  for (const ClockReading& reading :
+       {Clock(2038, 1, 19, 3, 14, 8), Clock(2038, 1, 19, 3, 14, 7, 500'000'000),
+        Clock(2100, 1, 1, 0, 0, 0)}) {
     try {
       StampFromClock(reading);
       ADD_FAILURE() << reading.year;

@@ -110,11 +110,13 @@ TEST(PrepareScreenRow, KeepsTheBannerAndProgressRowInsideTheTextArea) {
     ShowBanner(screen);
 
     EXPECT_EQ(program.screen_row, c.screen_row) << "start row " << c.start_row;
-    EXPECT_EQ(Trimmed(screen.RowText(c.screen_row + 1)), kBannerText) << "start row " << c.start_row;
+    EXPECT_EQ(Trimmed(screen.RowText(c.screen_row + 1)), kBannerText)
+        << "start row " << c.start_row;
     EXPECT_EQ(Trimmed(screen.RowText(c.screen_row + 2)), "") << "start row " << c.start_row;
     EXPECT_EQ(screen.cursor_row(), c.screen_row + 3) << "start row " << c.start_row;
     EXPECT_EQ(screen.cursor_column(), 1);
-    for (int line = 1 + c.scrolled; line < c.start_row && line - c.scrolled < c.screen_row; ++line) {
+    for (int line = 1 + c.scrolled; line < c.start_row && line - c.scrolled < c.screen_row;
+         ++line) {
       EXPECT_EQ(Trimmed(screen.RowText(line - c.scrolled)), "line " + std::to_string(line))
           << "start row " << c.start_row;
     }

@@ -60,7 +60,10 @@ TEST(TextLineReader, ReadsLinesAsTheOldSystemDid) {
       {"NUL after CR, then Ctrl-Z", std::string("a\r\0\x1a", 4), {{"a", ""}, true}},
       {"LF, CR, NUL at the end", std::string("a\n\rb\r\n\r\0", 8), {{"a\n\rb", "", ""}, true}},
       {"Ctrl-Z at the end", "a\r\n\x1a", {{"a"}, true}},
-      {"Ctrl-Z inside a line", "a\x1a" "b\r\nc\r\n", {{"a"}, true}},
+      {"Ctrl-Z inside a line",
+       "a\x1a"
+       "b\r\nc\r\n",
+       {{"a"}, true}},
       {"Ctrl-Z right after CR", "a\r\x1a\r\n", {{"a"}, true}},
       {"empty input", "", {{}, true}},
       {"trailing empty line", "a\r\n\r\n", {{"a", ""}, true}},
@@ -85,8 +88,8 @@ TEST(TrimmedLength, CountsUpToTheLastCharacterThatIsNotABlank) {
     std::size_t length;
   };
   const Case cases[] = {
-      {"", 0},       {"    ", 0},   {"2400", 4},   {"  abc", 5},
-      {"abc\t", 4},  {"a b  ", 3},  {"\t", 1},     {"x", 1},
+      {"", 0},      {"    ", 0},  {"2400", 4}, {"  abc", 5},
+      {"abc\t", 4}, {"a b  ", 3}, {"\t", 1},   {"x", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(TrimmedLength(c.text), c.length) << '"' << c.text << '"';
 }

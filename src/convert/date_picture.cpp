@@ -25,7 +25,7 @@ char* WriteDecimal(char* out, int number) {
 // " 0" to "99", two characters a number.
 constexpr auto kTwoPositions = [] {
   std::array<char, 200> table{};
-  for (int n = 0; n < 100; ++n) {
+  for (std::size_t n = 0; n < 100; ++n) {
     table[2 * n] = n >= 10 ? static_cast<char>('0' + n / 10) : ' ';
     table[2 * n + 1] = static_cast<char>('0' + n % 10);
   }

@@ -46,7 +46,7 @@ CalendarTime TimestampToCalendar(Timestamp stamp) {
   time.month = kMonthOfDay[leap_day][day_of_year];
   time.day = day_of_year - kDaysBeforeMonth[time.month - 1] - (time.month > 2 ? leap_day : 0) + 1;
   time.hour = static_cast<int>(seconds_of_day / 3600);
-  time.minute = static_cast<int>((seconds_of_day - 3600 * time.hour) / 60);
+  time.minute = static_cast<int>((seconds_of_day - std::int64_t{3600} * time.hour) / 60);
   return time;
 }
 

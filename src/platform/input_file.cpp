@@ -36,7 +36,7 @@ InputFile InputFile::Open(const std::string& path) {
   }
   const std::uint64_t length =
       S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
-  return InputFile(fd, length, status.st_dev, status.st_ino, status.st_mode);
+  return {fd, length, status.st_dev, status.st_ino, status.st_mode};
 }
 
 InputFile::InputFile(int fd, std::uint64_t length, std::uint64_t device, std::uint64_t inode,

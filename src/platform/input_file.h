@@ -12,7 +12,7 @@ namespace vorn {
 // nor the text reader's byte scanning cost a system call each.
 class InputFile {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
   // Opens `path`, which names an existing entry, for reading; a directory is refused with
   // the same number as any other refused access.

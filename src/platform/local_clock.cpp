@@ -1,6 +1,6 @@
 #include "platform/local_clock.h"
 
-#include <time.h>
+#include <ctime>
 
 namespace vorn {
 

@@ -83,10 +83,10 @@ std::string ResolveOutputPath(const std::string& name) {
   const auto pieces = SplitPieces(name);
   if (pieces.empty()) return name;
   std::string path = RootOf(name);
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    auto found = FindPiece(path, pieces[i], false);
+  for (const std::string_view piece : pieces) {
+    auto found = FindPiece(path, piece, false);
     // A piece that is nowhere stays as written; opening then reports what is missing.
-    path = found ? std::move(*found) : Join(path, pieces[i]);
+    path = found ? std::move(*found) : Join(path, piece);
   }
   return path;
 }

@@ -31,7 +31,7 @@ std::string BaseOf(const std::string& path) {
 OutputFile OutputFile::Create(const std::string& path) {
   const int fd = sys::Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) RaiseErrno(errno, FileAction::kCreateOutput);
-  return OutputFile(fd, "", path);
+  return {fd, "", path};
 }
 
 OutputFile OutputFile::CreateReplacement(const std::string& target, std::uint32_t mode) {
@@ -46,7 +46,7 @@ OutputFile OutputFile::CreateReplacement(const std::string& target, std::uint32_
     const int fd = sys::Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode & 07777);
     if (fd >= 0) {
       InterruptCleanup::RemoveOnInterrupt(path);
-      return OutputFile(fd, std::move(path), target);
+      return {fd, std::move(path), target};
     }
     if (errno != EEXIST || attempt >= 100) RaiseErrno(errno, FileAction::kCreateOutput);
   }

@@ -20,7 +20,7 @@ namespace vorn {
 // whose writing fails ends with the last record the host took whole.
 class OutputFile {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
   // Creates `path`, or empties the file it names.
   static OutputFile Create(const std::string& path);

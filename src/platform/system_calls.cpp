@@ -29,9 +29,9 @@ ssize_t Read(int fd, void* buffer, std::size_t count) noexcept {
 }
 
 ssize_t WriteAll(int fd, const void* buffer, std::size_t count, std::size_t* accepted) noexcept {
-  const char* next = static_cast<const char*>(buffer);
+  const auto* next = static_cast<const char*>(buffer);
   std::size_t left = count;
-  ssize_t result = static_cast<ssize_t>(count);
+  auto result = static_cast<ssize_t>(count);
   while (left > 0) {
     const ssize_t written = RetryInterrupted([&] { return ::write(fd, next, left); });
     if (written <= 0) {

@@ -1,6 +1,6 @@
 #include "platform/terminal_console.h"
 
-#include <time.h>
+#include <ctime>
 
 #include <algorithm>
 #include <limits>

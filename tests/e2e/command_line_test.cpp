@@ -50,7 +50,7 @@ TEST(CommandLine, ChoosesTheScreenOrJob) {
 TEST(CommandLine, TheVersionScreenOnAFullDiskIsAFailure) {
   TempDir dir;
   RunOptions options;
-  options.prefix = {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+  options.prefix = {"sh", "-c", R"(exec "$0" "$@" >/dev/full)"};
   const ProgramRun run = RunVorn(dir.path(), {"/VER"}, options);
   EXPECT_EQ(run.exit_code, 61);
 }

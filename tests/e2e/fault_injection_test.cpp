@@ -99,10 +99,10 @@ class FaultInjection : public ::testing::Test {
     fs::remove(log);
     RunOptions options;
     options.extra_environment = {
-        "LD_PRELOAD=" VORN_FAULT_SHIM, std::string("VORN_FAULT_CALL=") + call,
+        std::string("LD_PRELOAD=") + VORN_FAULT_SHIM, std::string("VORN_FAULT_CALL=") + call,
         "VORN_FAULT_NTH=" + std::to_string(k), "VORN_FAULT_ERRNO=" + std::to_string(error.value),
         "VORN_FAULT_LOG=" + log.string()};
-    if (short_write) options.extra_environment.push_back("VORN_FAULT_SHORT=1");
+    if (short_write) options.extra_environment.emplace_back("VORN_FAULT_SHORT=1");
     const ProgramRun run = RunVorn(dir_.path(), {job.command}, options);
     if (!fs::exists(log)) {
       EXPECT_EQ(run.exit_code, 0) << job.name << " with no failure";

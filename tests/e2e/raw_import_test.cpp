@@ -76,7 +76,7 @@ TEST_F(RawImport, GivesBackTheTextFieldsOfARawExport) {
   const std::string original = ReadFile(dir_ / "ORIG.BBS");
   ASSERT_EQ(List().size(), 2u * 173);
   for (int k = 0; k < 2; ++k) {
-    const std::string before = original.substr(173 * k, 173), after = Entry(k);
+    const std::string before = original.substr(std::size_t{173} * k, 173), after = Entry(k);
     for (const Field field : kTextFields) {
       EXPECT_EQ(Area(after, field), Area(before, field))
           << "entry " << k << " offset " << field.offset;

@@ -63,7 +63,7 @@ TEST_F(RealFaults, TooFewFileHandlesForTheOutput) {
 #endif
   WriteFile(dir_ / "LIST.BBS", Entries(2));
   RunOptions options;
-  options.prefix = {"sh", "-c", "ulimit -n 4; exec \"$0\" \"$@\""};
+  options.prefix = {"sh", "-c", R"(ulimit -n 4; exec "$0" "$@")"};
   const ProgramRun run = RunVorn(dir_.path(), {"/RT:LIST.BBS"}, WithTimeout(options));
   EXPECT_EQ(run.exit_code, 67);
   EXPECT_NE(run.output.find("Too many files."), std::string::npos);
@@ -117,7 +117,7 @@ TEST_F(RealFaults, FifosAndDevicesHoldNoEntries) {
 TEST_F(RealFaults, AFailingScreenFailsTheJob) {
   WriteFile(dir_ / "LIST.BBS", Entries(1));
   RunOptions options;
-  options.prefix = {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+  options.prefix = {"sh", "-c", R"(exec "$0" "$@" >/dev/full)"};
   EXPECT_EQ(RunVorn(dir_.path(), {"/RT:LIST.BBS"}, WithTimeout(options)).exit_code, 61);
 }
 

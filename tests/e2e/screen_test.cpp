@@ -90,8 +90,8 @@ TEST_F(Screen, TheBlockGoesAtTheCursorAndNeverOverWhatWasThere) {
     ASSERT_EQ(terminal_.Run(dir_.path(), PrintLines(start_row - 1) + "$VORN /RT:LIST.BBS"), 0);
     std::vector<std::string> expected;
     for (int line = 1; line < start_row; ++line) expected.push_back("line " + std::to_string(line));
-    for (const char* row : {"", kBannerText, "", "LIST.TXT created..."}) expected.push_back(row);
-    expected.push_back("");  // where the cursor is left
+    for (const char* row : {"", kBannerText, "", "LIST.TXT created..."}) expected.emplace_back(row);
+    expected.emplace_back();  // where the cursor is left
     const std::size_t scrolled = expected.size() > 25 ? expected.size() - 25 : 0;
     expected.erase(expected.begin(), expected.begin() + static_cast<long>(scrolled));
     expected.resize(25);

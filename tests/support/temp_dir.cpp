@@ -1,7 +1,7 @@
 #include "support/temp_dir.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
+#include <cstdlib>
 
 #include <fstream>
 #include <iterator>

@@ -117,7 +117,11 @@ TmuxScreen::TmuxScreen() {
 }
 
 TmuxScreen::~TmuxScreen() {
-  if (!socket_.empty()) Capture("tmux -L " + socket_ + " kill-server 2>/dev/null");
+  try {
+    if (!socket_.empty()) Capture("tmux -L " + socket_ + " kill-server 2>/dev/null");
+  } catch (...) {
+    // The server goes with the test run anyway.
+  }
   std::error_code ignored;
   std::filesystem::remove_all(work_, ignored);
 }

@@ -12,6 +12,7 @@ namespace vorn {
 namespace {
 
 constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kHour = 3600;
 
 // Month, day, year, hour and minute: what the report shows.
 struct Shown {
@@ -58,7 +59,7 @@ TEST(TimestampToCalendar, GivesTheOldCalendarFrom1970To2000) {
       {365 * kDay, {1, 1, 71, 0, 0}},
       {789 * kDay, {2, 29, 72, 0, 0}},
       {790 * kDay, {3, 1, 72, 0, 0}},
-      {1095 * kDay + 12 * 3600, {12, 31, 72, 12, 0}},
+      {1095 * kDay + 12 * kHour, {12, 31, 72, 12, 0}},
       {845819130, {10, 20, 96, 13, 45}},  // 13:45:30: the seconds are dropped
       {10957 * kDay - 1, {12, 31, 99, 23, 59}},
       {10957 * kDay, {1, 1, 100, 0, 0}},

@@ -2,24 +2,16 @@
 
 #include <string>
 
+#include "support/expected_screens.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace vorn::testing {
 namespace {
 
-constexpr const char* kBanner =
-    "\nHarlavin Bbs List Converter v1.10.CW / Ostavel Software / 10/20/96\n\n";
-constexpr const char* kUsage =
-    "\nThe proper command line for VORN is as follows;\n\n"
-    " VORN /T:FILENAME.EXT     <- Convert .BBS to .TXT\n"
-    "*VORN /RT:FILENAME.EXT    <- Convert .BBS to raw .TXT\n"
-    " VORN /B:FILENAME.EXT     <- Convert .TXT to .BBS\n\n"
-    "Note: The extension is REQUIRED, and MUST be three characters.\n\n"
-    "* Raw text means that this file has no descriptions next to the lines\n"
-    "  an can be converted back to a bbs list using the /B: command line.\n\n";
-constexpr const char* kVersion =
-    "\nHarlavin Bbs List Converter v1.10\nOstavel Software\nCompiled on October 20, 1996\n";
+const std::string kBanner = AsPlainOutput({"", kBannerText, ""});
+const std::string kUsage = AsPlainOutput(kUsageLines);
+const std::string kVersion = AsPlainOutput(kVersionLines);
 
 TEST(CommandLine, ChoosesTheScreenOrJob) {
   struct Case {
@@ -27,17 +19,17 @@ TEST(CommandLine, ChoosesTheScreenOrJob) {
     std::string output;
   };
   const Case cases[] = {
-      {{}, std::string(kBanner) + kUsage},
-      {{"   "}, std::string(kBanner) + kUsage},
+      {{}, kBanner + kUsage},
+      {{"   "}, kBanner + kUsage},
       {{"/ver"}, kVersion},
       {{"-Ver"}, kVersion},
       {{"/VERBOSE"}, kVersion},
-      {{"/V"}, std::string(kBanner) + kUsage},
+      {{"/V"}, kBanner + kUsage},
       {{"/help"}, kUsage},
       {{"-?", "anything"}, kUsage},
-      {{"\t/VER"}, std::string(kBanner) + kUsage},
-      {{"-T:LIST.BBS"}, std::string(kBanner) + kUsage},
-      {{"RT:LIST.BBS"}, std::string(kBanner) + kUsage},
+      {{"\t/VER"}, kBanner + kUsage},
+      {{"-T:LIST.BBS"}, kBanner + kUsage},
+      {{"RT:LIST.BBS"}, kBanner + kUsage},
   };
   TempDir dir;
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/entry_bytes.h"
+#include "support/expected_screens.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -14,8 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kBanner =
-    "\nHarlavin Bbs List Converter v1.10.CW / Ostavel Software / 10/20/96\n\n";
+const std::string kBanner = AsPlainOutput({"", kBannerText, ""});
 
 std::string Report(const std::string& after_banner) { return kBanner + after_banner; }
 

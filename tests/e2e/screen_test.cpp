@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/entry_bytes.h"
+#include "support/expected_screens.h"
 #include "support/temp_dir.h"
 #include "support/tmux_screen.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kBannerText =
-    "Harlavin Bbs List Converter v1.10.CW / Ostavel Software / 10/20/96";
 constexpr int kYellow = 93, kGrey = 90, kLightGrey = 37, kBlack = 40, kDefault = -1;
 
 std::string Entries(int count) {
@@ -60,24 +59,8 @@ TEST_F(Screen, TheBannerShowsTheInitialsInYellowAndTheSeparatorsInGrey) {
 TEST_F(Screen, TheVersionAndUsageScreensComeWithoutColour) {
   ASSERT_EQ(terminal_.Run(dir_.path(), "$VORN /ver\n$VORN /?"), 0);
   const auto rows = terminal_.Rows();
-  const std::vector<std::string> expected{
-      "",
-      "Harlavin Bbs List Converter v1.10",
-      "Ostavel Software",
-      "Compiled on October 20, 1996",
-      "",
-      "The proper command line for VORN is as follows;",
-      "",
-      " VORN /T:FILENAME.EXT     <- Convert .BBS to .TXT",
-      "*VORN /RT:FILENAME.EXT    <- Convert .BBS to raw .TXT",
-      " VORN /B:FILENAME.EXT     <- Convert .TXT to .BBS",
-      "",
-      "Note: The extension is REQUIRED, and MUST be three characters.",
-      "",
-      "* Raw text means that this file has no descriptions next to the lines",
-      "  an can be converted back to a bbs list using the /B: command line.",
-      "",
-  };
+  std::vector<std::string> expected = kVersionLines;
+  expected.insert(expected.end(), kUsageLines.begin(), kUsageLines.end());
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 16), expected);
   for (const auto& row : terminal_.Cells()) {
     for (const ScreenCell& cell : row) EXPECT_EQ(cell.foreground, kDefault);

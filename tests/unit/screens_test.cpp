@@ -7,12 +7,14 @@
 
 #include "app/program.h"
 #include "platform/screen_buffer.h"
+#include "support/expected_screens.h"
 
 namespace vorn {
 namespace {
 
-constexpr const char* kBannerText =
-    "Harlavin Bbs List Converter v1.10.CW / Ostavel Software / 10/20/96";
+using testing::kBannerText;
+using testing::kUsageLines;
+using testing::kVersionLines;
 
 std::string Trimmed(std::string row) {
   row.erase(row.find_last_not_of(' ') + 1);
@@ -55,29 +57,16 @@ TEST(ShowBanner, ColoursTheInitialsAndTheSeparators) {
 TEST(Screens, VersionAndUsageComeWithoutBannerAndEndNormally) {
   ScreenBuffer version;
   EXPECT_EQ(RunOn(version, {"/ver"}), 0);
-  EXPECT_EQ(RowsOf(version, 1, 5),
-            (std::vector<std::string>{"", "Harlavin Bbs List Converter v1.10", "Ostavel Software",
-                                      "Compiled on October 20, 1996", ""}));
+  std::vector<std::string> version_rows = kVersionLines;
+  version_rows.emplace_back();
+  EXPECT_EQ(RowsOf(version, 1, 5), version_rows);
   EXPECT_EQ(version.cursor_row(), 5);  // no blank line after the last one
 
   ScreenBuffer usage;
   EXPECT_EQ(RunOn(usage, {"-?anything"}), 0);
-  EXPECT_EQ(RowsOf(usage, 1, 13),
-            (std::vector<std::string>{
-                "",
-                "The proper command line for VORN is as follows;",
-                "",
-                " VORN /T:FILENAME.EXT     <- Convert .BBS to .TXT",
-                "*VORN /RT:FILENAME.EXT    <- Convert .BBS to raw .TXT",
-                " VORN /B:FILENAME.EXT     <- Convert .TXT to .BBS",
-                "",
-                "Note: The extension is REQUIRED, and MUST be three characters.",
-                "",
-                "* Raw text means that this file has no descriptions next to the lines",
-                "  an can be converted back to a bbs list using the /B: command line.",
-                "",
-                "",
-            }));
+  std::vector<std::string> usage_rows = kUsageLines;
+  usage_rows.emplace_back();
+  EXPECT_EQ(RowsOf(usage, 1, 13), usage_rows);
   EXPECT_EQ(usage.RowText(5).find("<-"), 26u);  // the arrows stand in column 27
   EXPECT_EQ(usage.CellAt(2, 1).foreground, 7);
 }

@@ -70,6 +70,10 @@ std::size_t TextLineReader::ReadTextLine(char* area, std::size_t width) {
     input_.Consume(run + 2);
     return kept;
   }
+  return ReadAnyLine(area, width);
+}
+
+std::size_t TextLineReader::ReadAnyLine(char* area, std::size_t width) {
   std::size_t kept = 0;
   auto keep = [&](const char* bytes, std::size_t count) {
     const std::size_t room = width - kept;
@@ -90,12 +94,9 @@ std::size_t TextLineReader::ReadTextLine(char* area, std::size_t width) {
         continue;
       }
       const char c = chunk[i++];
-      if (c == '\n') {
+      if (c == '\n' || (c == '\r' && after_line_feed)) {
         keep(&c, 1);
-        after_line_feed = true;
-      } else if (c == '\r' && after_line_feed) {
-        keep(&c, 1);
-        after_line_feed = false;
+        after_line_feed = c == '\n';
       } else if (c == '\r') {
         input_.Consume(i);
         SkipLineFeedAfterReturn();
@@ -109,7 +110,7 @@ std::size_t TextLineReader::ReadTextLine(char* area, std::size_t width) {
     }
     input_.Consume(i);
   }
-  return kept;
+  return kept;  // the end of the file ends the line
 }
 
 }  // namespace vorn

@@ -25,6 +25,8 @@ class TextLineReader {
   bool AtEndOfInput();
 
  private:
+  // The line by the rules byte by byte, wherever it ends and whatever it holds.
+  std::size_t ReadAnyLine(char* area, std::size_t width);
   void SkipLineFeedAfterReturn();
 
   InputFile& input_;

@@ -1,5 +1,6 @@
 #include "convert/raw_import.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "convert/conversion_frame.h"
@@ -12,10 +13,6 @@ namespace vorn {
 namespace {
 
 constexpr std::int32_t kHalfSecond = 500'000'000;
-
-void FillWithBlanks(char* area, std::size_t from, std::size_t width) {
-  std::memset(area + from, ' ', width - from);
-}
 
 // The next line into the field's characters by the cut-or-fill rule. (The area is filled
 // first and the line copied over it: a fill of known size costs a few stores.)
@@ -58,9 +55,9 @@ Timestamp StampFromClock(const ClockReading& reading) {
 }
 
 void StoreCutOrFill(ListRecord& entry, CountedText field, std::string_view text) {
-  const std::size_t kept = text.size() < field.capacity ? text.size() : field.capacity;
-  std::memcpy(entry.CharacterArea(field), text.data(), kept);
-  FillWithBlanks(entry.CharacterArea(field), kept, field.capacity);
+  char* area = entry.CharacterArea(field);
+  std::memset(area, ' ', field.capacity);
+  std::memcpy(area, text.data(), std::min(text.size(), field.capacity));
 }
 
 JobOutcome RawImport(ProgramState& program) {

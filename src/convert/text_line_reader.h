@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/byte_scan.h"
 #include "platform/input_file.h"
 
 namespace vorn {
@@ -33,10 +32,5 @@ class TextLineReader {
   bool ended_ = false;     // a Ctrl-Z was read
   bool nul_left_ = false;  // NUL bytes after a line's end were dropped, no line feed after them
 };
-
-// The 1-based position of the last character that is not a blank, 0 for none.
-inline std::size_t TrimmedLength(std::string_view text) noexcept {
-  return LastNonBlank(text.data(), text.size());
-}
 
 }  // namespace vorn

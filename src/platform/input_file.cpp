@@ -59,22 +59,6 @@ InputFile::InputFile(InputFile&& other) noexcept
       filled_(other.filled_),
       at_end_(other.at_end_) {}
 
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) sys::Close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    length_ = other.length_;
-    device_ = other.device_;
-    inode_ = other.inode_;
-    mode_ = other.mode_;
-    buffer_ = std::move(other.buffer_);
-    position_ = other.position_;
-    filled_ = other.filled_;
-    at_end_ = other.at_end_;
-  }
-  return *this;
-}
-
 InputFile::~InputFile() {
   if (fd_ >= 0) sys::Close(fd_);
 }

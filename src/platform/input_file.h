@@ -19,7 +19,7 @@ class InputFile {
   static InputFile Open(const std::string& path);
 
   InputFile(InputFile&& other) noexcept;
-  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) = delete;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();

@@ -82,17 +82,5 @@ TEST(TextLineReader, KeepsTheFieldsWidthOfALineOfAnyLength) {
   EXPECT_EQ(Read(edge + "\r\nnext", 4), (Reading{{"eeee", "next"}, true}));
 }
 
-TEST(TrimmedLength, CountsUpToTheLastCharacterThatIsNotABlank) {
-  struct Case {
-    const char* text;
-    std::size_t length;
-  };
-  const Case cases[] = {
-      {"", 0},      {"    ", 0},  {"2400", 4}, {"  abc", 5},
-      {"abc\t", 4}, {"a b  ", 3}, {"\t", 1},   {"x", 1},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TrimmedLength(c.text), c.length) << '"' << c.text << '"';
-}
-
 }  // namespace
 }  // namespace vorn

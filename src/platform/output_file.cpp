@@ -46,7 +46,10 @@ OutputFile OutputFile::CreateReplacement(const std::string& target, std::uint32_
     const int fd = sys::Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode & 07777);
     if (fd >= 0) {
       InterruptCleanup::RemoveOnInterrupt(path);
-      return {fd, std::move(path), target};
+      OutputFile file{fd, std::move(path), target};
+      // The new list takes the old one's permissions, whatever the umask.
+      if (sys::Fchmod(fd, mode & 07777) != 0) file.FailAndClose(errno, FileAction::kCreateOutput);
+      return file;
     }
     if (errno != EEXIST || attempt >= 100) RaiseErrno(errno, FileAction::kCreateOutput);
   }

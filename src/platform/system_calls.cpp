@@ -65,6 +65,8 @@ int Ftruncate(int fd, off_t length) noexcept {
   return RetryInterrupted([&] { return ::ftruncate(fd, length); });
 }
 
+int Fchmod(int fd, mode_t mode) noexcept { return ::fchmod(fd, mode); }
+
 int MakeBlocking(int fd) noexcept {
   const int flags = ::fcntl(fd, F_GETFL);
   return flags < 0 ? -1 : ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

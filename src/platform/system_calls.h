@@ -21,6 +21,7 @@ int Close(int fd) noexcept;
 int Fsync(int fd) noexcept;
 int Fstat(int fd, struct stat* status) noexcept;
 int Ftruncate(int fd, off_t length) noexcept;
+int Fchmod(int fd, mode_t mode) noexcept;
 // Clears O_NONBLOCK, so that reads wait for data.
 int MakeBlocking(int fd) noexcept;
 int Stat(const char* path, struct stat* status) noexcept;

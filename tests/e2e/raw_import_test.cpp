@@ -189,7 +189,7 @@ TEST_F(RawImport, CutsLongLinesToTheirFieldAndDropsNul) {
 TEST_F(RawImport, ImportingOntoItsOwnNameReplacesTheInputOnlyWhenDone) {
   const std::string good = Lines({"p", "s", "o", "d", "m", "w"});
   WriteFile(dir_ / "list.bbs", good);
-  ::chmod((dir_ / "list.bbs").c_str(), 0640);
+  ::chmod((dir_ / "list.bbs").c_str(), 0664);  // group write, which the umask would take away
   const ProgramRun run = RunVorn(dir_.path(), {"/B:LIST.BBS"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(run.output.find("LIST.BBS created..."), std::string::npos);
@@ -197,7 +197,8 @@ TEST_F(RawImport, ImportingOntoItsOwnNameReplacesTheInputOnlyWhenDone) {
   ASSERT_EQ(list.size(), 173u);
   EXPECT_EQ(Area(list, {0, 20}), "p" + std::string(19, ' '));
   EXPECT_EQ(fs::status(dir_ / "list.bbs").permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::group_write | fs::perms::others_read);
 
   const std::string bad = good + "x\r\n";
   WriteFile(dir_ / "list.bbs", bad);

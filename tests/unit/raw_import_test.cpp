@@ -60,14 +60,28 @@ TEST(StoreCutOrFill, CutsToTheWidthOrFillsWithBlanks) {
 
 TEST(TrimmedLength, CountsUpToTheLastCharacterThatIsNotABlank) {
   struct Case {
-    const char* text;
+    std::string text;
     std::size_t length;
   };
   const Case cases[] = {
-      {"", 0},      {"    ", 0},  {"2400", 4}, {"  abc", 5},
-      {"abc\t", 4}, {"a b  ", 3}, {"\t", 1},   {"x", 1},
+      {"", 0},
+      {"    ", 0},
+      {"2400", 4},
+      {"  abc", 5},
+      {"abc\t", 4},
+      {"a b  ", 3},
+      {"\t", 1},
+      {"x", 1},
+      {"The Copper Lantern" + std::string(12, ' '), 18},  // a whole area of 30
+      {std::string(36, ' '), 0},
+      {std::string(20, '9'), 20},
+      {"x" + std::string(35, ' '), 1},
+      {std::string(17, ' ') + "y" + std::string(12, ' '), 18},
+      {std::string(15, ' ') + "z" + std::string(16, ' '), 16},
   };
-  for (const Case& c : cases) EXPECT_EQ(TrimmedLength(c.text), c.length) << '"' << c.text << '"';
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrimmedLength(c.text), c.length) << '"' << c.text << '"';
+  }
 }
 
 }  // namespace

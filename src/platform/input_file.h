@@ -43,7 +43,6 @@ class InputFile {
 
   // Checked close; afterwards the object holds nothing.
   void Close();
-  bool is_open() const noexcept { return fd_ >= 0; }
 
  private:
   InputFile(int fd, std::uint64_t length, std::uint64_t device, std::uint64_t inode,

@@ -60,7 +60,6 @@ class OutputFile {
   // The end of a failed run: what is pending is written as far as the host takes it, a
   // replacement's new file is removed; nothing is reported.
   void Abandon() noexcept;
-  bool is_open() const noexcept { return fd_ >= 0; }
 
  private:
   OutputFile(int fd, std::string replacement_path, std::string target);

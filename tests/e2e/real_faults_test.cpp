@@ -121,6 +121,18 @@ TEST_F(RealFaults, AFailingScreenFailsTheJob) {
   EXPECT_EQ(RunVorn(dir_.path(), {"/RT:LIST.BBS"}, WithTimeout(options)).exit_code, 61);
 }
 
+TEST_F(RealFaults, AClosedScreenIsAFailureAndNeverWrittenIntoTheFiles) {
+  WriteFile(dir_ / "LIST.BBS", Entries(2));
+  RunOptions options;
+  options.prefix = {"sh", "-c", R"(exec "$0" "$@" <&- >&- 2>&-)"};
+  const ProgramRun run = RunVorn(dir_.path(), {"/RT:LIST.BBS"}, WithTimeout(options));
+  // The banner comes before any file is opened: the screen refuses it (EBADF) and the job
+  // never starts, so no file can take the screen's number.
+  EXPECT_EQ(run.exit_code, 57);
+  EXPECT_EQ(ReadFile(dir_ / "LIST.BBS"), Entries(2));
+  EXPECT_FALSE(fs::exists(dir_ / "LIST.TXT"));
+}
+
 TEST_F(RealFaults, CtrlCEndsAJobCleanlyOnATerminal) {
   // An import onto its own name of 4 GiB of zero bytes (a sparse file): NUL is dropped, so
   // the job reads for seconds, with its new list under a temporary name.

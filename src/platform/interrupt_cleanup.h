@@ -9,7 +9,7 @@ namespace vorn {
 // process then ends by the same signal, as the shell expects.
 class InterruptCleanup {
  public:
-  // Installs the handlers for SIGINT, SIGTERM and SIGHUP.
+  // Installs the handlers for SIGINT, SIGQUIT, SIGTERM and SIGHUP.
   static void Install() noexcept;
   // The file to remove if the run is interrupted; "" for none.
   static void RemoveOnInterrupt(std::string_view path) noexcept;

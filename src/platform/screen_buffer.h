@@ -10,7 +10,7 @@ namespace vorn {
 
 // A 25-row, 80-column console in memory that behaves as the old text screen did: the text
 // area is rows 1 to 24, row 25 is never written, a line end on row 24 scrolls the text
-// area up. The tests read the design's screen pictures off it.
+// area up. The tests read the old screen's pictures off it.
 class ScreenBuffer : public Console {
  public:
   static constexpr int kRows = 25;

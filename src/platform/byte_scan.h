@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,20 +10,8 @@
 
 namespace vorn {
 
-// Byte searches for the per-entry loops, many bytes at a time: 16 with SSE2 (every x86-64
-// has it), 8 in a 64-bit word elsewhere.
-
-namespace byte_scan_detail {
-
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
-
-inline std::uint64_t Load64(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-}  // namespace byte_scan_detail
+// Byte searches for the per-entry loops, sixteen bytes at a time with SSE2 (every x86-64 has
+// it), one at a time elsewhere.
 
 #if defined(__SSE2__)
 namespace byte_scan_detail {
@@ -66,16 +53,6 @@ inline std::size_t FirstControlByte(const char* bytes, std::size_t count) {
     const unsigned controls = ControlBytes16(bytes + i);
     if (controls != 0) return i + static_cast<std::size_t>(std::countr_zero(controls));
   }
-#else
-  if constexpr (std::endian::native == std::endian::little) {
-    using byte_scan_detail::kEveryByte;
-    for (; i + 8 <= count; i += 8) {
-      const std::uint64_t word = byte_scan_detail::Load64(bytes + i);
-      // The lowest flagged byte is exactly the first one below 20h.
-      const std::uint64_t below = (word - 0x20 * kEveryByte) & ~word & (0x80 * kEveryByte);
-      if (below != 0) return i + static_cast<std::size_t>(std::countr_zero(below)) / 8;
-    }
-  }
 #endif
   while (i < count && static_cast<unsigned char>(bytes[i]) >= 0x20) ++i;
   return i;
@@ -89,19 +66,6 @@ inline std::size_t LastNonBlank(const char* bytes, std::size_t count) {
     const unsigned non_blank = byte_scan_detail::NonBlankBytes16(bytes + length - 16);
     if (non_blank != 0) {
       return length - 16 + static_cast<std::size_t>(32 - std::countl_zero(non_blank));
-    }
-  }
-#else
-  if constexpr (std::endian::native == std::endian::little) {
-    using byte_scan_detail::kEveryByte;
-    for (; length >= 8; length -= 8) {
-      const std::uint64_t differs =
-          byte_scan_detail::Load64(bytes + length - 8) ^ (' ' * kEveryByte);
-      if (differs == 0) continue;
-      // The highest byte that differs from a blank is the last character that is not one.
-      const std::uint64_t low7 = 0x7f * kEveryByte;
-      const std::uint64_t nonzero_bytes = (((differs & low7) + low7) | differs) & ~low7;
-      return length - 8 + static_cast<std::size_t>(63 - std::countl_zero(nonzero_bytes)) / 8 + 1;
     }
   }
 #endif

@@ -17,23 +17,16 @@ InputFile InputFile::Open(const std::string& path) {
   // afterwards wait for data as usual.
   const int fd = sys::Open(path.c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) RaiseErrno(errno, FileAction::kOpenInput);
-  if (sys::MakeBlocking(fd) != 0) {
-    const int saved = errno;
+  auto refuse = [fd](int errno_value) {
     sys::Close(fd);
-    RaiseErrno(saved, FileAction::kOpenInput);
-  }
+    RaiseErrno(errno_value, FileAction::kOpenInput);
+  };
+  if (sys::MakeBlocking(fd) != 0) refuse(errno);
   struct stat status {};
-  if (sys::Fstat(fd, &status) != 0) {
-    const int saved = errno;
-    sys::Close(fd);
-    RaiseErrno(saved, FileAction::kOpenInput);
-  }
-  if (S_ISDIR(status.st_mode)) {
-    // The host opens a directory and fails only the first read; refuse it here, before
-    // the output is touched.
-    sys::Close(fd);
-    RaiseErrno(EISDIR, FileAction::kOpenInput);
-  }
+  if (sys::Fstat(fd, &status) != 0) refuse(errno);
+  // The host opens a directory and fails only the first read; refuse it here, before the
+  // output is touched.
+  if (S_ISDIR(status.st_mode)) refuse(EISDIR);
   const std::uint64_t length =
       S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
   return {fd, length, status.st_dev, status.st_ino, status.st_mode};

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "convert/export_labelled.h"
-#include "convert/raw_text.h"
+#include "convert/export_raw.h"
 #include "fuzz_support.h"
 #include "listfile/list_file.h"
 
@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vorn::InputFile input = vorn::InputFile::Open(list.path());
     vorn::OutputFile text = vorn::OutputFile::Create(report.path());
     vorn::ListRecord record;
-    vorn::WriteLabelledEntry(input, text, record);
+    vorn::ReadEntry(input, record);
+    vorn::WriteLabelledBlock(text, record);
     text.Close();
   }
   std::string expected_block;

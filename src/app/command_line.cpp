@@ -24,12 +24,4 @@ std::string BuildCommandLine(std::span<const std::string> arguments) {
   return TransformCommandTail(tail);
 }
 
-std::optional<SwitchAction> MatchSwitch(std::string_view command_line,
-                                        std::span<const Switch> switches) {
-  for (const Switch& candidate : switches) {
-    if (command_line.starts_with(candidate.text)) return candidate.action;
-  }
-  return std::nullopt;
-}
-
 }  // namespace vorn

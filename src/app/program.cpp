@@ -4,52 +4,48 @@
 
 #include "app/command_line.h"
 #include "app/error_trap.h"
-#include "app/screens.h"
-#include "convert/export_labelled.h"
-#include "convert/export_raw.h"
-#include "convert/raw_import.h"
+#include "convert/conversion_frame.h"
 #include "platform/end_program.h"
 
 namespace vorn {
 
 namespace {
 
-JobOutcome RunJob(ProgramState& program, SwitchAction job) {
-  switch (job) {
-    case SwitchAction::kExportLabelled:
-      return ExportLabelled(program);
-    case SwitchAction::kRawImport:
-      return RawImport(program);
-    default:
-      return ExportRaw(program);
+ExitCode Dispatch(Console& screen, std::span<const std::string> arguments) {
+  const std::string command_line = BuildCommandLine(arguments);
+  if (const auto shown = MatchSwitch(command_line, kScreenSwitches)) {
+    switch (*shown) {
+      case Screen::kVersion:
+        return ShowVersion(screen);
+      case Screen::kUsage:
+        return ShowUsage(screen);
+    }
   }
-}
-
-ExitCode Dispatch(ProgramState& program, std::span<const std::string> arguments) {
-  program.command_line = BuildCommandLine(arguments);
-  if (const auto screen = MatchSwitch(program.command_line, kScreenSwitches)) {
-    return *screen == SwitchAction::kShowVersion ? ShowVersion(program.screen)
-                                                 : ShowUsage(program.screen);
+  const int screen_row = PrepareScreenRow(screen);
+  ShowBanner(screen);
+  const auto job = MatchSwitch(command_line, kJobSwitches);
+  if (!job) return ShowUsage(screen);
+  ProgressLine progress(screen, screen_row);
+  switch (RunJob(*job, command_line, progress)) {
+    case JobOutcome::kCompleted:
+      return kNormalEnd;
+    case JobOutcome::kInputMissing:
+      return ShowUsage(screen);
   }
-  program.spinner = '*';
-  PrepareScreenRow(program);
-  ShowBanner(program.screen);
-  const auto job = MatchSwitch(program.command_line, kJobSwitches);
-  if (!job || RunJob(program, *job) == JobOutcome::kInputMissing) return ShowUsage(program.screen);
   return kNormalEnd;
 }
 
 }  // namespace
 
-ExitCode RunProgram(ProgramState& program, std::span<const std::string> arguments) {
+ExitCode RunProgram(Console& screen, std::span<const std::string> arguments) {
   // Everything below, the end of the program included, reports its failures through the
   // trap.
   try {
-    return EndProgram(program.channels, program.screen, Dispatch(program, arguments));
+    return EndProgram(screen, Dispatch(screen, arguments));
   } catch (const NumberedError& failure) {
-    return ErrorTrap(program, failure.number());
+    return ErrorTrap(screen, failure.number());
   } catch (const std::bad_alloc&) {
-    return ErrorTrap(program, error::kOutOfMemory);
+    return ErrorTrap(screen, error::kOutOfMemory);
   }
 }
 

@@ -3,12 +3,13 @@
 #include <span>
 #include <string>
 
-#include "convert/program_state.h"
+#include "app/screens.h"
+#include "platform/console.h"
 
 namespace vorn {
 
 // The whole run for one command line (the arguments after the program's name): the
 // screens or one job, every failure reported by the error trap. Gives the exit code.
-ExitCode RunProgram(ProgramState& program, std::span<const std::string> arguments);
+ExitCode RunProgram(Console& screen, std::span<const std::string> arguments);
 
 }  // namespace vorn

@@ -1,19 +1,27 @@
 #include "app/screens.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
+
+#include "convert/raw_import.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr int kLightGrey = 7;
-constexpr int kGrey = 8;
-constexpr int kYellow = 14;
-constexpr int kBlack = 0;
+using colour::kBlack;
+using colour::kGrey;
+using colour::kLightGrey;
+using colour::kYellow;
 
 // The last start row that leaves room for the banner's three rows and the progress row.
 constexpr int kLastBannerRow = 21;
+// The row of "Working.", the mark and the completion line, below the banner's three.
+constexpr int ProgressRow(int screen_row) { return screen_row + 3; }
+
+constexpr std::string_view kWorking = "Working.";
+constexpr std::string_view kCreated = " created...";
 
 struct BannerPiece {
   int colour;
@@ -30,7 +38,7 @@ constexpr std::array<BannerPiece, 16> kBannerPieces{{
     {kLightGrey, "ist "},
     {kYellow, "C"},
     {kLightGrey, "onverter"},
-    {kLightGrey, " v1.10.CW "},
+    {kLightGrey, " " VORN_VERSION_TEXT " "},
     {kGrey, "/ "},
     {kYellow, "O"},
     {kLightGrey, "stavel "},
@@ -57,21 +65,21 @@ constexpr std::array<std::string_view, 12> kUsageLines{
 
 constexpr std::array<std::string_view, 4> kVersionLines{
     "",
-    "Harlavin Bbs List Converter v1.10",
+    "Harlavin Bbs List Converter v" VORN_VERSION,
     "Ostavel Software",
     "Compiled on October 20, 1996",
 };
 
 }  // namespace
 
-void PrepareScreenRow(ProgramState& program) {
-  Console& screen = program.screen;
-  program.screen_row = static_cast<std::int16_t>(screen.CursorRow());
-  if (program.screen_row > kLastBannerRow) {
+int PrepareScreenRow(Console& screen) {
+  auto screen_row = static_cast<std::int16_t>(screen.CursorRow());
+  if (screen_row > kLastBannerRow) {
     for (int i = 0; i < 3; ++i) screen.WriteLine(" ");
-    program.screen_row = static_cast<std::int16_t>(program.screen_row - 3);
+    screen_row = static_cast<std::int16_t>(screen_row - 3);
   }
-  screen.PlaceCursor(program.screen_row, 1);
+  screen.PlaceCursor(screen_row, 1);
+  return screen_row;
 }
 
 void ShowBanner(Console& screen) {
@@ -95,6 +103,18 @@ ExitCode ShowUsage(Console& screen) {
 ExitCode ShowVersion(Console& screen) {
   for (const std::string_view line : kVersionLines) screen.WriteLine(line);
   return kNormalEnd;
+}
+
+ProgressLine::ProgressLine(Console& screen, int screen_row)
+    : screen_(screen), row_(ProgressRow(screen_row)) {}
+
+// The banner left the cursor at the start of the progress row.
+void ProgressLine::Started() { screen_.WriteText(kWorking); }
+
+void ProgressLine::Finished(std::string_view output_name) {
+  screen_.PlaceCursor(row_, 1);
+  screen_.WriteText(output_name);
+  screen_.WriteLine(kCreated);
 }
 
 }  // namespace vorn

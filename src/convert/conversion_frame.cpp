@@ -1,40 +1,79 @@
 #include "convert/conversion_frame.h"
 
-#include <sys/stat.h>
+#include <optional>
 
+#include "convert/export_labelled.h"
+#include "convert/export_raw.h"
+#include "convert/raw_import.h"
+#include "listfile/list_file.h"
+#include "platform/input_file.h"
+#include "platform/job_output.h"
+#include "platform/local_clock.h"
 #include "platform/name_resolution.h"
 #include "platform/numbered_error.h"
-#include "platform/system_calls.h"
-#include "platform/wildcard_match.h"
 
 namespace vorn {
 
 namespace {
 
-bool IsSameFile(const std::string& path, const InputFile& file) {
-  struct stat status {};
-  return sys::Stat(path.c_str(), &status) == 0 && status.st_dev == file.device() &&
-         status.st_ino == file.inode();
+// What sets the three jobs' frames apart.
+struct FrameParameters {
+  std::size_t name_start;   // 1-based position of the file name in the command line
+  std::string_view suffix;  // replaces the input name's last three characters
+  // What happens when the output is the input itself: the import writes a new file that
+  // replaces the input once the job is done; the exports refuse with 55.
+  SameFileRule same_file;
+};
+
+constexpr FrameParameters FrameFor(Job job) {
+  switch (job) {
+    case Job::kExportLabelled:
+      return {4, "TXT", SameFileRule::kRefuse};
+    case Job::kRawImport:
+      return {4, "BBS", SameFileRule::kReplace};
+    case Job::kExportRaw:
+      return {5, "TXT", SameFileRule::kRefuse};
+  }
+  return {};
 }
 
-void OpenBothFiles(ProgramState& program, const FrameParameters& frame,
-                   const std::string& input_path, const std::string& output_name) {
-  program.channels.input.emplace(InputFile::Open(input_path));
-  const InputFile& input = *program.channels.input;
-
-  const std::string output_path = ResolveOutputPath(output_name);
-  if (!IsSameFile(output_path, input)) {
-    program.channels.output.emplace(OutputFile::Create(output_path));
-  } else if (frame.may_replace_input) {
-    program.channels.output.emplace(
-        OutputFile::CreateReplacement(CanonicalPath(output_path), input.mode()));
-  } else {
-    // Writing the output would empty the input before it is read.
-    RaiseError(error::kFileAlreadyOpen);
+void Convert(Job job, InputFile& input, OutputFile& output, Timestamp stamp,
+             JobProgress& progress) {
+  switch (job) {
+    case Job::kExportLabelled: {
+      ListSource source(input);
+      LabelledReportSink sink(output);
+      CopyEntries(source, sink, progress);
+      return;
+    }
+    case Job::kRawImport: {
+      RawTextSource source(input, stamp);
+      ListSink sink(output);
+      CopyEntries(source, sink, progress);
+      return;
+    }
+    case Job::kExportRaw: {
+      ListSource source(input);
+      RawTextSink sink(output);
+      CopyEntries(source, sink, progress);
+      return;
+    }
   }
 }
 
 }  // namespace
+
+void CopyEntries(EntrySource& source, EntrySink& sink, JobProgress& progress) {
+  while (source.HasNext()) {
+    progress.Step();
+    const ListRecord* entry = source.Next();
+    if (entry == nullptr) {
+      sink.Flush();
+      RaiseError(error::kInputPastEnd, source.name());
+    }
+    sink.Write(*entry);
+  }
+}
 
 std::string NameFromCommandLine(std::string_view command_line, std::size_t name_start) {
   if (command_line.size() < name_start) return "";
@@ -48,24 +87,29 @@ std::string BuildOutputName(std::string_view input_name, std::string_view suffix
   return name;
 }
 
-std::optional<std::string> OpenJobFiles(ProgramState& program, const FrameParameters& frame) {
-  const std::string name = NameFromCommandLine(program.command_line, frame.name_start);
+JobOutcome RunJob(Job job, std::string_view command_line, JobProgress& progress) {
+  const FrameParameters frame = FrameFor(job);
+  // The import's stamp comes first: a clock past what the format can hold stops the job
+  // before anything is opened.
+  const Timestamp stamp = job == Job::kRawImport ? StampFromClock(ReadLocalClock()) : 0;
+
+  const std::string name = NameFromCommandLine(command_line, frame.name_start);
   const std::optional<std::string> input_path = FindExistingEntry(name);
-  if (!input_path) return std::nullopt;
-  std::string output_name = BuildOutputName(name, frame.suffix);
+  if (!input_path) return JobOutcome::kInputMissing;
+  const std::string output_name = BuildOutputName(name, frame.suffix);
   // A pattern passes the existence test but names no one file to open.
-  if (HasWildcard(name)) RaiseError(error::kBadFileName);
-  OpenBothFiles(program, frame, *input_path, output_name);
-  return output_name;
-}
+  if (HasWildcard(name)) RaiseError(error::kBadFileName, name);
 
-void ShowWorking(ProgramState& program) { program.screen.WriteText("Working."); }
-
-void FinishJob(ProgramState& program, std::string_view output_name) {
-  program.channels.Close();
-  program.screen.PlaceCursor(program.screen_row + 3, 1);
-  program.screen.WriteText(output_name);
-  program.screen.WriteLine(" created...");
+  InputFile input = InputFile::Open(*input_path, name);
+  JobOutput output =
+      JobOutput::ForInput(input, ResolveOutputPath(output_name), frame.same_file, output_name);
+  progress.Started();
+  Convert(job, input, output.file(), stamp, progress);
+  progress.Confirm();
+  input.Close();
+  output.Close();
+  progress.Finished(output_name);
+  return JobOutcome::kCompleted;
 }
 
 }  // namespace vorn

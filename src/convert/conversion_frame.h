@@ -1,52 +1,55 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "convert/program_state.h"
-#include "convert/spinner.h"
+#include "listfile/entry_stream.h"
 
 namespace vorn {
 
-// What sets the three jobs' frames apart.
-struct FrameParameters {
-  std::size_t name_start;   // 1-based position of the file name in the command line
-  std::string_view suffix;  // replaces the input name's last three characters
-  // Whether the output may be the input itself: the import then writes a new file that
-  // replaces the input once the job is done; the exports refuse with 55.
-  bool may_replace_input;
+// What a job shows while it runs. The old screen shows "Working." with a turning mark and
+// then a completion line; another front end may show something else, or nothing.
+class JobProgress {
+ public:
+  virtual ~JobProgress() = default;
+
+  // Both files are open and the loop is about to begin.
+  virtual void Started() = 0;
+  // The start of every pass of the loop, before its entry is read.
+  virtual void Step() = 0;
+  // Before the output is put in place: what was shown has reached the screen, and the
+  // screen is still there.
+  virtual void Confirm() = 0;
+  // The job is done and both files are closed.
+  virtual void Finished(std::string_view output_name) = 0;
 };
 
-inline constexpr FrameParameters kLabelledExportFrame{4, "TXT", false};
-inline constexpr FrameParameters kRawExportFrame{5, "TXT", false};
-inline constexpr FrameParameters kRawImportFrame{4, "BBS", true};
+// The loop every job shares: each pass shows progress, reads one whole entry from the
+// source and hands it to the sink. An input that ends inside an entry raises 62, after the
+// whole entries before it have been written, so that their failure is the one reported.
+void CopyEntries(EntrySource& source, EntrySink& sink, JobProgress& progress);
 
-inline constexpr int kProgressColumn = 10;
+// The three jobs of the old command line.
+enum class Job {
+  kExportLabelled,  // /T:
+  kRawImport,       // /B:
+  kExportRaw,       // /RT:
+};
 
-// Everything after the switch, blanks included.
+// How a job ended, when it did not end with a raised error.
+enum class JobOutcome { kCompleted, kInputMissing };
+
+// The frame of the old jobs: the name from the command line, the existence test, the
+// output name, the input then the output opened, the loop, both files closed, the
+// completion line. Gives kInputMissing, with nothing opened, when the input does not exist.
+JobOutcome RunJob(Job job, std::string_view command_line, JobProgress& progress);
+
+// Everything after the switch, blanks included; `name_start` is 1-based.
 std::string NameFromCommandLine(std::string_view command_line, std::size_t name_start);
 
 // The input name less its last three characters, then `suffix`; raises 5 for a name of
 // fewer than three characters.
 std::string BuildOutputName(std::string_view input_name, std::string_view suffix);
-
-// Takes the name, tests that it exists, builds the output name and opens channel 1, then
-// channel 2. Gives the output name as built, or nothing when the input does not exist (no
-// file has then been opened).
-std::optional<std::string> OpenJobFiles(ProgramState& program, const FrameParameters& frame);
-
-// "Working." on the progress row.
-void ShowWorking(ProgramState& program);
-
-// The start of every pass of a job's loop: the next mark, on the progress row.
-inline void ShowProgress(ProgramState& program) {
-  AdvanceSpinner(program);
-  program.screen.DrawMark(program.screen_row + 3, kProgressColumn, program.spinner);
-}
-
-// Closes channel 1, then channel 2, and shows the output name and " created...".
-void FinishJob(ProgramState& program, std::string_view output_name);
 
 }  // namespace vorn

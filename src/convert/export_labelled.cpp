@@ -1,17 +1,72 @@
 #include "convert/export_labelled.h"
 
-#include "convert/date_picture.h"
-#include "convert/export_frame.h"
-#include "convert/fixed_copy.h"
-#include "listfile/calendar.h"
-#include "listfile/list_file.h"
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "convert/export_raw.h"
 
 namespace vorn {
 
 namespace {
 
-// Enough for any block: the text lines are fixed, the date lines at their longest.
-constexpr std::size_t kMaxBlockSize = 512;
+char* WriteDecimal(char* out, int number) {
+  std::uint32_t magnitude =
+      number < 0 ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
+  if (number < 0) *out++ = '-';
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+// " 0" to "99", two characters a number.
+constexpr auto kTwoPositions = [] {
+  std::array<char, 200> table{};
+  for (std::size_t n = 0; n < 100; ++n) {
+    table[2 * n] = n >= 10 ? static_cast<char>('0' + n / 10) : ' ';
+    table[2 * n + 1] = static_cast<char>('0' + n % 10);
+  }
+  return table;
+}();
+
+char* WritePictureField(char* out, int number) {
+  if (static_cast<unsigned>(number) <= 99) {
+    std::memcpy(out, &kTwoPositions[2 * static_cast<std::size_t>(number)], 2);
+    return out + 2;
+  }
+  if (number < 0 && number >= -9) {
+    *out++ = '-';
+    *out++ = static_cast<char>('0' - number);
+    return out;
+  }
+  *out++ = '%';
+  return WriteDecimal(out, number);
+}
+
+// The labels, each ending with its blank.
+constexpr char kPhoneLabel[] = "Phone Number: ";
+constexpr char kSystemLabel[] = "System Name: ";
+constexpr char kSysopLabel[] = "Sysop Name: ";
+constexpr char kDescriptionLabel[] = "Description: ";
+constexpr char kSpeedLabel[] = "Max Modem Speed: ";
+constexpr char kSoftwareLabel[] = "Software: ";
+constexpr char kFirstDateLabel[] = "First date recorded: ";
+constexpr char kLastDateLabel[] = "Last date edited: ";
+constexpr char kAddedByLabel[] = "Added by: ";
+
+// The longest block: the labels, the areas, both dates at their longest and ten line ends.
+constexpr std::size_t kLongestBlock =
+    sizeof kPhoneLabel + sizeof kSystemLabel + sizeof kSysopLabel + sizeof kDescriptionLabel +
+    sizeof kSpeedLabel + sizeof kSoftwareLabel + sizeof kFirstDateLabel + sizeof kLastDateLabel +
+    sizeof kAddedByLabel - 9 + kPhoneNumber.capacity + kSystemName.capacity +
+    kSysopName.capacity + kDescription.capacity + kMaxModemSpeed.capacity + kSoftware.capacity +
+    kAddedBy.capacity + 2 * kLongestDatePicture + 10 * 2;
+static_assert(kLongestBlock <= OutputFile::kBufferSize);
 
 template <CountedText Field, std::size_t N>
 char* PutTextLine(char* out, const char (&label)[N], const ListRecord& entry) {
@@ -25,25 +80,32 @@ char* PutDateLine(char* out, const char (&label)[N], Timestamp stamp) {
 
 }  // namespace
 
-void WriteLabelledEntry(InputFile& list, OutputFile& report, ListRecord& entry) {
-  ReadEntry(list, entry);
-  char* const start = report.Reserve(kMaxBlockSize);
-  char* out = start;
-  out = PutTextLine<kPhoneNumber>(out, "Phone Number: ", entry);
-  out = PutTextLine<kSystemName>(out, "System Name: ", entry);
-  out = PutTextLine<kSysopName>(out, "Sysop Name: ", entry);
-  out = PutTextLine<kDescription>(out, "Description: ", entry);
-  out = PutTextLine<kMaxModemSpeed>(out, "Max Modem Speed: ", entry);
-  out = PutTextLine<kSoftware>(out, "Software: ", entry);
-  out = PutDateLine(out, "First date recorded: ", entry.Stamp(kFirstDateRecorded));
-  out = PutDateLine(out, "Last date edited: ", entry.Stamp(kLastDateEdited));
-  out = PutTextLine<kAddedBy>(out, "Added by: ", entry);
-  out = PutLineEnd(out);
-  report.Commit(static_cast<std::size_t>(out - start));
+char* WriteDatePicture(char* out, const CalendarTime& time) {
+  out = WritePictureField(out, time.month);
+  *out++ = '/';
+  out = WritePictureField(out, time.day);
+  *out++ = '/';
+  out = WritePictureField(out, time.year);
+  *out++ = ' ';
+  out = WritePictureField(out, time.hour);
+  *out++ = ':';
+  return WritePictureField(out, time.minute);
 }
 
-JobOutcome ExportLabelled(ProgramState& program) {
-  return RunExport(program, kLabelledExportFrame, WriteLabelledEntry);
+void WriteLabelledBlock(OutputFile& report, const ListRecord& entry) {
+  char* const start = report.Reserve(kLongestBlock);
+  char* out = start;
+  out = PutTextLine<kPhoneNumber>(out, kPhoneLabel, entry);
+  out = PutTextLine<kSystemName>(out, kSystemLabel, entry);
+  out = PutTextLine<kSysopName>(out, kSysopLabel, entry);
+  out = PutTextLine<kDescription>(out, kDescriptionLabel, entry);
+  out = PutTextLine<kMaxModemSpeed>(out, kSpeedLabel, entry);
+  out = PutTextLine<kSoftware>(out, kSoftwareLabel, entry);
+  out = PutDateLine(out, kFirstDateLabel, entry.Stamp(kFirstDateRecorded));
+  out = PutDateLine(out, kLastDateLabel, entry.Stamp(kLastDateEdited));
+  out = PutTextLine<kAddedBy>(out, kAddedByLabel, entry);
+  out = PutLineEnd(out);
+  report.Commit(static_cast<std::size_t>(out - start));
 }
 
 }  // namespace vorn

@@ -1,16 +1,32 @@
 #pragma once
 
-#include "convert/program_state.h"
+#include <cstddef>
+
+#include "listfile/calendar.h"
+#include "listfile/entry_stream.h"
 #include "listfile/list_record.h"
-#include "platform/input_file.h"
 #include "platform/output_file.h"
 
 namespace vorn {
 
-// /T: a list as a report of ten labelled lines an entry.
-JobOutcome ExportLabelled(ProgramState& program);
+// The most that WriteDatePicture writes: five fields of "%" and an 11-character number, and
+// the four characters between them.
+inline constexpr std::size_t kLongestDatePicture = 5 * 12 + 4;
 
-// Reads the next entry into `entry` and writes its block of the report.
-void WriteLabelledEntry(InputFile& list, OutputFile& report, ListRecord& entry);
+// Month, day, year, hour and minute in the picture "##/##/## ##:##" at `out`; gives the
+// end of what was written. A number that fits two positions stands right-aligned after a
+// blank; one that does not is written whole after a "%".
+char* WriteDatePicture(char* out, const CalendarTime& time);
+
+// One entry's block of the labelled report: ten lines ending in CR LF, each text field
+// with its label and its whole character area, both dates in the picture, an empty line.
+void WriteLabelledBlock(OutputFile& report, const ListRecord& entry);
+
+// /T: the labelled report, byte for byte as the old program wrote it.
+class LabelledReportSink final : public EntrySink {
+ public:
+  using EntrySink::EntrySink;
+  void Write(const ListRecord& entry) override { WriteLabelledBlock(out_, entry); }
+};
 
 }  // namespace vorn

@@ -1,12 +1,6 @@
 #include "convert/raw_import.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "convert/conversion_frame.h"
-#include "convert/text_line_reader.h"
 #include "listfile/calendar.h"
-#include "listfile/list_file.h"
 
 namespace vorn {
 
@@ -14,21 +8,13 @@ namespace {
 
 constexpr std::int32_t kHalfSecond = 500'000'000;
 
-// The next line into the field's characters by the cut-or-fill rule. (The area is filled
-// first and the line copied over it: a fill of known size costs a few stores.)
+// The next line into the field by the write rule; false when the input is at its end.
 template <CountedText Field>
-void ReadField(TextLineReader& text, ListRecord& entry) {
-  char* area = entry.CharacterArea(Field);
-  std::memset(area, ' ', Field.capacity);
-  text.ReadTextLine(area, Field.capacity);
-}
-
-void SetLengthBytes(ListRecord& entry) {
-  for (const CountedText field : kRawTextFields) {
-    entry.SetLengthByte(field, static_cast<std::uint8_t>(TrimmedLength(entry.Characters(field))));
-  }
-  entry.SetLengthByte(kAddedBy,
-                      static_cast<std::uint8_t>(TrimmedLength(entry.Characters(kAddedBy))));
+bool ReadField(TextLineReader& reader, ListRecord& entry) {
+  if (reader.AtEndOfInput()) return false;
+  reader.ReadTextLine(BlankArea(entry, Field), Field.capacity);
+  SetTrimmedLength(entry, Field);
+  return true;
 }
 
 }  // namespace
@@ -54,39 +40,22 @@ Timestamp StampFromClock(const ClockReading& reading) {
   return CalendarToTimestamp(time);
 }
 
-void StoreCutOrFill(ListRecord& entry, CountedText field, std::string_view text) {
-  char* area = entry.CharacterArea(field);
-  std::memset(area, ' ', field.capacity);
-  std::memcpy(area, text.data(), std::min(text.size(), field.capacity));
+RawTextSource::RawTextSource(InputFile& text, Timestamp stamp) : text_(text), reader_(text) {
+  // Set once for the whole run; every other byte is set again for each entry.
+  entry_.SetStamp(kFirstDateRecorded, stamp);
+  entry_.SetStamp(kLastDateEdited, stamp);
+  StoreText(entry_, kAddedBy, kAddedByStamp);
 }
 
-JobOutcome RawImport(ProgramState& program) {
-  // The stamp comes first: a clock past what the format can hold stops the job before
-  // anything is opened.
-  const Timestamp stamp = StampFromClock(program.read_clock());
-  program.entry.SetStamp(kFirstDateRecorded, stamp);
-  program.entry.SetStamp(kLastDateEdited, stamp);
-  StoreCutOrFill(program.entry, kAddedBy, kAddedByStamp);
-
-  const auto output_name = OpenJobFiles(program, kRawImportFrame);
-  if (!output_name) return JobOutcome::kInputMissing;
-  TextLineReader text(*program.channels.input);
-  OutputFile& list = *program.channels.output;
-
-  ShowWorking(program);
-  do {
-    ShowProgress(program);
-    ReadField<kPhoneNumber>(text, program.entry);
-    ReadField<kSystemName>(text, program.entry);
-    ReadField<kSysopName>(text, program.entry);
-    ReadField<kDescription>(text, program.entry);
-    ReadField<kMaxModemSpeed>(text, program.entry);
-    ReadField<kSoftware>(text, program.entry);
-    SetLengthBytes(program.entry);
-    WriteEntry(list, program.entry);
-  } while (!text.AtEndOfInput());
-  FinishJob(program, *output_name);
-  return JobOutcome::kCompleted;
+const ListRecord* RawTextSource::Next() {
+  started_ = true;
+  const bool whole = ReadField<kPhoneNumber>(reader_, entry_) &&
+                     ReadField<kSystemName>(reader_, entry_) &&
+                     ReadField<kSysopName>(reader_, entry_) &&
+                     ReadField<kDescription>(reader_, entry_) &&
+                     ReadField<kMaxModemSpeed>(reader_, entry_) &&
+                     ReadField<kSoftware>(reader_, entry_);
+  return whole ? &entry_ : nullptr;
 }
 
 }  // namespace vorn

@@ -2,29 +2,41 @@
 
 #include <string_view>
 
-#include "convert/program_state.h"
+#include "convert/text_line_reader.h"
+#include "listfile/entry_stream.h"
 #include "listfile/list_record.h"
-#include "platform/byte_scan.h"
+#include "platform/input_file.h"
 #include "platform/local_clock.h"
+
+// The program's version as its screens and the lists it writes show it.
+#define VORN_VERSION_TEXT "v" VORN_VERSION ".CW"
 
 namespace vorn {
 
-inline constexpr std::string_view kAddedByStamp = "VORN v1.10.CW";
-
-// /B: raw text back into a list, every entry stamped with one reading of the clock.
-JobOutcome RawImport(ProgramState& program);
+// What the import writes as the name of whoever added an entry: the program itself.
+inline constexpr std::string_view kAddedByStamp = "VORN " VORN_VERSION_TEXT;
 
 // The stamp of a clock reading, taken to the nearest second; raises 6 from 19 January
 // 2038, 03:14:08 on, when the format's 32 bits no longer hold it.
 Timestamp StampFromClock(const ClockReading& reading);
 
-// The 1-based position of the last character that is not a blank, 0 for none: what the
-// import stores as a field's length byte.
-inline std::size_t TrimmedLength(std::string_view text) noexcept {
-  return LastNonBlank(text.data(), text.size());
-}
+// /B: raw text read as the old program read it: six lines an entry, each stored by the
+// write rule of text fields; every entry carries `stamp` as both dates and the program's
+// own name as "added by". The input is read until it is at its end, tested after each
+// group and never before the first, so that an empty input is one group short.
+class RawTextSource final : public EntrySource {
+ public:
+  RawTextSource(InputFile& text, Timestamp stamp);
 
-// `text` into the field's characters: cut to its width, or filled up with blanks.
-void StoreCutOrFill(ListRecord& entry, CountedText field, std::string_view text);
+  bool HasNext() override { return !started_ || !reader_.AtEndOfInput(); }
+  const ListRecord* Next() override;
+  const std::string& name() const override { return text_.name(); }
+
+ private:
+  InputFile& text_;
+  TextLineReader reader_;
+  ListRecord entry_;
+  bool started_ = false;
+};
 
 }  // namespace vorn

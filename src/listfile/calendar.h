@@ -27,8 +27,8 @@ inline constexpr std::array<int, 12> kDaysBeforeMonth{0,   31,  59,  90,  120, 1
 // a stamp can hold (1901 to 2038) there need be none.
 constexpr bool IsLeapYear(int years_since_1900) { return years_since_1900 % 4 == 0; }
 
-// The hour, minute, month, day and year of a stamp; the second is left at 0. Covers every
-// stamp, before 1970 and after 2000 included.
+// The calendar time of a stamp, to the second. Covers every stamp, before 1970 and after
+// 2000 included.
 CalendarTime TimestampToCalendar(Timestamp stamp);
 
 // The stamp of a calendar time. The hour may be 24 and the day may run past its month;

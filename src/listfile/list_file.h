@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "listfile/entry_stream.h"
 #include "listfile/list_record.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
@@ -18,5 +19,33 @@ void ReadEntry(InputFile& list, ListRecord& entry);
 inline void WriteEntry(OutputFile& list, const ListRecord& entry) {
   list.Append({entry.bytes.data(), entry.bytes.size()});
 }
+
+// A list read as the old jobs read it: the whole entries it held when it was opened, in
+// file order; a file that shrinks meanwhile reads zero bytes for what it lost.
+class ListSource final : public EntrySource {
+ public:
+  explicit ListSource(InputFile& list) : list_(list), entries_(EntryCount(list)) {}
+
+  bool HasNext() override { return read_ < entries_; }
+  const ListRecord* Next() override {
+    ++read_;
+    ReadEntry(list_, entry_);
+    return &entry_;
+  }
+  const std::string& name() const override { return list_.name(); }
+
+ private:
+  InputFile& list_;
+  std::uint64_t entries_;
+  std::uint64_t read_ = 0;
+  ListRecord entry_;
+};
+
+// Entries written back to back, 173 bytes each.
+class ListSink final : public EntrySink {
+ public:
+  using EntrySink::EntrySink;
+  void Write(const ListRecord& entry) override { WriteEntry(out_, entry); }
+};
 
 }  // namespace vorn

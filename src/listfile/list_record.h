@@ -1,10 +1,16 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn {
 
@@ -65,7 +71,55 @@ struct ListRecord {
   }
 };
 
+// The seven text fields, in the order of the entry.
+inline constexpr std::array<CountedText, 7> kTextFields{
+    kPhoneNumber, kSystemName, kSysopName, kDescription, kMaxModemSpeed, kSoftware, kAddedBy};
+
 static_assert(kAddedBy.characters() + kAddedBy.capacity == kEntrySize);
 static_assert(kSoftware.characters() + kSoftware.capacity == kFirstDateRecorded);
+
+// How a text is written into a field, by every writer of lists: its characters are the
+// text cut to the field's width, or filled up with blanks to it, and its length byte is the
+// text's length without trailing blanks. (Readers never look at the length byte.)
+
+// The 1-based position of the last character that is not a blank (only 20h is one), 0 for
+// none.
+inline std::size_t TrimmedLength(std::string_view text) noexcept {
+  std::size_t length = text.size();
+#if defined(__SSE2__)
+  // Sixteen bytes at a time from the end: most areas end in a run of blanks.
+  for (; length >= 16; length -= 16) {
+    const __m128i chunk =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + length - 16));
+    const unsigned non_blank =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')))) &
+        0xffffu;
+    if (non_blank != 0) {
+      return length - 16 + static_cast<std::size_t>(32 - std::countl_zero(non_blank));
+    }
+  }
+#endif
+  while (length > 0 && text[length - 1] == ' ') --length;
+  return length;
+}
+
+// The field's characters, all blanks: a writer copies at most the field's width of text
+// over them and then calls SetTrimmedLength. (Filled first and copied over: a fill of known
+// size costs a few stores.)
+inline char* BlankArea(ListRecord& entry, CountedText field) {
+  char* area = entry.CharacterArea(field);
+  std::memset(area, ' ', field.capacity);
+  return area;
+}
+
+inline void SetTrimmedLength(ListRecord& entry, CountedText field) {
+  entry.SetLengthByte(field, static_cast<std::uint8_t>(TrimmedLength(entry.Characters(field))));
+}
+
+// `text` into the field by the rule above.
+inline void StoreText(ListRecord& entry, CountedText field, std::string_view text) {
+  std::memcpy(BlankArea(entry, field), text.data(), std::min(text.size(), field.capacity));
+  SetTrimmedLength(entry, field);
+}
 
 }  // namespace vorn

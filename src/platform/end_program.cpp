@@ -2,15 +2,13 @@
 
 namespace vorn {
 
-int EndProgram(OpenChannels& channels, Console& screen, int exit_code) {
-  channels.Close();
+int EndProgram(Console& screen, int exit_code) {
   screen.Flush();
   screen.Restore();
   return exit_code;
 }
 
-int EndProgramAfterFailure(OpenChannels& channels, Console& screen, int exit_code) noexcept {
-  channels.Abandon();
+int EndProgramAfterFailure(Console& screen, int exit_code) noexcept {
   try {
     screen.Flush();
   } catch (...) {

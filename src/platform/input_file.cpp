@@ -1,55 +1,68 @@
 #include "platform/input_file.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include "platform/errno_mapping.h"
+#include "platform/numbered_error.h"
 #include "platform/system_calls.h"
 
 namespace vorn {
 
-InputFile InputFile::Open(const std::string& path) {
+InputFile InputFile::Open(const std::string& path, std::string name) {
   // Without O_NONBLOCK, opening a FIFO would wait for a writer, maybe for ever; the reads
   // afterwards wait for data as usual.
   const int fd = sys::Open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) RaiseErrno(errno, FileAction::kOpenInput);
-  auto refuse = [fd](int errno_value) {
+  if (fd < 0) RaiseErrno(errno, FileAction::kOpenInput, name);
+  if (sys::MakeBlocking(fd) != 0) {
+    const int saved = errno;
     sys::Close(fd);
-    RaiseErrno(errno_value, FileAction::kOpenInput);
-  };
-  if (sys::MakeBlocking(fd) != 0) refuse(errno);
-  struct stat status {};
-  if (sys::Fstat(fd, &status) != 0) refuse(errno);
-  // The host opens a directory and fails only the first read; refuse it here, before the
-  // output is touched.
-  if (S_ISDIR(status.st_mode)) refuse(EISDIR);
-  const std::uint64_t length =
-      S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
-  return {fd, length, status.st_dev, status.st_ino, status.st_mode};
+    RaiseErrno(saved, FileAction::kOpenInput, name);
+  }
+  return Adopt(fd, std::move(name));
 }
 
-InputFile::InputFile(int fd, std::uint64_t length, std::uint64_t device, std::uint64_t inode,
-                     std::uint32_t mode)
-    : fd_(fd),
-      length_(length),
-      device_(device),
-      inode_(inode),
-      mode_(mode),
-      buffer_(std::make_unique<char[]>(kBufferSize)) {}
+InputFile InputFile::StandardInput() { return Adopt(STDIN_FILENO, "standard input"); }
+
+InputFile InputFile::Adopt(int fd, std::string name) {
+  InputFile file(fd, std::move(name));
+  struct stat status {};
+  if (sys::Fstat(fd, &status) != 0) {
+    const int saved = errno;
+    file.fd_ = -1;
+    sys::Close(fd);
+    RaiseErrno(saved, FileAction::kOpenInput, file.name_);
+  }
+  // The host opens a directory and fails only the first read; refuse it here, before the
+  // output is touched.
+  if (S_ISDIR(status.st_mode)) {
+    file.fd_ = -1;
+    sys::Close(fd);
+    RaiseErrno(EISDIR, FileAction::kOpenInput, file.name_);
+  }
+  file.regular_ = S_ISREG(status.st_mode);
+  file.length_ = file.regular_ ? static_cast<std::uint64_t>(status.st_size) : 0;
+  file.identity_ = {status.st_dev, status.st_ino};
+  return file;
+}
+
+InputFile::InputFile(int fd, std::string name)
+    : fd_(fd), name_(std::move(name)), buffer_(std::make_unique<char[]>(kBufferSize)) {}
 
 InputFile::InputFile(InputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
       length_(other.length_),
-      device_(other.device_),
-      inode_(other.inode_),
-      mode_(other.mode_),
+      regular_(other.regular_),
+      identity_(other.identity_),
       buffer_(std::move(other.buffer_)),
       position_(other.position_),
       filled_(other.filled_),
+      consumed_before_(other.consumed_before_),
       at_end_(other.at_end_) {}
 
 InputFile::~InputFile() {
@@ -59,7 +72,8 @@ InputFile::~InputFile() {
 bool InputFile::Refill() {
   if (at_end_) return false;
   const ssize_t got = sys::Read(fd_, buffer_.get(), kBufferSize);
-  if (got < 0) RaiseErrno(errno, FileAction::kRead);
+  if (got < 0) RaiseErrno(errno, FileAction::kRead, name_);
+  consumed_before_ += filled_;
   position_ = 0;
   filled_ = static_cast<std::size_t>(got);
   if (got == 0) at_end_ = true;
@@ -80,7 +94,7 @@ std::size_t InputFile::Read(char* destination, std::size_t count) {
 
 void InputFile::Close() {
   const int fd = std::exchange(fd_, -1);
-  if (fd >= 0 && sys::Close(fd) != 0) RaiseErrno(errno, FileAction::kClose);
+  if (fd >= 0 && sys::Close(fd) != 0) RaiseErrno(errno, FileAction::kClose, name_);
 }
 
 }  // namespace vorn

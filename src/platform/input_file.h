@@ -8,15 +8,25 @@
 
 namespace vorn {
 
+// Which file a descriptor reaches, whatever name reached it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // A file opened for reading through one large buffer, so that neither whole-entry reads
-// nor the text reader's byte scanning cost a system call each.
+// nor the text reader's byte scanning cost a system call each. Its failures name it.
 class InputFile {
  public:
   static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
   // Opens `path`, which names an existing entry, for reading; a directory is refused with
-  // the same number as any other refused access.
-  static InputFile Open(const std::string& path);
+  // the same number as any other refused access. `name` is what messages call it.
+  static InputFile Open(const std::string& path, std::string name);
+  static InputFile Open(const std::string& path) { return Open(path, path); }
+  // Standard input, which may be a pipe, a terminal or a file.
+  static InputFile StandardInput();
 
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) = delete;
@@ -24,12 +34,13 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
 
+  const std::string& name() const noexcept { return name_; }
   // The length in bytes when the file was opened (zero for pipes and devices).
   std::uint64_t length() const noexcept { return length_; }
-  // Identifies the file itself, whatever name reached it.
-  std::uint64_t device() const noexcept { return device_; }
-  std::uint64_t inode() const noexcept { return inode_; }
-  std::uint32_t mode() const noexcept { return mode_; }
+  bool is_regular() const noexcept { return regular_; }
+  FileIdentity identity() const noexcept { return identity_; }
+  // How many bytes have been consumed so far.
+  std::uint64_t consumed() const noexcept { return consumed_before_ + position_; }
 
   // Copies up to `count` bytes; fewer only at the end of the file.
   std::size_t Read(char* destination, std::size_t count);
@@ -45,18 +56,20 @@ class InputFile {
   void Close();
 
  private:
-  InputFile(int fd, std::uint64_t length, std::uint64_t device, std::uint64_t inode,
-            std::uint32_t mode);
+  InputFile(int fd, std::string name);
+  // Takes over `fd`, refusing a directory; raises with the descriptor closed.
+  static InputFile Adopt(int fd, std::string name);
   bool Refill();
 
   int fd_ = -1;
+  std::string name_;
   std::uint64_t length_ = 0;
-  std::uint64_t device_ = 0;
-  std::uint64_t inode_ = 0;
-  std::uint32_t mode_ = 0;
+  bool regular_ = false;
+  FileIdentity identity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
+  std::uint64_t consumed_before_ = 0;  // bytes of the buffers before the current one
   bool at_end_ = false;
 };
 

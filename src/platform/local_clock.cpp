@@ -2,13 +2,15 @@
 
 #include <ctime>
 
+#include "platform/system_calls.h"
+
 namespace vorn {
 
 ClockReading ReadLocalClock() {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  sys::ReadClock(CLOCK_REALTIME, &now);
   tm local{};
-  localtime_r(&now.tv_sec, &local);
+  sys::LocalTime(now.tv_sec, &local);
   ClockReading reading;
   reading.year = local.tm_year + 1900;
   reading.month = local.tm_mon + 1;

@@ -2,16 +2,16 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "platform/system_calls.h"
-#include "platform/wildcard_match.h"
 
 namespace vorn {
 
 namespace {
+
+char FoldCase(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool EntryExists(const std::string& path) {
   struct stat status {};
@@ -66,6 +66,42 @@ std::string RootOf(const std::string& name) { return !name.empty() && name[0] ==
 
 }  // namespace
 
+bool HasWildcard(std::string_view text) noexcept {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) noexcept {
+  // Greedy matching that backtracks only to the last "*": linear in practice and never
+  // recursive, whatever the pattern.
+  std::size_t p = 0, n = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 std::optional<std::string> FindExistingEntry(const std::string& name) {
   const auto pieces = SplitPieces(name);
   if (pieces.empty()) return std::nullopt;
@@ -89,18 +125,6 @@ std::string ResolveOutputPath(const std::string& name) {
     path = found ? std::move(*found) : Join(path, piece);
   }
   return path;
-}
-
-}  // namespace vorn
-
-namespace vorn {
-
-std::string CanonicalPath(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string canonical(resolved);
-  std::free(resolved);
-  return canonical;
 }
 
 }  // namespace vorn

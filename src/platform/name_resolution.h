@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vorn {
 
@@ -18,12 +19,13 @@ std::optional<std::string> FindExistingEntry(const std::string& name);
 // its last piece an existing entry matching it, or else `name`'s last piece as written.
 std::string ResolveOutputPath(const std::string& name);
 
-}  // namespace vorn
+bool HasWildcard(std::string_view text) noexcept;
 
-namespace vorn {
+// "*" stands for any run of characters and "?" for any one, letters compared without
+// regard to (ASCII) case, as the old system's directory search did.
+bool WildcardMatch(std::string_view pattern, std::string_view name) noexcept;
 
-// `path` with every symbolic link followed, so that replacing the file replaces the one
-// the links lead to; `path` itself when that cannot be worked out.
-std::string CanonicalPath(const std::string& path);
+// Equality of two names without regard to ASCII case; other bytes compare exactly.
+bool EqualIgnoringCase(std::string_view a, std::string_view b) noexcept;
 
 }  // namespace vorn

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/errno_mapping.h"
-
 namespace vorn {
 
 // A file written through one large buffer. Every write and the close are checked: a
@@ -22,17 +20,17 @@ class OutputFile {
  public:
   static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
-  // Creates `path`, or empties the file it names.
-  static OutputFile Create(const std::string& path);
-  // Writes to a new file beside `target` that takes its place only when Close() succeeds,
-  // so that `target` stays as it was on any failure.
-  static OutputFile CreateReplacement(const std::string& target, std::uint32_t mode);
+  // Writes to `fd`, which it takes over; `name` is what messages call it.
+  OutputFile(int fd, std::string name);
+  static OutputFile StandardOutput();
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) = delete;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();
+  ~OutputFile() { Abandon(); }
+
+  const std::string& name() const noexcept { return name_; }
 
   // Room for `count` bytes (at most kBufferSize) at the end of what is pending; the
   // caller fills some of it and counts them in with Commit().
@@ -54,27 +52,26 @@ class OutputFile {
     std::memcpy(Claim(bytes.size()), bytes.data(), bytes.size());
   }
 
-  // Writes what is pending, then closes (and, for a replacement, puts the new file in
-  // place). Raises the failure's number; the file is closed either way.
+  // Writes what is pending.
+  void Flush();
+  // Writes what is pending and waits until the device holds all of it.
+  void Sync();
+  // Writes what is pending, then closes. Raises the failure's number; the file is closed
+  // either way.
   void Close();
-  // The end of a failed run: what is pending is written as far as the host takes it, a
-  // replacement's new file is removed; nothing is reported.
+  // The end of a failed run: what is pending is written as far as the host takes it and
+  // the file closed; nothing is reported.
   void Abandon() noexcept;
 
  private:
-  OutputFile(int fd, std::string replacement_path, std::string target);
-  void Flush();
-  // Closes without reporting, removes a replacement's new file, then raises.
-  [[noreturn]] void FailAndClose(int errno_value, FileAction action);
-  void DiscardReplacement() noexcept;
+  [[noreturn]] void FailAndClose(int errno_value, bool writing);
 
   int fd_ = -1;
+  std::string name_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::vector<std::size_t> record_ends_;  // in the buffer, since the last flush
   std::uint64_t flushed_ = 0;             // bytes the file holds
-  std::string replacement_path_;          // empty unless this file replaces `target_` at Close()
-  std::string target_;
 };
 
 }  // namespace vorn

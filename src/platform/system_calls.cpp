@@ -1,10 +1,14 @@
 #include "platform/system_calls.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vorn::sys {
 
@@ -47,6 +51,22 @@ ssize_t WriteAll(int fd, const void* buffer, std::size_t count, std::size_t* acc
   return result;
 }
 
+ssize_t WriteAllAt(int fd, const void* buffer, std::size_t count, off_t offset) noexcept {
+  const auto* next = static_cast<const char*>(buffer);
+  std::size_t left = count;
+  while (left > 0) {
+    const ssize_t written = RetryInterrupted([&] { return ::pwrite(fd, next, left, offset); });
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      return -1;
+    }
+    next += written;
+    offset += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return static_cast<ssize_t>(count);
+}
+
 int Close(int fd) noexcept {
   // A close interrupted by a signal has still released the descriptor on Linux: retrying
   // could close a descriptor opened meanwhile, so it is called exactly once.
@@ -65,7 +85,27 @@ int Ftruncate(int fd, off_t length) noexcept {
   return RetryInterrupted([&] { return ::ftruncate(fd, length); });
 }
 
+int Reserve(int fd, off_t length) noexcept {
+  return RetryInterrupted([&] { return ::fallocate(fd, 0, 0, length); });
+}
+
 int Fchmod(int fd, mode_t mode) noexcept { return ::fchmod(fd, mode); }
+
+int Fchown(int fd, uid_t owner, gid_t group) noexcept { return ::fchown(fd, owner, group); }
+
+ssize_t ListAttributes(int fd, char* names, std::size_t size) noexcept {
+  return ::flistxattr(fd, names, size);
+}
+
+ssize_t GetAttribute(int fd, const char* name, void* value, std::size_t size) noexcept {
+  return ::fgetxattr(fd, name, value, size);
+}
+
+int SetAttribute(int fd, const char* name, const void* value, std::size_t size) noexcept {
+  return ::fsetxattr(fd, name, value, size, 0);
+}
+
+int RemoveAttribute(int fd, const char* name) noexcept { return ::fremovexattr(fd, name); }
 
 int MakeBlocking(int fd) noexcept {
   const int flags = ::fcntl(fd, F_GETFL);
@@ -80,14 +120,48 @@ int Rename(const char* from, const char* to) noexcept { return ::rename(from, to
 
 int Unlink(const char* path) noexcept { return ::unlink(path); }
 
-int AccessForWriting(const char* path) noexcept {
-  return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS);
-}
+char* RealPath(const char* path) noexcept { return ::realpath(path, nullptr); }
 
 DIR* OpenDirectory(const char* path) noexcept { return ::opendir(path); }
 
-const dirent* ReadDirectory(DIR* directory) noexcept { return ::readdir(directory); }
+const dirent* ReadDirectory(DIR* directory) noexcept {
+  errno = 0;
+  return ::readdir(directory);
+}
 
-void CloseDirectory(DIR* directory) noexcept { ::closedir(directory); }
+int CloseDirectory(DIR* directory) noexcept { return ::closedir(directory); }
+
+bool IsTerminal(int fd) noexcept { return ::isatty(fd) == 1; }
+
+int TerminalRows(int fd) noexcept {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_row;
+}
+
+bool InForeground(int fd) noexcept {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground < 0 || foreground == ::getpgrp();
+}
+
+bool PipeReaderGone(int fd) noexcept {
+  pollfd target{fd, POLLOUT, 0};
+  return RetryInterrupted([&] { return ::poll(&target, 1, 0); }) == 1 &&
+         (target.revents & POLLERR) != 0;
+}
+
+pid_t ProcessId() noexcept { return ::getpid(); }
+
+uid_t EffectiveUser() noexcept { return ::geteuid(); }
+
+gid_t EffectiveGroup() noexcept { return ::getegid(); }
+
+int ReadClock(clockid_t clock, timespec* now) noexcept { return ::clock_gettime(clock, now); }
+
+int LocalTime(time_t seconds, tm* local) noexcept {
+  return ::localtime_r(&seconds, local) == nullptr ? -1 : 0;
+}
+
+const char* Environment(const char* name) noexcept { return std::getenv(name); }
 
 }  // namespace vorn::sys

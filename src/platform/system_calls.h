@@ -5,33 +5,68 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <ctime>
 
-// Every system call the program makes goes through here: one place that retries calls
-// interrupted by a signal, and one place for a test to make a call fail. Each function
-// keeps the POSIX contract: -1 (or nullptr) with errno set on failure.
+// Every call the program makes to the host goes through here: one place that retries calls
+// interrupted by a signal, and one place for a test to make a call fail. Each function keeps
+// the POSIX contract: -1 (or nullptr) with errno set on failure. The signal handlers are the
+// one exception: they may only make async-signal-safe calls, and make them directly.
 namespace vorn::sys {
 
+// Files.
 int Open(const char* path, int flags, mode_t mode = 0) noexcept;
 ssize_t Read(int fd, void* buffer, std::size_t count) noexcept;
 // Writes all `count` bytes unless the host refuses; returns count, or -1 with errno. When
 // `accepted` is given it receives how many bytes the host took, also on failure.
 ssize_t WriteAll(int fd, const void* buffer, std::size_t count,
                  std::size_t* accepted = nullptr) noexcept;
+// The same at `offset`, leaving the file position alone.
+ssize_t WriteAllAt(int fd, const void* buffer, std::size_t count, off_t offset) noexcept;
 int Close(int fd) noexcept;
 int Fsync(int fd) noexcept;
 int Fstat(int fd, struct stat* status) noexcept;
 int Ftruncate(int fd, off_t length) noexcept;
+// Reserves the disk blocks for the first `length` bytes (EOPNOTSUPP where the file system
+// cannot).
+int Reserve(int fd, off_t length) noexcept;
 int Fchmod(int fd, mode_t mode) noexcept;
+int Fchown(int fd, uid_t owner, gid_t group) noexcept;
+// Extended attributes (ACLs among them) of an open file.
+ssize_t ListAttributes(int fd, char* names, std::size_t size) noexcept;
+ssize_t GetAttribute(int fd, const char* name, void* value, std::size_t size) noexcept;
+int SetAttribute(int fd, const char* name, const void* value, std::size_t size) noexcept;
+int RemoveAttribute(int fd, const char* name) noexcept;
 // Clears O_NONBLOCK, so that reads wait for data.
 int MakeBlocking(int fd) noexcept;
+
+// Names and directories.
 int Stat(const char* path, struct stat* status) noexcept;
 int Lstat(const char* path, struct stat* status) noexcept;
 int Rename(const char* from, const char* to) noexcept;
-// Whether the effective user may write `path` (0) or why not (-1 and errno).
-int AccessForWriting(const char* path) noexcept;
 int Unlink(const char* path) noexcept;
+// The path with every link followed (free() it), or nullptr.
+char* RealPath(const char* path) noexcept;
 DIR* OpenDirectory(const char* path) noexcept;
+// The next entry, or nullptr: at the end with errno 0, on a failure with errno set.
 const dirent* ReadDirectory(DIR* directory) noexcept;
-void CloseDirectory(DIR* directory) noexcept;
+int CloseDirectory(DIR* directory) noexcept;
+
+// Terminals and pipes.
+bool IsTerminal(int fd) noexcept;
+// The terminal's height in rows, or 0 when it does not say.
+int TerminalRows(int fd) noexcept;
+// Whether this process is in the terminal's foreground (true when that cannot be told).
+bool InForeground(int fd) noexcept;
+// Whether the reading end of the pipe `fd` writes to has been closed: a write would fail.
+bool PipeReaderGone(int fd) noexcept;
+
+// The process and its clock.
+pid_t ProcessId() noexcept;
+uid_t EffectiveUser() noexcept;
+gid_t EffectiveGroup() noexcept;
+int ReadClock(clockid_t clock, timespec* now) noexcept;
+int LocalTime(time_t seconds, tm* local) noexcept;
+// The value of an environment variable, or nullptr.
+const char* Environment(const char* name) noexcept;
 
 }  // namespace vorn::sys

@@ -6,19 +6,19 @@
 #include <limits>
 #include <string>
 
-#include "platform/interrupt_cleanup.h"
+#include "platform/signal_cleanup.h"
+#include "platform/system_calls.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr int kTextRows = 24;
 constexpr std::string_view kResetAttributes = "\x1b[0m";
-constexpr char kCentredDot = static_cast<char>(250);
+constexpr std::string_view kCentredDotInUtf8 = "\xc2\xb7";
 
 std::int64_t SteadyMilliseconds() {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  sys::ReadClock(CLOCK_MONOTONIC_COARSE, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
@@ -60,7 +60,7 @@ void TerminalConsole::ShowPendingMark() {
   mark_pending_ = false;
   MoveCursor(mark_row_, mark_column_);
   if (mark_ == kCentredDot && options_.utf8) {
-    out_.Append("\xc2\xb7");
+    out_.Append(kCentredDotInUtf8);
   } else {
     out_.Append(mark_);
   }
@@ -80,7 +80,7 @@ void TerminalConsole::SetColour(int foreground, int background) {
               std::to_string(SgrBackground(background)) + "m");
   if (!coloured_) {
     coloured_ = true;
-    InterruptCleanup::RestoreTerminalWith(kResetAttributes);
+    SignalCleanup::RestoreTerminalWith(out_.fd(), kResetAttributes);
   }
 }
 
@@ -124,7 +124,7 @@ void TerminalConsole::Restore() noexcept {
     coloured_ = false;
   }
   out_.FlushQuietly();
-  InterruptCleanup::RestoreTerminalWith("");
+  SignalCleanup::RestoreTerminalWith(out_.fd(), "");
 }
 
 }  // namespace vorn

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "platform/console.h"
-#include "platform/screen_stream.h"
 
 namespace vorn {
 

@@ -111,7 +111,21 @@ TEST_F(RealFaults, FifosAndDevicesHoldNoEntries) {
   EXPECT_EQ(ReadFile(dir_ / "PIPE.TXT"), "");
   EXPECT_EQ(ReadFile(dir_ / "ZERO.TXT"), "");
   // A FIFO nobody writes to is an empty raw text.
-  EXPECT_EQ(RunVorn(dir_.path(), {"/B:PIPE.BBS"}, WithTimeout()).exit_code, 62);
+  ASSERT_EQ(::mkfifo((dir_ / "IDLE.TXT").c_str(), 0644), 0);
+  EXPECT_EQ(RunVorn(dir_.path(), {"/B:IDLE.TXT"}, WithTimeout()).exit_code, 62);
+  // Only a regular file is ever replaced: an import onto a FIFO or a device of its own name
+  // is refused, and the FIFO stays one.
+  fs::create_symlink("/dev/null", dir_ / "NULL.BBS");
+  for (const char* command : {"/B:PIPE.BBS", "/B:NULL.BBS"}) {
+    const ProgramRun run = RunVorn(dir_.path(), {command}, WithTimeout());
+    EXPECT_EQ(run.exit_code, 55) << command;
+    EXPECT_NE(run.output.find("File Already Open."), std::string::npos) << command;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "PIPE.BBS"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "NULL.BBS"));
+  for (const auto& entry : fs::directory_iterator("/dev")) {
+    EXPECT_EQ(entry.path().filename().string().find(".vorn-"), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(RealFaults, AFailingScreenFailsTheJob) {

@@ -43,11 +43,11 @@ TEST(BuildCommandLine, JoinsArgumentsWithOneBlankAndHasNoLengthLimit) {
 TEST(MatchSwitch, ComparesThePrefixInTableOrder) {
   struct Case {
     std::string command_line;
-    std::optional<SwitchAction> screen;
-    std::optional<SwitchAction> job;
+    std::optional<Screen> screen;
+    std::optional<Job> job;
   };
-  const auto kVersion = SwitchAction::kShowVersion;
-  const auto kUsage = SwitchAction::kShowUsage;
+  const auto kVersion = Screen::kVersion;
+  const auto kUsage = Screen::kUsage;
   const Case cases[] = {
       {"", std::nullopt, std::nullopt},
       {"/VER", kVersion, std::nullopt},
@@ -62,10 +62,10 @@ TEST(MatchSwitch, ComparesThePrefixInTableOrder) {
       {"-H", kUsage, std::nullopt},
       {"/?", kUsage, std::nullopt},
       {"-?ANYTHING", kUsage, std::nullopt},
-      {"/T:LIST.BBS", std::nullopt, SwitchAction::kExportLabelled},
-      {"/T:", std::nullopt, SwitchAction::kExportLabelled},
-      {"/B:LIST.TXT", std::nullopt, SwitchAction::kRawImport},
-      {"/RT:LIST.BBS", std::nullopt, SwitchAction::kExportRaw},
+      {"/T:LIST.BBS", std::nullopt, Job::kExportLabelled},
+      {"/T:", std::nullopt, Job::kExportLabelled},
+      {"/B:LIST.TXT", std::nullopt, Job::kRawImport},
+      {"/RT:LIST.BBS", std::nullopt, Job::kExportRaw},
       {"-T:LIST.BBS", std::nullopt, std::nullopt},
       {"/T", std::nullopt, std::nullopt},
       {"/R:LIST.BBS", std::nullopt, std::nullopt},

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/numbered_error.h"
-#include "platform/plain_console.h"
+#include "platform/console.h"
 #include "platform/terminal_console.h"
 #include "support/temp_dir.h"
 

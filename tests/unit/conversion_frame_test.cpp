@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/spinner.h"
+#include "app/screens.h"
 #include "platform/numbered_error.h"
 
 namespace vorn {

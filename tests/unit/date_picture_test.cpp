@@ -1,4 +1,4 @@
-#include "convert/date_picture.h"
+#include "convert/export_labelled.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ std::string Picture(int month, int day, int year, int hour, int minute) {
   time.year = year;
   time.hour = hour;
   time.minute = minute;
-  char buffer[kMaxDatePictureSize];
+  char buffer[kLongestDatePicture];
   return {buffer, WriteDatePicture(buffer, time)};
 }
 
@@ -42,7 +42,7 @@ TEST(DatePicture, LaysOutEachNumberInTwoPositionsOrMarksItWithPercent) {
 
 TEST(DatePicture, NeverWritesMoreThanItsBound) {
   const int worst = -2147483647 - 1;
-  EXPECT_EQ(Picture(worst, worst, worst, worst, worst).size(), kMaxDatePictureSize);
+  EXPECT_EQ(Picture(worst, worst, worst, worst, worst).size(), kLongestDatePicture);
 }
 
 }  // namespace

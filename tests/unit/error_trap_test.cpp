@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "app/error_text.h"
-#include "platform/screen_buffer.h"
+#include "support/screen_buffer.h"
 
 namespace vorn {
 namespace {
@@ -76,9 +75,8 @@ void ShowJobInProgress(ScreenBuffer& screen) {
 
 TEST(ErrorTrap, ReportsOnAFreshRowAndEndsWithTheNumber) {
   ScreenBuffer screen;
-  ProgramState program(screen);
   ShowJobInProgress(screen);
-  EXPECT_EQ(ErrorTrap(program, 53), 53);
+  EXPECT_EQ(ErrorTrap(screen, 53), 53);
   EXPECT_EQ(Trimmed(screen.RowText(4)), "Working. \xfa");
   EXPECT_EQ(Trimmed(screen.RowText(5)), "File Not Found.");
   EXPECT_EQ(Trimmed(screen.RowText(6)), "");
@@ -89,8 +87,7 @@ TEST(ErrorTrap, ReportsOnAFreshRowAndEndsWithTheNumber) {
 
 TEST(ErrorTrap, LeavesABlankRowWhenTheCursorStoodAtColumnOne) {
   ScreenBuffer screen;
-  ProgramState program(screen);
-  EXPECT_EQ(ErrorTrap(program, 13), 13);
+  EXPECT_EQ(ErrorTrap(screen, 13), 13);
   EXPECT_EQ(Trimmed(screen.RowText(1)), "");
   EXPECT_EQ(Trimmed(screen.RowText(2)), "Unknown Error # 13");
   EXPECT_EQ(Trimmed(screen.RowText(3)), "");
@@ -98,9 +95,8 @@ TEST(ErrorTrap, LeavesABlankRowWhenTheCursorStoodAtColumnOne) {
 
 TEST(ErrorTrap, AnswersFiftyTwoWithTheUsageScreen) {
   ScreenBuffer screen;
-  ProgramState program(screen);
   ShowJobInProgress(screen);
-  EXPECT_EQ(ErrorTrap(program, 52), 0);
+  EXPECT_EQ(ErrorTrap(screen, 52), 0);
   EXPECT_EQ(screen.beeps(), 1);
   EXPECT_EQ(Trimmed(screen.RowText(5)), "");
   EXPECT_EQ(Trimmed(screen.RowText(6)), "The proper command line for VORN is as follows;");
@@ -115,8 +111,7 @@ class FailingScreen : public ScreenBuffer {
 
 TEST(ErrorTrap, AFailureWhileReportingIsNotTrappedAgain) {
   FailingScreen screen;
-  ProgramState program(screen);
-  EXPECT_EQ(ErrorTrap(program, 75), 75);
+  EXPECT_EQ(ErrorTrap(screen, 75), 75);
 }
 
 }  // namespace

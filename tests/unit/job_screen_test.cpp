@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/screen_buffer.h"
+#include "support/screen_buffer.h"
 #include "support/entry_bytes.h"
 #include "support/temp_dir.h"
 
@@ -40,9 +40,8 @@ TEST(JobScreen, ShowsTheMarkForEachEntryThenTheCompletionLine) {
   testing::WriteFile(dir / "list.bbs", list);
 
   RecordingScreen screen(5);
-  ProgramState program(screen);
   const std::vector<std::string> arguments{"/rt:" + (dir / "list.bbs").string()};
-  ASSERT_EQ(RunProgram(program, arguments), 0);
+  ASSERT_EQ(RunProgram(screen, arguments), 0);
 
   const char dot = static_cast<char>(250);
   using Mark = RecordingScreen::Mark;
@@ -59,9 +58,8 @@ TEST(JobScreen, AnEmptyListShowsWorkingButNoMark) {
   testing::TempDir dir;
   testing::WriteFile(dir / "list.bbs", "");
   RecordingScreen screen(1);
-  ProgramState program(screen);
   const std::vector<std::string> arguments{"/RT:" + (dir / "list.bbs").string()};
-  ASSERT_EQ(RunProgram(program, arguments), 0);
+  ASSERT_EQ(RunProgram(screen, arguments), 0);
   EXPECT_TRUE(screen.marks.empty());
 }
 

@@ -59,5 +59,43 @@ TEST(ReadEntry, FillsTheBufferAndZeroesWhatAShortFileLacks) {
   EXPECT_EQ(std::string(entry.bytes.data() + 5, kEntrySize - 5), std::string(kEntrySize - 5, '\0'));
 }
 
+TEST(StoreText, CutsToTheWidthOrFillsWithBlanks) {
+  ListRecord entry;
+  entry.bytes.fill('#');
+  StoreText(entry, kPhoneNumber, "1234567890123456789012345");
+  EXPECT_EQ(entry.Characters(kPhoneNumber), "12345678901234567890");
+  StoreText(entry, kMaxModemSpeed, "");
+  EXPECT_EQ(entry.Characters(kMaxModemSpeed), "    ");
+  StoreText(entry, kAddedBy, "VORN v1.10.CW");
+  EXPECT_EQ(entry.Characters(kAddedBy), "VORN v1.10.CW" + std::string(23, ' '));
+  EXPECT_EQ(entry.bytes[kSystemName.offset], '#');  // nothing spills into the next field
+}
+
+TEST(TrimmedLength, CountsUpToTheLastCharacterThatIsNotABlank) {
+  struct Case {
+    std::string text;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"    ", 0},
+      {"2400", 4},
+      {"  abc", 5},
+      {"abc\t", 4},
+      {"a b  ", 3},
+      {"\t", 1},
+      {"x", 1},
+      {"The Copper Lantern" + std::string(12, ' '), 18},  // a whole area of 30
+      {std::string(36, ' '), 0},
+      {std::string(20, '9'), 20},
+      {"x" + std::string(35, ' '), 1},
+      {std::string(17, ' ') + "y" + std::string(12, ' '), 18},
+      {std::string(15, ' ') + "z" + std::string(16, ' '), 16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrimmedLength(c.text), c.length) << '"' << c.text << '"';
+  }
+}
+
 }  // namespace
 }  // namespace vorn

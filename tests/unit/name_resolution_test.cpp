@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "platform/wildcard_match.h"
 #include "support/temp_dir.h"
 
 namespace vorn {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/screen_buffer.h"
+#include "support/screen_buffer.h"
 #include "support/expected_screens.h"
 
 namespace vorn {
@@ -28,8 +28,7 @@ std::vector<std::string> RowsOf(const ScreenBuffer& screen, int first, int last)
 }
 
 int RunOn(ScreenBuffer& screen, std::vector<std::string> arguments) {
-  ProgramState program(screen);
-  return RunProgram(program, arguments);
+  return RunProgram(screen, arguments);
 }
 
 TEST(ShowBanner, ColoursTheInitialsAndTheSeparators) {
@@ -94,11 +93,10 @@ TEST(PrepareScreenRow, KeepsTheBannerAndProgressRowInsideTheTextArea) {
     for (int row = 1; row < c.start_row && row <= 24; ++row) {
       screen.FillRow(row, "line " + std::to_string(row));
     }
-    ProgramState program(screen);
-    PrepareScreenRow(program);
+    const int screen_row = PrepareScreenRow(screen);
     ShowBanner(screen);
 
-    EXPECT_EQ(program.screen_row, c.screen_row) << "start row " << c.start_row;
+    EXPECT_EQ(screen_row, c.screen_row) << "start row " << c.start_row;
     EXPECT_EQ(Trimmed(screen.RowText(c.screen_row + 1)), kBannerText)
         << "start row " << c.start_row;
     EXPECT_EQ(Trimmed(screen.RowText(c.screen_row + 2)), "") << "start row " << c.start_row;
@@ -117,8 +115,7 @@ TEST(PrepareScreenRow, FromRowTwentyTwoTheBannerBlankLineFallsOnAnOldRow) {
   // row 20 (now 19, after one scroll) stays beside the banner.
   ScreenBuffer screen(22);
   for (int row = 1; row < 22; ++row) screen.FillRow(row, "line " + std::to_string(row));
-  ProgramState program(screen);
-  PrepareScreenRow(program);
+  PrepareScreenRow(screen);
   ShowBanner(screen);
   EXPECT_EQ(Trimmed(screen.RowText(19)), "line 20");
   EXPECT_EQ(Trimmed(screen.RowText(20)), kBannerText);

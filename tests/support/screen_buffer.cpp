@@ -1,4 +1,4 @@
-#include "platform/screen_buffer.h"
+#include "support/screen_buffer.h"
 
 #include <algorithm>
 
@@ -70,7 +70,7 @@ void ScreenBuffer::DrawMark(int row, int column, char mark) {
 void ScreenBuffer::FillRow(int row, std::string_view text) {
   auto& cells = cells_[row - 1];
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    cells[i] = {i < text.size() ? text[i] : ' ', 7, 0};
+    cells[i] = {i < text.size() ? text[i] : ' ', colour::kLightGrey, colour::kBlack};
   }
 }
 

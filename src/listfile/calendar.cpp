@@ -1,12 +1,20 @@
 #include "listfile/calendar.h"
-#include "listfile/floor_divide.h"
 
 #include <array>
 #include <cstdint>
+#include <limits>
+
+#include "platform/numbered_error.h"
 
 namespace vorn {
 
 namespace {
+
+// Division rounded toward minus infinity, so that moments before 1970 fall into the day,
+// and years before 1970 into the run of years, that they belong to.
+constexpr std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
+  return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
+}
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int64_t kDaysPerFourYears = 4 * 365 + 1;
@@ -25,6 +33,11 @@ constexpr auto kMonthOfDay = [] {
   }
   return months;
 }();
+
+// How many years from `first` to `last`, both included, are divisible by 4.
+constexpr std::int64_t MultiplesOfFour(std::int64_t first, std::int64_t last) {
+  return first > last ? 0 : FloorDivide(last, 4) - FloorDivide(first - 1, 4);
+}
 
 }  // namespace
 
@@ -47,7 +60,27 @@ CalendarTime TimestampToCalendar(Timestamp stamp) {
   time.day = day_of_year - kDaysBeforeMonth[time.month - 1] - (time.month > 2 ? leap_day : 0) + 1;
   time.hour = static_cast<int>(seconds_of_day / 3600);
   time.minute = static_cast<int>((seconds_of_day - std::int64_t{3600} * time.hour) / 60);
+  time.second = static_cast<int>(seconds_of_day % 60);
   return time;
+}
+
+Timestamp CalendarToTimestamp(const CalendarTime& time) {
+  if (time.month < 1 || time.month > 12) RaiseError(error::kIllegalFunctionCall);
+  const std::int64_t year = time.year;
+  const std::int64_t seconds_of_day =
+      3600 * std::int64_t{time.hour} + 60 * std::int64_t{time.minute} + time.second;
+  // The leap days between 1970 and the year, counted negative before 1970.
+  const std::int64_t leap_days =
+      year >= 70 ? MultiplesOfFour(70, year - 1) : -MultiplesOfFour(year, 69);
+  std::int64_t days = 365 * year - 25550 + leap_days + kDaysBeforeMonth[time.month - 1] +
+                      (std::int64_t{time.day} - 1);
+  if (time.month > 2 && IsLeapYear(time.year)) ++days;
+  const std::int64_t stamp = 86400 * days + seconds_of_day;
+  if (stamp < std::numeric_limits<Timestamp>::min() ||
+      stamp > std::numeric_limits<Timestamp>::max()) {
+    RaiseError(error::kMathOverflow);
+  }
+  return static_cast<Timestamp>(stamp);
 }
 
 }  // namespace vorn

@@ -14,13 +14,12 @@ namespace vorn {
 class ScreenBuffer : public Console {
  public:
   static constexpr int kRows = 25;
-  static constexpr int kTextRows = 24;
   static constexpr int kColumns = 80;
 
   struct Cell {
     char character = ' ';
-    int foreground = 7;
-    int background = 0;
+    int foreground = colour::kLightGrey;
+    int background = colour::kBlack;
   };
 
   // The cursor starts at column 1 of `start_row` (1 to 25).
@@ -52,8 +51,8 @@ class ScreenBuffer : public Console {
   std::array<std::array<Cell, kColumns>, kRows> cells_{};
   int row_;
   int column_ = 1;
-  int foreground_ = 7;
-  int background_ = 0;
+  int foreground_ = colour::kLightGrey;
+  int background_ = colour::kBlack;
   int beeps_ = 0;
   bool scroll_before_output_ = false;
 };

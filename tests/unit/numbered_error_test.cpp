@@ -1,4 +1,4 @@
-#include "platform/errno_mapping.h"
+#include "platform/numbered_error.h"
 
 #include <gtest/gtest.h>
 

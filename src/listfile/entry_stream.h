@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "listfile/list_record.h"
+#include "platform/output_file.h"
+
+namespace vorn {
+
+// The two ends of every conversion. A job is a source of entries, a sink for them and the
+// one loop between the two: each format is one source or one sink and nothing else.
+
+// Where a job's entries come from: a list, raw text, or a text format.
+class EntrySource {
+ public:
+  virtual ~EntrySource() = default;
+
+  // Whether another entry is to be read.
+  virtual bool HasNext() = 0;
+  // The next entry, read whole; nullptr when the input ended inside it. The entry stays
+  // valid until the next call.
+  virtual const ListRecord* Next() = 0;
+  // What messages call the input.
+  virtual const std::string& name() const = 0;
+};
+
+// Where a job's entries go: each is turned into the output's bytes as it comes.
+class EntrySink {
+ public:
+  explicit EntrySink(OutputFile& out) : out_(out) {}
+  virtual ~EntrySink() = default;
+  EntrySink(const EntrySink&) = delete;
+  EntrySink& operator=(const EntrySink&) = delete;
+
+  virtual void Write(const ListRecord& entry) = 0;
+  // What is pending reaches the file.
+  void Flush() { out_.Flush(); }
+
+ protected:
+  OutputFile& out_;
+};
+
+}  // namespace vorn

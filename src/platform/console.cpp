@@ -1,0 +1,72 @@
+#include "platform/console.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/numbered_error.h"
+#include "platform/system_calls.h"
+#include "platform/terminal_console.h"
+
+namespace vorn {
+
+void ScreenStream::Flush() {
+  if (pending_.empty()) return;
+  const bool written = sys::WriteAll(fd_, pending_.data(), pending_.size()) >= 0;
+  const int saved = errno;
+  pending_.clear();
+  if (!written) RaiseErrno(saved, FileAction::kWrite);
+}
+
+void ScreenStream::FlushQuietly() noexcept {
+  if (pending_.empty()) return;
+  sys::WriteAll(fd_, pending_.data(), pending_.size());
+  pending_.clear();
+}
+
+void PlainConsole::PlaceCursor(int, int) {
+  if (!line_started_) return;
+  out_.Append('\n');
+  line_started_ = false;
+}
+
+void PlainConsole::WriteText(std::string_view text) {
+  out_.Append(text);
+  if (!text.empty()) line_started_ = true;
+}
+
+void PlainConsole::WriteLine(std::string_view text) {
+  out_.Append(text);
+  out_.Append('\n');
+  line_started_ = false;
+  out_.Flush();
+}
+
+void PlainConsole::ConfirmShown() {
+  out_.Flush();
+  if (sys::PipeReaderGone(out_.fd())) RaiseErrno(EPIPE, FileAction::kWrite);
+}
+
+namespace {
+
+bool EnvironmentSet(const char* name) {
+  const char* value = sys::Environment(name);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+std::unique_ptr<Console> ConsoleForStandardOutput() {
+  const char* term = sys::Environment("TERM");
+  const bool dumb = term != nullptr && std::string_view(term) == "dumb";
+  if (!sys::IsTerminal(STDOUT_FILENO) || dumb) {
+    return std::make_unique<PlainConsole>(STDOUT_FILENO);
+  }
+  TerminalConsole::Options options;
+  options.colour = !EnvironmentSet("NO_COLOR");
+  options.utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+  return std::make_unique<TerminalConsole>(STDOUT_FILENO, options);
+}
+
+}  // namespace vorn

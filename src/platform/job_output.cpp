@@ -1,0 +1,118 @@
+#include "platform/job_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/numbered_error.h"
+#include "platform/system_calls.h"
+
+namespace vorn {
+
+namespace {
+
+FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+std::optional<FileIdentity> StandardOutputIdentity() {
+  struct stat status {};
+  if (sys::Fstat(STDOUT_FILENO, &status) != 0) return std::nullopt;
+  return IdentityOf(status);
+}
+
+// `path` with every symbolic link followed, so that replacing the file replaces the one
+// the links lead to.
+std::string CanonicalPath(const std::string& path) {
+  char* resolved = sys::RealPath(path.c_str());
+  if (resolved == nullptr) return path;
+  std::string canonical(resolved);
+  std::free(resolved);
+  return canonical;
+}
+
+[[noreturn]] void CloseAndRaise(int fd, ErrorNumber number, const std::string& name) {
+  sys::Close(fd);
+  RaiseError(number, name);
+}
+
+[[noreturn]] void CloseAndRaiseErrno(int fd, int errno_value, const std::string& name) {
+  sys::Close(fd);
+  RaiseErrno(errno_value, FileAction::kCreateOutput, name);
+}
+
+}  // namespace
+
+JobOutput::JobOutput(OutputFile file, std::optional<FileIdentity> identity,
+                     std::optional<ReplacementFile> replacement)
+    : replacement_(std::move(replacement)), file_(std::move(file)), identity_(identity) {}
+
+JobOutput JobOutput::Replacement(const std::string& path, int original, std::string name) {
+  ReplacementFile replacement = ReplacementFile::Beside(path, original, name);
+  const int fd = replacement.TakeDescriptor();
+  return {OutputFile(fd, std::move(name)), std::nullopt, std::move(replacement)};
+}
+
+JobOutput JobOutput::ForInput(const InputFile& input, const std::string& path, SameFileRule rule,
+                              std::string name) {
+  const int fd = sys::Open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) {
+    const int saved = errno;
+    // An export onto its own input is refused as such even when the input is read-only.
+    struct stat status {};
+    if (rule == SameFileRule::kRefuse && sys::Stat(path.c_str(), &status) == 0 &&
+        IdentityOf(status) == input.identity()) {
+      RaiseError(error::kFileAlreadyOpen, name);
+    }
+    RaiseErrno(saved, FileAction::kCreateOutput, name);
+  }
+  struct stat status {};
+  if (sys::Fstat(fd, &status) != 0) CloseAndRaiseErrno(fd, errno, name);
+  const FileIdentity identity = IdentityOf(status);
+
+  if (identity == StandardOutputIdentity()) CloseAndRaise(fd, error::kFileAlreadyOpen, name);
+  if (identity == input.identity()) {
+    if (rule == SameFileRule::kRefuse || !S_ISREG(status.st_mode)) {
+      CloseAndRaise(fd, error::kFileAlreadyOpen, name);
+    }
+    return Replacement(CanonicalPath(path), fd, std::move(name));
+  }
+  // Only now is an old output emptied.
+  if (S_ISREG(status.st_mode) && status.st_size > 0 && sys::Ftruncate(fd, 0) != 0) {
+    CloseAndRaiseErrno(fd, errno, name);
+  }
+  return {OutputFile(fd, std::move(name)), identity};
+}
+
+JobOutput JobOutput::Replacing(const std::string& path, std::string name) {
+  const int fd = sys::Open(path.c_str(), O_WRONLY);
+  if (fd < 0) {
+    if (errno != ENOENT) RaiseErrno(errno, FileAction::kCreateOutput, name);
+    return Replacement(path, -1, std::move(name));
+  }
+  struct stat status {};
+  if (sys::Fstat(fd, &status) != 0) CloseAndRaiseErrno(fd, errno, name);
+  if (!S_ISREG(status.st_mode)) return {OutputFile(fd, std::move(name)), IdentityOf(status)};
+  return Replacement(CanonicalPath(path), fd, std::move(name));
+}
+
+JobOutput JobOutput::StandardOutput() {
+  return {OutputFile::StandardOutput(), StandardOutputIdentity()};
+}
+
+void JobOutput::Close() {
+  if (!replacement_) {
+    file_.Close();
+    return;
+  }
+  // A replacement must be on the disk before it takes the old file's place.
+  file_.Sync();
+  file_.Close();
+  replacement_->Commit();
+}
+
+}  // namespace vorn

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/input_file.h"
+#include "platform/output_file.h"
+#include "platform/replacement_file.h"
+
+namespace vorn {
+
+// What a job's output may be when it turns out to be its own input.
+enum class SameFileRule {
+  kRefuse,   // 55: writing it would empty the input before it is read
+  kReplace,  // a new version is written beside it and takes its place when the job is done
+};
+
+// The file a job writes. Which file an output is, is decided on the open files themselves
+// (device and inode), before anything in it changes: an output is opened without being
+// emptied, compared with the job's input and with standard output, and only then emptied
+// or replaced.
+class JobOutput {
+ public:
+  // The output at `path` of a job that reads `input`; `name` is what messages call it.
+  // 55 when it is standard output (the screen would land inside it), or `input` itself
+  // and `rule` refuses that, or `input` itself and not a regular file.
+  static JobOutput ForInput(const InputFile& input, const std::string& path, SameFileRule rule,
+                            std::string name);
+  // A new version of `path` that takes its place when the job is done, so that a failure
+  // leaves an old file as it was; a FIFO or a device is written directly.
+  static JobOutput Replacing(const std::string& path, std::string name);
+  static JobOutput StandardOutput();
+
+  OutputFile& file() noexcept { return file_; }
+  // Whether writing the output writes the very file `input` reads (never for a
+  // replacement, which is written beside it).
+  bool IsFileOf(const InputFile& input) const noexcept {
+    return identity_ && *identity_ == input.identity();
+  }
+
+  // Writes what is pending, closes, and puts a replacement in place. Raises on failure;
+  // a replacement then leaves the old file as it was. Without Close(), the destructor
+  // writes what is pending to a plain output and removes a replacement.
+  void Close();
+
+ private:
+  JobOutput(OutputFile file, std::optional<FileIdentity> identity,
+            std::optional<ReplacementFile> replacement = std::nullopt);
+  static JobOutput Replacement(const std::string& path, int original, std::string name);
+
+  std::optional<ReplacementFile> replacement_;
+  OutputFile file_;
+  std::optional<FileIdentity> identity_;
+};
+
+}  // namespace vorn

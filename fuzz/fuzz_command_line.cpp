@@ -41,22 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(line == ModelTransform(tail), "command line differs from the model");
 
   const char* const order[] = {"/VER", "-VER", "/H", "-H", "/?", "-?", "/T:", "/B:", "/RT:"};
-  std::optional<vorn::SwitchAction> screen = vorn::MatchSwitch(line, vorn::kScreenSwitches);
-  std::optional<vorn::SwitchAction> job = vorn::MatchSwitch(line, vorn::kJobSwitches);
+  std::optional<vorn::Screen> screen = vorn::MatchSwitch(line, vorn::kScreenSwitches);
+  std::optional<vorn::Job> job = vorn::MatchSwitch(line, vorn::kJobSwitches);
   int first = -1;
   for (int i = 0; i < 9 && first < 0; ++i) {
     if (line.compare(0, std::string(order[i]).size(), order[i]) == 0) first = i;
   }
   Check(screen.has_value() == (first >= 0 && first < 6), "screen switch chosen wrongly");
   if (first >= 0 && first < 6) {
-    Check(
-        *screen == (first < 2 ? vorn::SwitchAction::kShowVersion : vorn::SwitchAction::kShowUsage),
-        "wrong screen");
+    Check(*screen == (first < 2 ? vorn::Screen::kVersion : vorn::Screen::kUsage), "wrong screen");
   }
   if (first < 0 || first < 6) return 0;
-  const vorn::SwitchAction jobs[] = {vorn::SwitchAction::kExportLabelled,
-                                     vorn::SwitchAction::kRawImport,
-                                     vorn::SwitchAction::kExportRaw};
+  const vorn::Job jobs[] = {vorn::Job::kExportLabelled, vorn::Job::kRawImport,
+                            vorn::Job::kExportRaw};
   Check(job.has_value() && *job == jobs[first - 6], "wrong job");
   return 0;
 }

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   {
     vorn::InputFile input = vorn::InputFile::Open(list.path());
-    vorn::OutputFile text = vorn::OutputFile::Create(raw.path());
+    vorn::OutputFile text(raw.OpenForWriting(), "raw");
     vorn::ListRecord record;
     vorn::ReadEntry(input, record);
     vorn::WriteRawGroup(text, record);
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   {
     vorn::InputFile input = vorn::InputFile::Open(list.path());
-    vorn::OutputFile text = vorn::OutputFile::Create(report.path());
+    vorn::OutputFile text(report.OpenForWriting(), "report");
     vorn::ListRecord record;
     vorn::ReadEntry(input, record);
     vorn::WriteLabelledBlock(text, record);

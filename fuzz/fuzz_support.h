@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -37,6 +38,12 @@ class MemoryFile {
     return bytes;
   }
   const std::string& path() const { return path_; }
+  // A descriptor that writes the file from its start, emptied first.
+  int OpenForWriting() const {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    return fd;
+  }
 
  private:
   int fd_;

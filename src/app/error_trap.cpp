@@ -67,7 +67,6 @@ ExitCode Report(Console& screen, ErrorNumber number) {
 
 }  // namespace
 
-
 std::string ErrorText(ErrorNumber number) {
   for (const ErrorMessage& message : kErrorMessages) {
     if (message.number == number) return std::string(message.text);

@@ -63,9 +63,9 @@ constexpr char kAddedByLabel[] = "Added by: ";
 constexpr std::size_t kLongestBlock =
     sizeof kPhoneLabel + sizeof kSystemLabel + sizeof kSysopLabel + sizeof kDescriptionLabel +
     sizeof kSpeedLabel + sizeof kSoftwareLabel + sizeof kFirstDateLabel + sizeof kLastDateLabel +
-    sizeof kAddedByLabel - 9 + kPhoneNumber.capacity + kSystemName.capacity +
-    kSysopName.capacity + kDescription.capacity + kMaxModemSpeed.capacity + kSoftware.capacity +
-    kAddedBy.capacity + 2 * kLongestDatePicture + 10 * 2;
+    sizeof kAddedByLabel - 9 + kPhoneNumber.capacity + kSystemName.capacity + kSysopName.capacity +
+    kDescription.capacity + kMaxModemSpeed.capacity + kSoftware.capacity + kAddedBy.capacity +
+    2 * kLongestDatePicture + std::size_t{10} * 2;
 static_assert(kLongestBlock <= OutputFile::kBufferSize);
 
 template <CountedText Field, std::size_t N>

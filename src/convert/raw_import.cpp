@@ -49,12 +49,10 @@ RawTextSource::RawTextSource(InputFile& text, Timestamp stamp) : text_(text), re
 
 const ListRecord* RawTextSource::Next() {
   started_ = true;
-  const bool whole = ReadField<kPhoneNumber>(reader_, entry_) &&
-                     ReadField<kSystemName>(reader_, entry_) &&
-                     ReadField<kSysopName>(reader_, entry_) &&
-                     ReadField<kDescription>(reader_, entry_) &&
-                     ReadField<kMaxModemSpeed>(reader_, entry_) &&
-                     ReadField<kSoftware>(reader_, entry_);
+  const bool whole =
+      ReadField<kPhoneNumber>(reader_, entry_) && ReadField<kSystemName>(reader_, entry_) &&
+      ReadField<kSysopName>(reader_, entry_) && ReadField<kDescription>(reader_, entry_) &&
+      ReadField<kMaxModemSpeed>(reader_, entry_) && ReadField<kSoftware>(reader_, entry_);
   return whole ? &entry_ : nullptr;
 }
 

@@ -128,7 +128,8 @@ ReplacementFile ReplacementFile::Beside(const std::string& target, int original,
   file.original_fd_ = original;
   file.done_ = true;  // nothing to remove yet
   struct stat status {};
-  if (original >= 0 && sys::Fstat(original, &status) != 0) file.Fail(errno, FileAction::kCreateOutput, false);
+  if (original >= 0 && sys::Fstat(original, &status) != 0)
+    file.Fail(errno, FileAction::kCreateOutput, false);
 
   // Until it is complete, the new file is this user's alone.
   const mode_t mode = original >= 0 ? 0600 : 0666;
@@ -144,7 +145,8 @@ ReplacementFile ReplacementFile::Beside(const std::string& target, int original,
       SignalCleanup::RemoveOnSignal(file.temporary_);
       break;
     }
-    if (errno != EEXIST || attempt >= kMaxAttempts) file.Fail(errno, FileAction::kCreateOutput, false);
+    if (errno != EEXIST || attempt >= kMaxAttempts)
+      file.Fail(errno, FileAction::kCreateOutput, false);
   }
   if (original >= 0) {
     file.original_length_ = static_cast<std::uint64_t>(status.st_size);

@@ -66,10 +66,10 @@ bool StartedIgnored(int signal_number) {
 // Every signal whose default action ends the process and that a handler can catch. Under
 // the sanitizers, the faults of the program itself are left to their reports.
 constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM,
+    SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM,
     SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT,
 #if !defined(__SANITIZE_ADDRESS__)
-    SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGSEGV,
+    SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGSEGV,
 #endif
 };
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/numbered_error.h"
 #include "platform/console.h"
+#include "platform/numbered_error.h"
 #include "platform/terminal_console.h"
 #include "support/temp_dir.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "support/screen_buffer.h"
 #include "support/entry_bytes.h"
+#include "support/screen_buffer.h"
 #include "support/temp_dir.h"
 
 namespace vorn {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "support/screen_buffer.h"
 #include "support/expected_screens.h"
+#include "support/screen_buffer.h"
 
 namespace vorn {
 namespace {

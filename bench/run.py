@@ -9,6 +9,7 @@ terminal during a long job, and verifies what the jobs produced: an independent 
 formats at the smallest size, recorded checksums at every size, and a /RT: then /B: round trip.
 
     bench/run.py [--sizes 1M,64M,1G] [--big] [--runs N] [--record] [--build DIR]
+                 [--baseline DIR]
 """
 
 import argparse
@@ -142,6 +143,8 @@ class Bench:
         self.work = work
         self.vorn = str(Path(args.build) / "vorn")
         self.generator = str(Path(args.build) / "vorn_generate_input")
+        # Another build of vorn, timed alternately with this one on the same inputs.
+        self.baseline = str(Path(args.baseline) / "vorn") if args.baseline else None
         self.recorded = {}
         if CHECKSUMS.exists():
             for line in CHECKSUMS.read_text().splitlines():
@@ -163,47 +166,55 @@ class Bench:
         return command
 
     def measure(self, size, job, switch, source, output):
-        ref_times, job_times = [], []
+        ref_times, job_times, base_times = [], [], []
         for _ in range(self.args.runs):
             remove(self.work / "OUT")
             ref_times.append(timed(["cat", source.name], self.work, self.work / "OUT")[0])
             remove(self.work / "OUT")
+            if self.baseline:
+                remove(self.work / output)
+                wall, code = timed([self.baseline, switch + source.name], self.work)
+                if code != 0:
+                    self.failures.append(f"baseline {job} at {size_name(size)} ended with {code}")
+                base_times.append(wall)
             remove(self.work / output)
             wall, code = timed(self.vorn_command(switch, source.name), self.work)
             if code != 0:
                 self.failures.append(f"{job} at {size_name(size)} ended with {code}")
             job_times.append(wall)
         out_bytes = (self.work / output).stat().st_size
-        floor = self.floor(source, out_bytes)
+        floor_times = self.floor(source, out_bytes)
         remove(self.work / output)
         rss = peak_rss_kib(self.vorn_command(switch, source.name), self.work)
         remove(self.work / "OUT")
         ref_rss = peak_rss_kib(["cat", source.name], self.work, self.work / "OUT")
         entries = size // ENTRY if job != "/B:" else (self.work / output).stat().st_size // ENTRY
         row = {
-            "size": size, "job": job, "job_s": statistics.median(job_times),
-            "ref_s": statistics.median(ref_times), "rss_kib": rss,
-            "ref_rss_kib": ref_rss, "entries": entries,
+            "size": size, "job": job, "times": job_times, "ref": ref_times,
+            "floor": floor_times, "base": base_times, "rss_kib": rss, "ref_rss_kib": ref_rss,
+            "entries": entries,
         }
-        row["ratio"] = row["job_s"] / row["ref_s"]
-        row["floor_ratio"] = floor / row["ref_s"]
+        row["job_s"] = statistics.median(job_times)
+        row["ratio"] = row["job_s"] / statistics.median(ref_times)
+        row["floor_ratio"] = row["job_s"] / statistics.median(floor_times)
         row["ns_per_entry"] = row["job_s"] / max(entries, 1) * 1e9
         self.rows.append(row)
 
     def floor(self, source, out_bytes):
-        """The least a job can cost here: reading its input into user space and writing its
-        output's number of bytes, each with dd in 64 KiB blocks (medians)."""
-        reads, writes = [], []
+        """The least a job can cost here, run by run: reading its input into user space and
+        writing its output's number of bytes, each with dd in 64 KiB blocks (cat copies inside
+        the kernel, which no program that transforms its input can)."""
+        times = []
         blocks, rest = divmod(out_bytes, 1 << 16)
         for _ in range(self.args.runs):
-            reads.append(timed(["dd", f"if={source.name}", "of=/dev/null", "bs=64K",
-                                "status=none"], self.work)[0])
+            read = timed(["dd", f"if={source.name}", "of=/dev/null", "bs=64K", "status=none"],
+                         self.work)[0]
             remove(self.work / "OUT")
-            writes.append(timed(["dd", "if=/dev/zero", "of=OUT", "bs=64K",
-                                 f"count={blocks + (1 if rest else 0)}", "status=none"],
-                                self.work)[0])
+            write = timed(["dd", "if=/dev/zero", "of=OUT", "bs=64K",
+                           f"count={blocks + (1 if rest else 0)}", "status=none"], self.work)[0]
             remove(self.work / "OUT")
-        return statistics.median(reads) + statistics.median(writes)
+            times.append(read + write)
+        return times
 
     def check(self, what, ok):
         if not ok:
@@ -304,29 +315,43 @@ class Bench:
     def report(self, terminal):
         print(f"vorn benchmark, {time.strftime('%Y-%m-%d')}, nproc {os.cpu_count()}, "
               f"seed {self.args.seed}, {self.args.runs} runs each, in {self.work}")
+        print("Times are medians with the fastest and the slowest run; ratios are of medians.")
         print()
-        print("| size | job | vorn | cat IN > OUT | ratio | floor ratio | ns/entry | peak RSS | cat's |")
-        print("|---|---|---|---|---|---|---|---|---|")
+        baseline = " | baseline | vorn / baseline" if self.baseline else ""
+        print(f"| size | job | vorn | cat IN > OUT | floor | vorn / cat | vorn / floor{baseline} "
+              "| ns/entry | peak RSS | cat's |")
+        print("|---|---|---|---|---|---|---" + ("|---|---" if self.baseline else "") + "|---|---|---|")
         for r in self.rows:
-            print(f"| {size_name(r['size'])} | `{r['job']}` | {r['job_s'] * 1000:.1f} ms | "
-                  f"{r['ref_s'] * 1000:.1f} ms | {r['ratio']:.2f} | {r['floor_ratio']:.2f} | "
-                  f"{r['ns_per_entry']:.1f} | {r['rss_kib'] / 1024:.1f} MiB | "
-                  f"{r['ref_rss_kib'] / 1024:.1f} MiB |")
+            extra = ""
+            if self.baseline:
+                extra = (f" | {spread(r['base'])} | "
+                         f"{r['job_s'] / statistics.median(r['base']):.2f}")
+            print(f"| {size_name(r['size'])} | `{r['job']}` | {spread(r['times'])} | "
+                  f"{spread(r['ref'])} | {spread(r['floor'])} | {r['ratio']:.2f} | "
+                  f"{r['floor_ratio']:.2f}{extra} | {r['ns_per_entry']:.1f} | "
+                  f"{r['rss_kib'] / 1024:.1f} MiB | {r['ref_rss_kib'] / 1024:.1f} MiB |")
         by_job = {}
         for r in self.rows:
             by_job.setdefault(r["job"], {})[r["size"]] = r["ns_per_entry"]
-        if 64 << 20 in self.sizes and len(self.sizes) > 1:
+        smallest_big = next((s for s in (64 << 20, 1 << 30) if s in self.sizes), None)
+        if smallest_big and len(self.sizes) > 1:
             print()
             for job, per_size in by_job.items():
-                base = per_size.get(64 << 20)
+                base = per_size.get(smallest_big)
                 for size, ns in per_size.items():
-                    if size > 64 << 20:
+                    if size > smallest_big:
                         print(f"{job} time per entry at {size_name(size)}: "
-                              f"{(ns / base - 1) * 100:+.1f} % against 64 MiB")
+                              f"{(ns / base - 1) * 100:+.1f} % against {size_name(smallest_big)}")
         entries, screen_bytes, redraws = terminal
         print()
         print(f"terminal: {screen_bytes} bytes for a job of {entries} entries, "
               f"{redraws} redraws of the mark")
+
+
+def spread(times):
+    """A median with the fastest and the slowest run, in milliseconds."""
+    return (f"{statistics.median(times) * 1000:.1f} ms "
+            f"({min(times) * 1000:.1f}–{max(times) * 1000:.1f})")
 
 
 def main():
@@ -338,6 +363,7 @@ def main():
     parser.add_argument("--terminal-entries", type=int, default=6_000_000)
     parser.add_argument("--record", action="store_true", help="write bench/checksums.txt")
     parser.add_argument("--build", default=str(HERE.parent / "build" / "release"))
+    parser.add_argument("--baseline", help="a folder with another vorn to time beside this one")
     args = parser.parse_args()
 
     sizes = [parse_size(s) for s in args.sizes.split(",")] + ([4 << 30] if args.big else [])

@@ -1,4 +1,3 @@
-#include <clocale>
 #include <string>
 #include <vector>
 
@@ -7,9 +6,6 @@
 #include "platform/signal_cleanup.h"
 
 int main(int argc, char** argv) {
-  // Only the character set is taken from the locale: it decides how the progress mark's
-  // centred dot is shown. Nothing else the program does depends on the locale.
-  std::setlocale(LC_CTYPE, "");
   vorn::SignalCleanup::Install();
   const auto screen = vorn::ConsoleForStandardOutput();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

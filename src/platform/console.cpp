@@ -1,6 +1,5 @@
 #include "platform/console.h"
 
-#include <langinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,7 +64,9 @@ std::unique_ptr<Console> ConsoleForStandardOutput() {
   }
   TerminalConsole::Options options;
   options.colour = !EnvironmentSet("NO_COLOR");
-  options.utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+  // Only the character set is taken from the locale: it decides how the progress mark's
+  // centred dot is shown. Nothing else the program does depends on the locale.
+  options.utf8 = sys::UseLocaleCharacterSet();
   return std::make_unique<TerminalConsole>(STDOUT_FILENO, options);
 }
 

@@ -1,14 +1,17 @@
 #include "platform/system_calls.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace vorn::sys {
 
@@ -163,5 +166,10 @@ int LocalTime(time_t seconds, tm* local) noexcept {
 }
 
 const char* Environment(const char* name) noexcept { return std::getenv(name); }
+
+bool UseLocaleCharacterSet() noexcept {
+  std::setlocale(LC_CTYPE, "");
+  return std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+}
 
 }  // namespace vorn::sys

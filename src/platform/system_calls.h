@@ -9,8 +9,9 @@
 
 // Every call the program makes to the host goes through here: one place that retries calls
 // interrupted by a signal, and one place for a test to make a call fail. Each function keeps
-// the POSIX contract: -1 (or nullptr) with errno set on failure. The signal handlers are the
-// one exception: they may only make async-signal-safe calls, and make them directly.
+// the POSIX contract: -1 (or nullptr) with errno set on failure. The one exception is the
+// handling of signals (signal_cleanup.cpp): its handlers may only make async-signal-safe
+// calls, and it makes them directly.
 namespace vorn::sys {
 
 // Files.
@@ -68,5 +69,7 @@ int ReadClock(clockid_t clock, timespec* now) noexcept;
 int LocalTime(time_t seconds, tm* local) noexcept;
 // The value of an environment variable, or nullptr.
 const char* Environment(const char* name) noexcept;
+// Takes the character set from the environment's locale; whether it is UTF-8.
+bool UseLocaleCharacterSet() noexcept;
 
 }  // namespace vorn::sys

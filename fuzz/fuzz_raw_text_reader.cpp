@@ -29,7 +29,11 @@ class ModelReader {
     bool after_line_feed = false;
     while (at_ < bytes_.size()) {
       const char c = bytes_[at_++];
-      if (c == '\0') continue;
+      if (c == '\0') {
+        // Dropped, yet it parts a carriage return from a line feed before it.
+        after_line_feed = false;
+        continue;
+      }
       if (c == 26) {
         ended_ = true;
         return line;

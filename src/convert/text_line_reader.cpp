@@ -144,8 +144,10 @@ std::size_t TextLineReader::ReadAnyLine(char* area, std::size_t width) {
         input_.Consume(i);
         ended_ = true;
         return kept;
+      } else {
+        // NUL: dropped, but it stands between a line feed and a carriage return after it.
+        after_line_feed = false;
       }
-      // NUL: dropped.
     }
     input_.Consume(i);
   }

@@ -67,6 +67,8 @@ std::unique_ptr<Console> ConsoleForStandardOutput() {
   // Only the character set is taken from the locale: it decides how the progress mark's
   // centred dot is shown. Nothing else the program does depends on the locale.
   options.utf8 = sys::UseLocaleCharacterSet();
+  options.rows = sys::TerminalRows(STDOUT_FILENO);
+  options.in_foreground = [] { return sys::InForeground(STDOUT_FILENO); };
   return std::make_unique<TerminalConsole>(STDOUT_FILENO, options);
 }
 

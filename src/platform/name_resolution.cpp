@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <string_view>
 #include <vector>
 
+#include "platform/numbered_error.h"
 #include "platform/system_calls.h"
 
 namespace vorn {
@@ -13,9 +16,17 @@ namespace {
 
 char FoldCase(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-bool EntryExists(const std::string& path) {
+// How a failed look-up is taken: for an input, only a true absence means "no such file"
+// and every other failure raises its number; for an output, the name is then used as
+// written, and opening it reports what is wrong.
+enum class LookUp { kInput, kOutput };
+
+// Whether the entry exists as written.
+bool EntryExists(const std::string& path, LookUp look_up) {
   struct stat status {};
-  return sys::Lstat(path.c_str(), &status) == 0;
+  if (sys::Lstat(path.c_str(), &status) == 0) return true;
+  if (errno != ENOENT && look_up == LookUp::kInput) RaiseErrno(errno, FileAction::kLookUp, path);
+  return false;
 }
 
 std::vector<std::string_view> SplitPieces(std::string_view name) {
@@ -37,25 +48,38 @@ std::string Join(const std::string& directory, std::string_view piece) {
 
 // The first entry of `directory`, in byte order, that `matches` accepts.
 template <typename Matches>
-std::optional<std::string> FirstMatchingEntry(const std::string& directory, Matches matches) {
-  DIR* listing = sys::OpenDirectory(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return std::nullopt;
+std::optional<std::string> FirstMatchingEntry(const std::string& directory, LookUp look_up,
+                                              Matches matches) {
+  const std::string path = directory.empty() ? "." : directory;
+  const auto fail = [&](int errno_value) -> std::optional<std::string> {
+    if (errno_value == ENOENT || look_up == LookUp::kOutput) return std::nullopt;
+    RaiseErrno(errno_value, FileAction::kLookUp, path);
+  };
+  DIR* listing = sys::OpenDirectory(path.c_str());
+  if (listing == nullptr) return fail(errno);
   std::optional<std::string> best;
-  while (const dirent* entry = sys::ReadDirectory(listing)) {
+  for (;;) {
+    const dirent* entry = sys::ReadDirectory(listing);
+    if (entry == nullptr) {
+      if (errno == 0) break;
+      const int saved = errno;
+      sys::CloseDirectory(listing);
+      return fail(saved);
+    }
     const std::string_view entry_name = entry->d_name;
     if (entry_name == "." || entry_name == "..") continue;
     if (matches(entry_name) && (!best || entry_name < *best)) best = std::string(entry_name);
   }
-  sys::CloseDirectory(listing);
+  if (sys::CloseDirectory(listing) != 0) return fail(errno);
   return best;
 }
 
 // Finds one piece inside `directory`: as written first, then without regard to case.
 std::optional<std::string> FindPiece(const std::string& directory, std::string_view piece,
-                                     bool as_pattern) {
+                                     bool as_pattern, LookUp look_up) {
   const std::string exact = Join(directory, piece);
-  if (piece == "." || piece == ".." || EntryExists(exact)) return exact;
-  auto found = FirstMatchingEntry(directory, [&](std::string_view entry) {
+  if (piece == "." || piece == ".." || EntryExists(exact, look_up)) return exact;
+  auto found = FirstMatchingEntry(directory, look_up, [&](std::string_view entry) {
     return as_pattern ? WildcardMatch(piece, entry) : EqualIgnoringCase(piece, entry);
   });
   if (!found) return std::nullopt;
@@ -108,9 +132,15 @@ std::optional<std::string> FindExistingEntry(const std::string& name) {
   std::string path = RootOf(name);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const bool last = i + 1 == pieces.size();
-    auto found = FindPiece(path, pieces[i], last && HasWildcard(pieces[i]));
+    auto found = FindPiece(path, pieces[i], last && HasWildcard(pieces[i]), LookUp::kInput);
     if (!found) return std::nullopt;
     path = std::move(*found);
+  }
+  // A name ending in "/" names a directory; after a file it names nothing that can be.
+  struct stat status {};
+  if (name.back() == '/' && sys::Stat((path + "/").c_str(), &status) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    RaiseErrno(errno, FileAction::kLookUp, name);
   }
   return path;
 }
@@ -120,7 +150,7 @@ std::string ResolveOutputPath(const std::string& name) {
   if (pieces.empty()) return name;
   std::string path = RootOf(name);
   for (const std::string_view piece : pieces) {
-    auto found = FindPiece(path, piece, false);
+    auto found = FindPiece(path, piece, false, LookUp::kOutput);
     // A piece that is nowhere stays as written; opening then reports what is missing.
     path = found ? std::move(*found) : Join(path, piece);
   }

@@ -12,7 +12,10 @@ namespace vorn {
 // (the first in byte order when several do).
 
 // The path of the existing entry of any kind (directories and dangling links included)
-// that `name` denotes, or nothing. A last piece holding "*" or "?" is a pattern.
+// that `name` denotes, or nothing when there is none. A look-up that fails for any other
+// reason (a directory that cannot be searched or listed, a read error, no handle left, a
+// name too long, a file where a directory should be) raises its number: only a true
+// absence is "no such file". A last piece holding "*" or "?" is a pattern.
 std::optional<std::string> FindExistingEntry(const std::string& name);
 
 // The path under which an output called `name` is opened: its directories found as above,

@@ -30,14 +30,52 @@ constexpr int kSgrOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 int SgrForeground(int colour) { return (colour < 8 ? 30 : 90) + kSgrOrder[colour & 7]; }
 int SgrBackground(int colour) { return (colour < 8 ? 40 : 100) + kSgrOrder[colour & 7]; }
 
+bool AlwaysInForeground() { return true; }
+
+// Rows the console must be able to move up: the three that make room for the banner.
+constexpr int kRowsMovedUp = 3;
+
 }  // namespace
 
 TerminalConsole::TerminalConsole(int fd, Options options)
     : out_(fd),
       options_(options),
-      row_(kTextRows),
+      // A terminal too low to move back up over the rows that make room for the banner
+      // starts as if at the top, which needs no room made.
+      row_(options.rows > 0 && options.rows <= kRowsMovedUp ? 1 : kTextRows),
       last_mark_time_(std::numeric_limits<std::int64_t>::min() / 2) {
   if (options_.milliseconds == nullptr) options_.milliseconds = SteadyMilliseconds;
+  if (options_.in_foreground == nullptr) options_.in_foreground = AlwaysInForeground;
+}
+
+void TerminalConsole::CatchUpAfterResume() {
+  if (!SignalCleanup::TakeResumed() && !in_background_) return;
+  in_background_ = !options_.in_foreground();
+  if (in_background_) return;
+  // The shell has left the cursor at the start of a fresh line.
+  out_.Append('\r');
+  out_.Append(colour_sequence_);
+  out_.Append(line_);
+  column_ = 1 + static_cast<int>(line_.size());
+}
+
+std::string TerminalConsole::Shown(std::string_view text) const {
+  // C0 controls and DEL, and in UTF-8 the C1 controls (U+0080 to U+009F, C2 80 to C2 9F).
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c1 = options_.utf8 && byte == 0xc2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+    if (byte < 0x20 || byte == 0x7f || c1) {
+      shown.push_back('?');
+      if (c1) ++i;
+    } else {
+      shown.push_back(text[i]);
+    }
+  }
+  return shown;
 }
 
 void TerminalConsole::MoveCursor(int row, int column) {
@@ -51,12 +89,14 @@ void TerminalConsole::MoveCursor(int row, int column) {
       out_.Append(Csi(column, 'G'));
     }
   }
+  if (row != row_) line_.clear();
   row_ = row;
   column_ = column;
 }
 
 void TerminalConsole::ShowPendingMark() {
-  if (!mark_pending_) return;
+  CatchUpAfterResume();
+  if (!mark_pending_ || in_background_) return;
   mark_pending_ = false;
   MoveCursor(mark_row_, mark_column_);
   if (mark_ == kCentredDot && options_.utf8) {
@@ -76,8 +116,9 @@ void TerminalConsole::PlaceCursor(int row, int column) {
 void TerminalConsole::SetColour(int foreground, int background) {
   ShowPendingMark();
   if (!options_.colour) return;
-  out_.Append("\x1b[" + std::to_string(SgrForeground(foreground)) + ";" +
-              std::to_string(SgrBackground(background)) + "m");
+  colour_sequence_ = "\x1b[" + std::to_string(SgrForeground(foreground)) + ";" +
+                     std::to_string(SgrBackground(background)) + "m";
+  out_.Append(colour_sequence_);
   if (!coloured_) {
     coloured_ = true;
     SignalCleanup::RestoreTerminalWith(out_.fd(), kResetAttributes);
@@ -86,8 +127,11 @@ void TerminalConsole::SetColour(int foreground, int background) {
 
 void TerminalConsole::WriteText(std::string_view text) {
   ShowPendingMark();
-  out_.Append(text);
-  column_ += static_cast<int>(text.size());
+  const std::string shown = Shown(text);
+  out_.Append(shown);
+  if (column_ == 1) line_.clear();
+  if (column_ == 1 + static_cast<int>(line_.size())) line_ += shown;
+  column_ += static_cast<int>(shown.size());
 }
 
 void TerminalConsole::WriteLine(std::string_view text) {
@@ -95,6 +139,7 @@ void TerminalConsole::WriteLine(std::string_view text) {
   out_.Append("\r\n");
   row_ = std::min(row_ + 1, kTextRows);
   column_ = 1;
+  line_.clear();
   out_.Flush();
 }
 
@@ -122,6 +167,7 @@ void TerminalConsole::Restore() noexcept {
   if (coloured_) {
     out_.Append(kResetAttributes);
     coloured_ = false;
+    colour_sequence_.clear();
   }
   out_.FlushQuietly();
   SignalCleanup::RestoreTerminalWith(out_.fd(), "");

@@ -84,10 +84,11 @@ TEST_F(RealFaults, AReadOnlyDirectoryRefusesTheOutput) {
 }
 
 TEST_F(RealFaults, StrangeNamesAreNamesLikeAnyOther) {
+  // A name longer than the system allows is not a missing file.
   const ProgramRun long_name =
       RunVorn(dir_.path(), {"/RT:" + std::string(5000, 'N')}, WithTimeout());
-  EXPECT_EQ(long_name.exit_code, 0);  // no such file: the usage screen
-  EXPECT_NE(long_name.output.find("The proper command line"), std::string::npos);
+  EXPECT_EQ(long_name.exit_code, 64);
+  EXPECT_NE(long_name.output.find("Bad File Name."), std::string::npos);
 
   const std::string deep = std::string(200, 'd') + "/" + std::string(200, 'e') + "/";
   fs::create_directories(dir_ / deep);
@@ -99,6 +100,41 @@ TEST_F(RealFaults, StrangeNamesAreNamesLikeAnyOther) {
   const ProgramRun newline = RunVorn(dir_.path(), {"/RT:two\nlines.bbs"}, WithTimeout());
   EXPECT_EQ(newline.exit_code, 0);
   EXPECT_EQ(ReadFile(dir_ / "TWO\nLINES.TXT"), RawGroup({}));
+}
+
+TEST_F(RealFaults, LookUpFailuresAreNotMissingFiles) {
+  fs::create_directory(dir_ / "locked");
+  WriteFile(dir_ / "locked" / "list.bbs", Entries(1));
+  // May be searched, not listed, by its owner too.
+  ::chmod((dir_ / "locked").c_str(), 0311);
+  WriteFile(dir_ / "LIST.BBS", Entries(1));
+  RunOptions ordinary;
+  RunAsOrdinaryUser(ordinary, dir_.path());
+  struct Case {
+    const char* what;
+    std::string command;
+    RunOptions options;
+    int number;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a directory that cannot be listed", "/RT:LOCKED/LIST.BBS", ordinary, 75,
+       "Path/File access error."},
+      {"a name ending in / after a file", "/RT:LIST.BBS/", {}, 76, "Path not Found."},
+      {"a file where a directory should be", "/RT:LIST.BBS/X.BBS", {}, 76, "Path not Found."},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = RunVorn(dir_.path(), {c.command}, WithTimeout(c.options));
+    EXPECT_EQ(run.exit_code, c.number) << c.what << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what;
+    EXPECT_EQ(run.output.find("The proper command line"), std::string::npos) << c.what;
+  }
+  // The exact name is found without listing the directory.
+  ::chmod((dir_ / "locked").c_str(), 0777);
+  WriteFile(dir_ / "locked" / "OPEN.BBS", Entries(1));
+  ::chmod((dir_ / "locked").c_str(), 0311);
+  EXPECT_EQ(RunVorn(dir_.path(), {"/RT:LOCKED/OPEN.BBS"}, WithTimeout()).exit_code, 0);
+  ::chmod((dir_ / "locked").c_str(), 0755);
 }
 
 TEST_F(RealFaults, FifosAndDevicesHoldNoEntries) {

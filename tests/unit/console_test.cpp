@@ -96,6 +96,40 @@ TEST(TerminalConsole, ShowsTheCentredDotAsTheByteOutsideUtf8) {
   EXPECT_EQ(out.Bytes(), "\x1b[10G\xfa");
 }
 
+TEST(TerminalConsole, ShowsTheControlCharactersOfATextAsQuestionMarks) {
+  struct Case {
+    bool utf8;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {true, "\x1b]0;X\a\x1b[2J x.TXT", "?]0;X??[2J x.TXT"},
+      {true, std::string("A\0B\x7f\tC", 6), "A?B??C"},
+      {true,
+       "\xc2\x9b"
+       "1m\xc3\xa9\xc2\xa0",
+       "?1m\xc3\xa9\xc2\xa0"},                       // C1 CSI; é and NBSP stay
+      {false, "\xc2\x9b\xfa\x1b", "\xc2\x9b\xfa?"},  // outside UTF-8 only C0 and DEL
+  };
+  for (const Case& c : cases) {
+    CapturedOutput out;
+    TerminalConsole console(out.fd(), TestOptions(true, c.utf8));
+    console.WriteText(c.text);
+    console.Flush();
+    EXPECT_EQ(out.Bytes(), c.shown) << c.shown;
+  }
+}
+
+TEST(TerminalConsole, ATerminalTooLowToMoveBackUpStartsAtItsTop) {
+  for (const auto& [rows, start_row] : {std::pair{0, 24}, {1, 1}, {3, 1}, {4, 24}, {25, 24}}) {
+    CapturedOutput out;
+    TerminalConsole::Options options = TestOptions();
+    options.rows = rows;
+    TerminalConsole console(out.fd(), options);
+    EXPECT_EQ(console.CursorRow(), start_row) << rows << " rows";
+  }
+}
+
 TEST(PlainConsole, WritesPlainLinesAndNoMark) {
   CapturedOutput out;
   PlainConsole console(out.fd());
@@ -114,8 +148,10 @@ TEST(PlainConsole, WritesPlainLinesAndNoMark) {
   console.WriteLine("");  // the trap ends the line
   console.Beep();
   console.WriteLine("Disk Full.");
+  console.WriteLine("\x1b]0;NAME\a");  // off a terminal, the bytes stay as they are
   console.Flush();
-  EXPECT_EQ(out.Bytes(), "\nHarlavin\nWorking.\nLIST.TXT created...\nWorking.\nDisk Full.\n");
+  EXPECT_EQ(out.Bytes(),
+            "\nHarlavin\nWorking.\nLIST.TXT created...\nWorking.\nDisk Full.\n\x1b]0;NAME\a\n");
 }
 
 TEST(Consoles, AScreenThatCannotBeWrittenRaisesItsNumber) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/numbered_error.h"
 #include "support/temp_dir.h"
 
 namespace vorn {
@@ -51,7 +52,6 @@ TEST_F(NameResolution, TakesExactPiecesFirstThenAnyCase) {
       {"LISTS/./OLD/../MY.BBS", "Lists/./old/../MY.BBS"},
       {"LISTS/NONE.BBS", "(none)"},
       {"NOWHERE/MY.BBS", "(none)"},
-      {"LISTS/OTHER.TXT/X", "(none)"},
       {"LISTS/*.TXT", "Lists/other.txt"},  // a last piece with wildcards is a pattern
       {"LISTS/?.BBS", "Lists/B.bbs"},
       {"LISTS/*.DOC", "(none)"},
@@ -59,6 +59,27 @@ TEST_F(NameResolution, TakesExactPiecesFirstThenAnyCase) {
   };
   for (const Case& c : cases) EXPECT_EQ(Find(c.name), c.found) << c.name;
   EXPECT_FALSE(FindExistingEntry(""));
+}
+
+TEST_F(NameResolution, OnlyATrueAbsenceIsNoSuchFile) {
+  struct Case {
+    std::string name;
+    ErrorNumber number;
+  };
+  const Case cases[] = {
+      {"LISTS/OTHER.TXT/X", error::kPathNotFound},  // a file where a directory should be
+      {"LISTS/OTHER.TXT/", error::kPathNotFound},
+      {"LISTS/" + std::string(300, 'N'), error::kBadFileName},  // longer than a name can be
+  };
+  for (const Case& c : cases) {
+    try {
+      Find(c.name);
+      ADD_FAILURE() << c.name << " was looked up without a failure";
+    } catch (const NumberedError& failure) {
+      EXPECT_EQ(failure.number(), c.number) << c.name;
+    }
+  }
+  EXPECT_EQ(Find("LISTS/OLD/"), "Lists/old");  // after a directory, "/" is as good as none
 }
 
 TEST_F(NameResolution, NamesAnOutputByItsExistingMatchOrAsBuilt) {

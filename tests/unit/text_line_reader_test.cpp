@@ -59,6 +59,9 @@ TEST(TextLineReader, ReadsLinesAsTheOldSystemDid) {
       {"NUL after CR, no LF", std::string("a\r\0", 3), {{"a", ""}, true}},
       {"NUL after CR, then Ctrl-Z", std::string("a\r\0\x1a", 4), {{"a", ""}, true}},
       {"LF, CR, NUL at the end", std::string("a\n\rb\r\n\r\0", 8), {{"a\n\rb", "", ""}, true}},
+      {"NUL between LF and CR: the CR ends the line",
+       std::string("Harbor\n\0\0\r\nnext", 15),
+       {{"Harbor\n", "next"}, true}},
       {"Ctrl-Z at the end", "a\r\n\x1a", {{"a"}, true}},
       {"Ctrl-Z inside a line",
        "a\x1a"

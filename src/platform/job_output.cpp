@@ -19,10 +19,13 @@ FileIdentity IdentityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-std::optional<FileIdentity> StandardOutputIdentity() {
+// Which file standard output writes; nothing when it is closed. Any other failure to tell
+// raises: an output is never taken for another file on a guess.
+std::optional<FileIdentity> StandardOutputIdentity(const std::string& name) {
   struct stat status {};
-  if (sys::Fstat(STDOUT_FILENO, &status) != 0) return std::nullopt;
-  return IdentityOf(status);
+  if (sys::Fstat(STDOUT_FILENO, &status) == 0) return IdentityOf(status);
+  if (errno == EBADF) return std::nullopt;
+  RaiseErrno(errno, FileAction::kCreateOutput, name);
 }
 
 // `path` with every symbolic link followed, so that replacing the file replaces the one
@@ -35,15 +38,21 @@ std::string CanonicalPath(const std::string& path) {
   return canonical;
 }
 
-[[noreturn]] void CloseAndRaise(int fd, ErrorNumber number, const std::string& name) {
-  sys::Close(fd);
-  RaiseError(number, name);
-}
+// A descriptor closed on the way out unless it was handed on.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) noexcept : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) sys::Close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const noexcept { return fd_; }
+  int Release() noexcept { return std::exchange(fd_, -1); }
 
-[[noreturn]] void CloseAndRaiseErrno(int fd, int errno_value, const std::string& name) {
-  sys::Close(fd);
-  RaiseErrno(errno_value, FileAction::kCreateOutput, name);
-}
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -70,22 +79,23 @@ JobOutput JobOutput::ForInput(const InputFile& input, const std::string& path, S
     }
     RaiseErrno(saved, FileAction::kCreateOutput, name);
   }
+  Descriptor output(fd);
   struct stat status {};
-  if (sys::Fstat(fd, &status) != 0) CloseAndRaiseErrno(fd, errno, name);
+  if (sys::Fstat(fd, &status) != 0) RaiseErrno(errno, FileAction::kCreateOutput, name);
   const FileIdentity identity = IdentityOf(status);
 
-  if (identity == StandardOutputIdentity()) CloseAndRaise(fd, error::kFileAlreadyOpen, name);
+  if (identity == StandardOutputIdentity(name)) RaiseError(error::kFileAlreadyOpen, name);
   if (identity == input.identity()) {
     if (rule == SameFileRule::kRefuse || !S_ISREG(status.st_mode)) {
-      CloseAndRaise(fd, error::kFileAlreadyOpen, name);
+      RaiseError(error::kFileAlreadyOpen, name);
     }
-    return Replacement(CanonicalPath(path), fd, std::move(name));
+    return Replacement(CanonicalPath(path), output.Release(), std::move(name));
   }
   // Only now is an old output emptied.
   if (S_ISREG(status.st_mode) && status.st_size > 0 && sys::Ftruncate(fd, 0) != 0) {
-    CloseAndRaiseErrno(fd, errno, name);
+    RaiseErrno(errno, FileAction::kCreateOutput, name);
   }
-  return {OutputFile(fd, std::move(name)), identity};
+  return {OutputFile(output.Release(), std::move(name)), identity};
 }
 
 JobOutput JobOutput::Replacing(const std::string& path, std::string name) {
@@ -94,14 +104,17 @@ JobOutput JobOutput::Replacing(const std::string& path, std::string name) {
     if (errno != ENOENT) RaiseErrno(errno, FileAction::kCreateOutput, name);
     return Replacement(path, -1, std::move(name));
   }
+  Descriptor output(fd);
   struct stat status {};
-  if (sys::Fstat(fd, &status) != 0) CloseAndRaiseErrno(fd, errno, name);
-  if (!S_ISREG(status.st_mode)) return {OutputFile(fd, std::move(name)), IdentityOf(status)};
-  return Replacement(CanonicalPath(path), fd, std::move(name));
+  if (sys::Fstat(fd, &status) != 0) RaiseErrno(errno, FileAction::kCreateOutput, name);
+  if (!S_ISREG(status.st_mode)) {
+    return {OutputFile(output.Release(), std::move(name)), IdentityOf(status)};
+  }
+  return Replacement(CanonicalPath(path), output.Release(), std::move(name));
 }
 
 JobOutput JobOutput::StandardOutput() {
-  return {OutputFile::StandardOutput(), StandardOutputIdentity()};
+  return {OutputFile::StandardOutput(), StandardOutputIdentity("standard output")};
 }
 
 void JobOutput::Close() {

@@ -221,7 +221,6 @@ void ReplacementFile::CopyOver() {
   if (length > original_length_ && sys::Reserve(original_fd_, static_cast<off_t>(length)) != 0 &&
       errno != EOPNOTSUPP) {
     const int saved = errno;
-    sys::Ftruncate(original_fd_, static_cast<off_t>(original_length_));
     close_reader();
     Fail(saved, FileAction::kWrite, false);
   }

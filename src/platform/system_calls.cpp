@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <linux/falloc.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
@@ -89,7 +90,7 @@ int Ftruncate(int fd, off_t length) noexcept {
 }
 
 int Reserve(int fd, off_t length) noexcept {
-  return RetryInterrupted([&] { return ::fallocate(fd, 0, 0, length); });
+  return RetryInterrupted([&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length); });
 }
 
 int Fchmod(int fd, mode_t mode) noexcept { return ::fchmod(fd, mode); }

@@ -27,8 +27,8 @@ int Close(int fd) noexcept;
 int Fsync(int fd) noexcept;
 int Fstat(int fd, struct stat* status) noexcept;
 int Ftruncate(int fd, off_t length) noexcept;
-// Reserves the disk blocks for the first `length` bytes (EOPNOTSUPP where the file system
-// cannot).
+// Reserves the disk blocks for the first `length` bytes, the file's length unchanged
+// (EOPNOTSUPP where the file system cannot).
 int Reserve(int fd, off_t length) noexcept;
 int Fchmod(int fd, mode_t mode) noexcept;
 int Fchown(int fd, uid_t owner, gid_t group) noexcept;

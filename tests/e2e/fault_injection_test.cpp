@@ -1,6 +1,11 @@
 // Every system call of a job, failed in turn: the job must report the failure with its
-// number, never report success, never touch its input, and leave only whole entries.
+// number, never report success, never touch its input, and leave only whole entries. The
+// few calls whose failure a job may get over (a look-up for an output's name, an attribute
+// it may not copy) must then leave exactly what a run without the failure leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,7 +36,11 @@ const Job kJobs[] = {
     {"raw export", "/RT:LIST.BBS", "LIST.BBS", "LIST.TXT"},
     {"labelled export", "/T:LIST.BBS", "LIST.BBS", "LIST.TXT"},
     {"raw import", "/B:RAW.TXT", "RAW.TXT", "RAW.BBS"},
+    {"a name found without regard to case", "/RT:lower.bbs", "lower.bbs", "LOWER.TXT"},
+    // Renamed into place; as root, owned by another user and with an attribute to copy.
     {"import onto its own name", "/B:SELF.BBS", "SELF.BBS", "SELF.BBS"},
+    // Another name links to it, so the new list is copied over it in place.
+    {"import onto its own linked name", "/B:LINKED.BBS", "LINKED.BBS", "LINKED.BBS"},
 };
 
 struct Errno {
@@ -39,23 +48,45 @@ struct Errno {
   int value;
 };
 const Errno kErrnos[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EACCES", EACCES}, {"EMFILE", EMFILE}};
-const char* const kCalls[] = {"open", "read", "write", "close", "fsync", "rename"};
+const char* const kCalls[] = {"open",      "read",       "write",   "close",     "fsync",
+                              "rename",    "opendir",    "readdir", "closedir",  "stat",
+                              "lstat",     "fstat",      "fchown",  "fchmod",    "ftruncate",
+                              "fallocate", "pwrite",     "unlink",  "listxattr", "getxattr",
+                              "setxattr",  "removexattr"};
 
 const std::map<int, std::string> kMessages = {{57, "Device I/O Error."},
                                               {61, "Disk Full."},
                                               {67, "Too many files."},
                                               {75, "Path/File access error."}};
 
-// The number the error table gives a failed call: `failed` is what the shim logged.
-int ExpectedNumber(int errno_value, const std::string& failed) {
-  if (errno_value == EACCES) return 75;
-  if (errno_value == EMFILE) return 67;
-  if (errno_value == EIO) return 57;
-  // ENOSPC: no room for a new file, or for data, or a device error where it means neither.
-  if (failed.starts_with("open write")) return 67;
-  if (failed.starts_with("write") || failed.starts_with("close") || failed.starts_with("fsync"))
-    return 61;
-  return 57;
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The numbers the error table may give a failed call: `failed` is what the shim logged.
+// ENOSPC means no room for a new file while one is made, no room for data while writing,
+// and a device error elsewhere; some calls serve both, so either number is right for them.
+std::set<int> ExpectedNumbers(int errno_value, const std::string& failed) {
+  if (errno_value == EACCES) return {75};
+  if (errno_value == EMFILE) return {67};
+  if (errno_value == EIO) return {57};
+  if (StartsWith(failed, "open write") || StartsWith(failed, "fchown") ||
+      StartsWith(failed, "fchmod") || failed.find("xattr") != std::string::npos) {
+    return {67};
+  }
+  if (StartsWith(failed, "fstat")) return {57, 67};
+  if (StartsWith(failed, "closedir")) return {57};
+  for (const char* writing : {"write", "close", "fsync", "pwrite", "fallocate", "ftruncate"}) {
+    if (StartsWith(failed, writing)) return {61};
+  }
+  return {57};
+}
+
+// Calls whose failure a job may get over, and then leaves all as a run without it would.
+bool MayRecover(const std::string& failed, int errno_value) {
+  for (const char* look_up : {"opendir", "readdir", "closedir", "lstat"}) {
+    if (StartsWith(failed, look_up)) return true;  // the output's name is then used as built
+  }
+  return errno_value == EACCES &&
+         (StartsWith(failed, "setxattr") || StartsWith(failed, "removexattr"));
 }
 
 std::string WithoutStamps(std::string list) {
@@ -64,6 +95,11 @@ std::string WithoutStamps(std::string list) {
               list.begin() + static_cast<long>(entry) + 136, '\0');
   }
   return list;
+}
+
+bool SupportsAttributes(const fs::path& file) {
+  return ::setxattr(file.c_str(), "user.vorn-test", "1", 1, 0) == 0 &&
+         ::removexattr(file.c_str(), "user.vorn-test") == 0;
 }
 
 class FaultInjection : public ::testing::Test {
@@ -77,7 +113,14 @@ class FaultInjection : public ::testing::Test {
       list += EntryBytes(fields);
       raw += RawGroup(fields);
     }
-    inputs_ = {{"LIST.BBS", list}, {"RAW.TXT", raw}, {"SELF.BBS", raw}};
+    inputs_ = {{"LIST.BBS", list},
+               {"RAW.TXT", raw},
+               {"lower.bbs", list},
+               {"SELF.BBS", raw},
+               {"LINKED.BBS", raw}};
+    root_ = ::geteuid() == 0;
+    Reset();
+    attributes_ = SupportsAttributes(dir_ / "SELF.BBS");
     // What each job writes when nothing fails.
     for (const Job& job : kJobs) {
       Reset();
@@ -88,7 +131,26 @@ class FaultInjection : public ::testing::Test {
 
   void Reset() {
     for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(links_.path())) fs::remove(entry.path());
     for (const auto& [name, bytes] : inputs_) WriteFile(dir_ / name, bytes);
+    fs::create_hard_link(dir_ / "LINKED.BBS", links_ / "OTHER-NAME.BBS");
+    if (root_) ::chown((dir_ / "SELF.BBS").c_str(), 1000, 1000);
+    if (attributes_) ::setxattr((dir_ / "SELF.BBS").c_str(), "user.vorn-note", "kept", 4, 0);
+  }
+
+  // What an import onto its own name must keep of the file it replaces.
+  void ExpectOwnershipKept(const Job& job, const std::string& where) {
+    if (std::string(job.input) != "SELF.BBS") return;
+    struct stat status {};
+    ASSERT_EQ(::stat((dir_ / "SELF.BBS").c_str(), &status), 0);
+    if (root_) {
+      EXPECT_EQ(status.st_uid, 1000u) << where;
+    }
+    if (attributes_) {
+      char value[16] = {};
+      EXPECT_EQ(::getxattr((dir_ / "SELF.BBS").c_str(), "user.vorn-note", value, sizeof value), 4)
+          << where;
+    }
   }
 
   // Checks one run in which call `k` of `call` failed with `error`; false when the job
@@ -113,48 +175,74 @@ class FaultInjection : public ::testing::Test {
     ++cases_;
     const std::string where = std::string(job.name) + ", " + error.name + ", " + failed +
                               (short_write ? " (short)" : "") + ", call " + std::to_string(k);
-
-    const int expected = ExpectedNumber(error.value, failed);
-    EXPECT_EQ(run.exit_code, expected) << where << "\n" << run.output;
-    EXPECT_EQ(run.output.find(" created..."), std::string::npos) << where;
-    const bool screen_write_lost = short_write && failed == "write fd=1\n";
-    if (!screen_write_lost) {
-      EXPECT_NE(run.output.find(kMessages.at(expected)), std::string::npos) << where;
-    }
-
-    // The input is as it was, and nothing but the input and the output is left. An import
-    // onto its own name has replaced its input only if the job was done and just its last
-    // line could not reach the screen.
     const bool self = std::string(job.input) == job.output;
     const std::string input_now = ReadFile(dir_ / job.input);
-    const bool replaced_when_done =
-        self && failed == "write fd=1\n" &&
-        WithoutStamps(input_now) == WithoutStamps(expected_.at(job.name));
-    if (!replaced_when_done) {
-      EXPECT_TRUE(input_now == inputs_.at(job.input)) << where << ": input changed";
-    }
+    const std::string& complete = expected_.at(job.name);
     std::set<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir_.path()))
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
       left.insert(entry.path().filename());
-    std::set<std::string> allowed{"LIST.BBS", "RAW.TXT", "SELF.BBS", job.output};
-    for (const auto& name : left)
+    }
+    std::set<std::string> allowed{"LIST.BBS", "RAW.TXT",    "lower.bbs",
+                                  "SELF.BBS", "LINKED.BBS", job.output};
+
+    if (run.exit_code == 0) {
+      // Got over it: then all is exactly as without the failure.
+      EXPECT_TRUE(MayRecover(failed, error.value)) << where << ": reported as a success";
+      const std::string output = ReadFile(dir_ / job.output);
+      const bool stamped = std::string(job.command).starts_with("/B:");
+      EXPECT_TRUE(stamped ? WithoutStamps(output) == WithoutStamps(complete) : output == complete)
+          << where << ": the output is not what a run without the failure writes";
+      for (const auto& name : left) EXPECT_TRUE(allowed.count(name)) << where << ": " << name;
+      ExpectOwnershipKept(job, where);
+      return true;
+    }
+
+    const std::set<int> numbers = ExpectedNumbers(error.value, failed);
+    EXPECT_TRUE(numbers.count(run.exit_code)) << where << ": exit " << run.exit_code << "\n"
+                                              << run.output;
+    EXPECT_EQ(run.output.find(" created..."), std::string::npos) << where;
+    const bool screen_write_lost = short_write && failed == "write fd=1\n";
+    if (!screen_write_lost && kMessages.count(run.exit_code)) {
+      EXPECT_NE(run.output.find(kMessages.at(run.exit_code)), std::string::npos) << where;
+    }
+
+    // The input is as it was, or an import onto its own name has put the complete new list
+    // in its place (the job was done and only its last report or the removal of the
+    // temporary file failed), or, copied over in place and cut short, left the complete
+    // new list in a temporary file beside it. The user never loses both.
+    std::string kept_new;
+    for (const auto& name : left) {
+      if (name.find(".vorn-") == std::string::npos) continue;
+      kept_new = ReadFile(dir_ / name);
+      allowed.insert(name);
+    }
+    if (input_now != inputs_.at(job.input)) {
+      const bool replaced = self && WithoutStamps(input_now) == WithoutStamps(complete);
+      const bool kept = self && WithoutStamps(kept_new) == WithoutStamps(complete);
+      EXPECT_TRUE(replaced || kept) << where << ": input changed, and no complete new list";
+    }
+    if (!kept_new.empty() || left.size() > allowed.size()) {
+      const bool may_keep = StartsWith(failed, "unlink") || std::string(job.input) == "LINKED.BBS";
+      EXPECT_TRUE(may_keep) << where << ": a temporary file was left behind";
+    }
+    for (const auto& name : left) {
       EXPECT_TRUE(allowed.count(name)) << where << ": " << name << " left behind";
+    }
 
     // What was written is whole entries, the first ones of the full output.
     if (!self && fs::exists(dir_ / job.output)) {
-      const std::string full = expected_.at(job.name);
       const std::string partial = ReadFile(dir_ / job.output);
-      EXPECT_LE(partial.size(), full.size()) << where;
-      const std::string prefix = full.substr(0, partial.size());
+      EXPECT_LE(partial.size(), complete.size()) << where;
+      const std::string prefix = complete.substr(0, partial.size());
       if (std::string(job.command).starts_with("/B:")) {
         EXPECT_EQ(partial.size() % 173, 0u) << where;
         EXPECT_TRUE(WithoutStamps(partial) == WithoutStamps(prefix))
             << where << ": not the first entries";
       } else {
         EXPECT_TRUE(partial == prefix) << where << ": not the first entries";
-        const bool whole = std::string(job.command).starts_with("/RT:")
-                               ? partial.size() % 134 == 0
-                               : partial.empty() || partial.ends_with("\r\n\r\n");
+        const bool whole = std::string(job.command).starts_with("/T:")
+                               ? partial.empty() || partial.ends_with("\r\n\r\n")
+                               : partial.size() % 134 == 0;
         EXPECT_TRUE(whole) << where << ": ends inside an entry at " << partial.size();
       }
     }
@@ -162,17 +250,20 @@ class FaultInjection : public ::testing::Test {
   }
 
   TempDir dir_;
+  TempDir links_;
+  bool root_ = false;
+  bool attributes_ = false;
   std::map<std::string, std::string> inputs_;
   std::map<std::string, std::string> expected_;
   int cases_ = 0;
 };
 
 TEST_F(FaultInjection, EveryFailingCallIsReportedAndLosesNothing) {
+  std::map<std::string, int> per_call;
   for (const Job& job : kJobs) {
     for (const Errno& error : kErrnos) {
       for (const char* call : kCalls) {
-        for (int k = 1; k <= 64 && CheckOne(job, call, error, k, false); ++k) {
-        }
+        for (int k = 1; k <= 64 && CheckOne(job, call, error, k, false); ++k) ++per_call[call];
       }
     }
     // A disk that fills in the middle of a write takes part of it first.
@@ -180,8 +271,18 @@ TEST_F(FaultInjection, EveryFailingCallIsReportedAndLosesNothing) {
     }
   }
   std::printf("fault injection: %d (job, errno, call) cases\n", cases_);
+  for (const auto& [call, count] : per_call) std::printf("  %s: %d\n", call.c_str(), count);
   RecordProperty("cases", cases_);
-  EXPECT_GT(cases_, 200);
+  // Every kind of call is reached by some job, on this host: a shim that stopped seeing a
+  // call would otherwise test nothing quietly. (Attributes only where the file system has
+  // them, the owner only as root.)
+  for (const char* call : kCalls) {
+    const std::string name = call;
+    if (!attributes_ && name.find("xattr") != std::string::npos && name != "listxattr") continue;
+    if (!root_ && name == "fchown") continue;
+    if (name == "stat" || name == "removexattr") continue;  // only on paths these jobs avoid
+    EXPECT_GT(per_call[name], 0) << call << " was never reached";
+  }
 }
 
 }  // namespace

@@ -170,5 +170,32 @@ TEST_F(RawExport, TheSampleListGivesItsRawText) {
   EXPECT_EQ(ReadFile(dir_ / "SAMPLE.TXT"), ReadFile(VORN_EXAMPLES_DIR "/sample.txt"));
 }
 
+TEST_F(RawExport, NeverWritesIntoTheFileTheScreenGoesTo) {
+  // vorn /RT:LIST.BBS > LIST.TXT: the screen would land inside the output.
+  WriteFile(dir_ / "LIST.BBS", EntryBytes({}));
+  RunOptions options;
+  options.prefix = {"sh", "-c", R"(exec "$0" "$@" > LIST.TXT)"};
+  EXPECT_EQ(RunVorn(dir_.path(), {"/RT:LIST.BBS"}, options).exit_code, 55);
+  const std::string screen = ReadFile(dir_ / "LIST.TXT");
+  EXPECT_EQ(screen.find("Working."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("File Already Open."), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(RawGroup({})), std::string::npos);
+}
+
+TEST_F(RawExport, AFileSizeLimitIsAFullDisk) {
+  std::string list;
+  for (int i = 0; i < 1000; ++i) list += EntryBytes({});
+  WriteFile(dir_ / "LIST.BBS", list);
+  RunOptions options;
+  options.prefix = {"sh", "-c", R"(ulimit -f 100; exec "$0" "$@")"};  // 51,200 bytes
+  const ProgramRun run = RunVorn(dir_.path(), {"/RT:LIST.BBS"}, options);
+  EXPECT_EQ(run.exit_code, 61) << run.output;
+  EXPECT_NE(run.output.find("Disk Full."), std::string::npos);
+  const std::string text = ReadFile(dir_ / "LIST.TXT");
+  EXPECT_EQ(text.size() % 134, 0u) << "the output ends inside a group";
+  EXPECT_GT(text.size(), 0u);
+  EXPECT_LE(text.size(), 51200u);
+}
+
 }  // namespace
 }  // namespace vorn::testing

@@ -228,5 +228,31 @@ TEST_F(RawImport, AFullDiskIsReported) {
   EXPECT_EQ(run.output.find("created"), std::string::npos);
 }
 
+TEST_F(RawImport, AListsOwnRawTextComesBack) {
+  // A system name that ends in a line feed, its area padded with zero bytes: its raw text
+  // holds LF, NUL ... NUL, CR LF, and the CR still ends the line.
+  EntryFields fields;
+  fields.system = "Harbor\n";
+  fields.filler = '\0';
+  WriteFile(dir_ / "HARBOR.BBS", EntryBytes(fields) + EntryBytes({}));
+  ASSERT_EQ(RunVorn(dir_.path(), {"/RT:HARBOR.BBS"}).exit_code, 0);
+  ASSERT_EQ(RunVorn(dir_.path(), {"/B:HARBOR.TXT"}).exit_code, 0);
+  const std::string list = ReadFile(dir_ / "HARBOR.BBS");
+  ASSERT_EQ(list.size(), 2u * 173);
+  EXPECT_EQ(Area(list, kTextFields[1]), "Harbor\n" + std::string(23, ' '));
+  EXPECT_EQ(Area(list, kTextFields[2]), "Test Sysop" + std::string(20, ' '));
+  EXPECT_EQ(Area(list.substr(173), kTextFields[0]), "555-0100" + std::string(12, ' '));
+}
+
+TEST_F(RawImport, EntriesPendingWhenTheTextEndsTooEarlyAreWrittenFirst) {
+  // Whole groups, then half of one, for an output that cannot take them: the full disk
+  // is what the user must hear of, not the short input.
+  fs::create_symlink("/dev/full", dir_ / "LIST.BBS");
+  const ProgramRun run = Import(Lines({"p", "s", "o", "d", "m", "w", "p", "s", "o"}));
+  EXPECT_EQ(run.exit_code, 61) << run.output;
+  EXPECT_NE(run.output.find("Disk Full."), std::string::npos);
+  EXPECT_EQ(run.output.find("Input past end of file."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vorn::testing

@@ -1,15 +1,22 @@
-// A test-only library, loaded into vorn with LD_PRELOAD, that makes one system call fail.
+// A test-only library, loaded into vorn with LD_PRELOAD, that makes one system call fail,
+// or holds the program at it.
 //
-//   VORN_FAULT_CALL   open, read, write, close, fsync or rename
+//   VORN_FAULT_CALL   the kind of call: one of kKinds below (stat counts stat and stat64,
+//                     and so on)
 //   VORN_FAULT_NTH    which call of that kind fails (1 for the first)
 //   VORN_FAULT_ERRNO  the errno it fails with
 //   VORN_FAULT_SHORT  if set, a failing write first takes half its bytes, as a disk that
 //                     fills up does, and the next write fails
 //   VORN_FAULT_LOG    a file that says which call failed; not written when the run never
 //                     made call number VORN_FAULT_NTH
+//   VORN_FAULT_HOLD   instead of failing the call, the program waits there (the log
+//                     written first) for as long as this file exists, then makes the call
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +24,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
+
+constexpr const char* kKinds[] = {"open",      "read",       "write",   "close",     "fsync",
+                                  "rename",    "opendir",    "readdir", "closedir",  "stat",
+                                  "lstat",     "fstat",      "fchown",  "fchmod",    "ftruncate",
+                                  "fallocate", "pwrite",     "unlink",  "listxattr", "getxattr",
+                                  "setxattr",  "removexattr"};
+constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 
 struct Plan {
   const char* call = nullptr;
@@ -26,6 +41,7 @@ struct Plan {
   int errno_value = 0;
   bool short_write = false;
   const char* log = nullptr;
+  const char* hold = nullptr;
 };
 
 const Plan& ThePlan() {
@@ -38,21 +54,10 @@ const Plan& ThePlan() {
     p.errno_value = value != nullptr ? std::atoi(value) : 0;
     p.short_write = std::getenv("VORN_FAULT_SHORT") != nullptr;
     p.log = std::getenv("VORN_FAULT_LOG");
+    p.hold = std::getenv("VORN_FAULT_HOLD");
     return p;
   }();
   return plan;
-}
-
-// Counts the calls of `call`; true when this one is to fail.
-bool FailsNow(const char* call) {
-  static long counts[6];
-  static const char* const kinds[6] = {"open", "read", "write", "close", "fsync", "rename"};
-  const Plan& plan = ThePlan();
-  if (plan.call == nullptr || std::strcmp(plan.call, call) != 0) return false;
-  for (int i = 0; i < 6; ++i) {
-    if (std::strcmp(kinds[i], call) == 0) return ++counts[i] == plan.nth;
-  }
-  return false;
 }
 
 void Log(const char* call, const char* detail) {
@@ -67,10 +72,40 @@ void Log(const char* call, const char* detail) {
   syscall(SYS_close, fd);
 }
 
-void LogFd(const char* call, int fd) {
+// Waits while the hold file exists.
+void Hold() {
+  const char* hold = ThePlan().hold;
+  struct stat status {};
+  while (syscall(SYS_newfstatat, AT_FDCWD, hold, &status, 0) == 0) {
+    const timespec pause{0, 5'000'000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// Counts the calls of `call`; true when this one is to fail. `detail` says which call it
+// was, in the log. A held call is logged, held, and then made: false.
+bool FailsNow(const char* call, const char* detail) {
+  static long counts[kKindCount];
+  const Plan& plan = ThePlan();
+  if (plan.call == nullptr || std::strcmp(plan.call, call) != 0) return false;
+  for (int i = 0; i < kKindCount; ++i) {
+    if (std::strcmp(kKinds[i], call) != 0) continue;
+    if (++counts[i] != plan.nth) return false;
+    Log(call, detail);
+    if (plan.hold != nullptr) {
+      Hold();
+      return false;
+    }
+    errno = plan.errno_value;
+    return true;
+  }
+  return false;
+}
+
+bool FailsNow(const char* call, int fd) {
   char detail[32];
   std::snprintf(detail, sizeof detail, "fd=%d", fd);
-  Log(call, detail);
+  return FailsNow(call, detail);
 }
 
 template <typename Function>
@@ -87,6 +122,10 @@ mode_t ModeArgument(int flags, va_list arguments) {
 
 }  // namespace
 
+#define VORN_PASS_ON(name, type, ...)  \
+  static auto real = Next<type>(name); \
+  return real(__VA_ARGS__)
+
 extern "C" {
 
 int open(const char* path, int flags, ...) {
@@ -94,16 +133,11 @@ int open(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeArgument(flags, arguments);
   va_end(arguments);
-  if (FailsNow("open")) {
-    char detail[4200];
-    std::snprintf(detail, sizeof detail, "%s %s",
-                  (flags & O_ACCMODE) == O_RDONLY ? "read" : "write", path);
-    Log("open", detail);
-    errno = ThePlan().errno_value;
-    return -1;
-  }
-  static auto real = Next<int (*)(const char*, int, ...)>("open");
-  return real(path, flags, mode);
+  char detail[4200];
+  std::snprintf(detail, sizeof detail, "%s %s", (flags & O_ACCMODE) == O_RDONLY ? "read" : "write",
+                path);
+  if (FailsNow("open", detail)) return -1;
+  VORN_PASS_ON("open", int (*)(const char*, int, ...), path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
@@ -115,13 +149,8 @@ int open64(const char* path, int flags, ...) {
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
-  if (FailsNow("read")) {
-    LogFd("read", fd);
-    errno = ThePlan().errno_value;
-    return -1;
-  }
-  static auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
-  return real(fd, buffer, count);
+  if (FailsNow("read", fd)) return -1;
+  VORN_PASS_ON("read", ssize_t(*)(int, void*, size_t), fd, buffer, count);
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
@@ -131,22 +160,28 @@ ssize_t write(int fd, const void* buffer, size_t count) {
     errno = ThePlan().errno_value;
     return -1;
   }
-  if (FailsNow("write")) {
-    LogFd("write", fd);
+  if (FailsNow("write", fd)) {
     if (ThePlan().short_write && count > 1) {
       write_fails_next = true;
       return real(fd, buffer, count / 2);
     }
-    errno = ThePlan().errno_value;
     return -1;
   }
   return real(fd, buffer, count);
 }
 
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  if (FailsNow("pwrite", fd)) return -1;
+  VORN_PASS_ON("pwrite", ssize_t(*)(int, const void*, size_t, off_t), fd, buffer, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
+  return pwrite(fd, buffer, count, offset);
+}
+
 int close(int fd) {
   static auto real = Next<int (*)(int)>("close");
-  if (FailsNow("close")) {
-    LogFd("close", fd);
+  if (FailsNow("close", fd)) {
     real(fd);  // as on Linux: the descriptor is gone even when close reports a failure
     errno = ThePlan().errno_value;
     return -1;
@@ -155,23 +190,120 @@ int close(int fd) {
 }
 
 int fsync(int fd) {
-  if (FailsNow("fsync")) {
-    LogFd("fsync", fd);
-    errno = ThePlan().errno_value;
-    return -1;
-  }
-  static auto real = Next<int (*)(int)>("fsync");
-  return real(fd);
+  if (FailsNow("fsync", fd)) return -1;
+  VORN_PASS_ON("fsync", int (*)(int), fd);
 }
 
 int rename(const char* from, const char* to) {
-  if (FailsNow("rename")) {
-    Log("rename", to);
+  if (FailsNow("rename", to)) return -1;
+  VORN_PASS_ON("rename", int (*)(const char*, const char*), from, to);
+}
+
+int unlink(const char* path) {
+  if (FailsNow("unlink", path)) return -1;
+  VORN_PASS_ON("unlink", int (*)(const char*), path);
+}
+
+DIR* opendir(const char* path) {
+  if (FailsNow("opendir", path)) return nullptr;
+  VORN_PASS_ON("opendir", DIR * (*)(const char*), path);
+}
+
+struct dirent* readdir(DIR* directory) {
+  if (FailsNow("readdir", "")) return nullptr;
+  VORN_PASS_ON("readdir", struct dirent * (*)(DIR*), directory);
+}
+
+struct dirent64* readdir64(DIR* directory) {
+  if (FailsNow("readdir", "")) return nullptr;
+  VORN_PASS_ON("readdir64", struct dirent64 * (*)(DIR*), directory);
+}
+
+int closedir(DIR* directory) {
+  static auto real = Next<int (*)(DIR*)>("closedir");
+  if (FailsNow("closedir", "")) {
+    real(directory);
     errno = ThePlan().errno_value;
     return -1;
   }
-  static auto real = Next<int (*)(const char*, const char*)>("rename");
-  return real(from, to);
+  return real(directory);
+}
+
+int stat(const char* path, struct stat* status) {
+  if (FailsNow("stat", path)) return -1;
+  VORN_PASS_ON("stat", int (*)(const char*, struct stat*), path, status);
+}
+
+int stat64(const char* path, struct stat64* status) {
+  if (FailsNow("stat", path)) return -1;
+  VORN_PASS_ON("stat64", int (*)(const char*, struct stat64*), path, status);
+}
+
+int lstat(const char* path, struct stat* status) {
+  if (FailsNow("lstat", path)) return -1;
+  VORN_PASS_ON("lstat", int (*)(const char*, struct stat*), path, status);
+}
+
+int lstat64(const char* path, struct stat64* status) {
+  if (FailsNow("lstat", path)) return -1;
+  VORN_PASS_ON("lstat64", int (*)(const char*, struct stat64*), path, status);
+}
+
+int fstat(int fd, struct stat* status) {
+  if (FailsNow("fstat", fd)) return -1;
+  VORN_PASS_ON("fstat", int (*)(int, struct stat*), fd, status);
+}
+
+int fstat64(int fd, struct stat64* status) {
+  if (FailsNow("fstat", fd)) return -1;
+  VORN_PASS_ON("fstat64", int (*)(int, struct stat64*), fd, status);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  if (FailsNow("fchown", fd)) return -1;
+  VORN_PASS_ON("fchown", int (*)(int, uid_t, gid_t), fd, owner, group);
+}
+
+int fchmod(int fd, mode_t mode) {
+  if (FailsNow("fchmod", fd)) return -1;
+  VORN_PASS_ON("fchmod", int (*)(int, mode_t), fd, mode);
+}
+
+int ftruncate(int fd, off_t length) {
+  if (FailsNow("ftruncate", fd)) return -1;
+  VORN_PASS_ON("ftruncate", int (*)(int, off_t), fd, length);
+}
+
+int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
+
+int fallocate(int fd, int mode, off_t offset, off_t length) {
+  if (FailsNow("fallocate", fd)) return -1;
+  VORN_PASS_ON("fallocate", int (*)(int, int, off_t, off_t), fd, mode, offset, length);
+}
+
+int fallocate64(int fd, int mode, off_t offset, off_t length) {
+  return fallocate(fd, mode, offset, length);
+}
+
+ssize_t flistxattr(int fd, char* names, size_t size) {
+  if (FailsNow("listxattr", fd)) return -1;
+  VORN_PASS_ON("flistxattr", ssize_t(*)(int, char*, size_t), fd, names, size);
+}
+
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
+  if (FailsNow("getxattr", fd)) return -1;
+  VORN_PASS_ON("fgetxattr", ssize_t(*)(int, const char*, void*, size_t), fd, name, value, size);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  if (FailsNow("setxattr", fd)) return -1;
+  VORN_PASS_ON("fsetxattr", int (*)(int, const char*, const void*, size_t, int), fd, name, value,
+               size, flags);
+}
+
+int fremovexattr(int fd, const char* name) {
+  if (FailsNow("removexattr", fd)) return -1;
+  VORN_PASS_ON("fremovexattr", int (*)(int, const char*), fd, name);
 }
 
 }  // extern "C"

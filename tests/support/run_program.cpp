@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +23,20 @@ std::string VornBinary() { return VORN_BINARY; }
 
 void RunAsOrdinaryUser(RunOptions& options, const std::filesystem::path& directory) {
   if (::geteuid() != 0) return;
-  options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  RunAsUser(options, directory, 65534, 65534, {});
+}
+
+void RunAsUser(RunOptions& options, const std::filesystem::path& directory, int uid, int gid,
+               const std::vector<int>& groups) {
+  std::string group_list;
+  for (const int group : groups)
+    group_list += (group_list.empty() ? "" : ",") + std::to_string(group);
+  options.prefix = {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+                    groups.empty() ? "--clear-groups" : "--groups=" + group_list, "--"};
   options.binary = (directory / "vorn").string();
   std::filesystem::copy_file(VornBinary(), options.binary,
                              std::filesystem::copy_options::overwrite_existing);
+  ::chmod(options.binary.c_str(), 0755);
 }
 
 ProgramRun RunVorn(const std::filesystem::path& directory,

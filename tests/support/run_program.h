@@ -27,6 +27,11 @@ ProgramRun RunVorn(const std::filesystem::path& directory,
 // permissions are refused as such a user sees them.
 void RunAsOrdinaryUser(RunOptions& options, const std::filesystem::path& directory);
 
+// Sets `options` to run a copy of vorn in `directory` as user `uid` with group `gid` and
+// the supplementary `groups`; only root can.
+void RunAsUser(RunOptions& options, const std::filesystem::path& directory, int uid, int gid,
+               const std::vector<int>& groups);
+
 // The binary under test, as the build put it.
 std::string VornBinary();
 

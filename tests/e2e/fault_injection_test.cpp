@@ -285,5 +285,55 @@ TEST_F(FaultInjection, EveryFailingCallIsReportedAndLosesNothing) {
   }
 }
 
+// The same kind of check from outside the program: strace fails the system call itself,
+// below the C library (a directory's getdents64 under readdir, the newfstatat under fstat),
+// where a preloaded library cannot reach.
+TEST(SystemCallFaults, StraceFailsCallsBelowTheLibrary) {
+  struct Case {
+    const char* what;
+    const char* command;
+    const char* only_on;  // strace -P: only the calls that touch this file
+    const char* inject;
+    int number;
+  };
+  const Case cases[] = {
+      {"listing the directory for a name's case", "/RT:lower.bbs", nullptr, "getdents64:error=EIO",
+       57},
+      {"the identity of an old output", "/RT:LIST.BBS", "LIST.TXT", "newfstatat:error=EIO", 57},
+      {"the identity of an input that is its output", "/B:SELF.BBS", "SELF.BBS",
+       "newfstatat:error=EACCES:when=2", 75},
+      {"emptying an old output", "/RT:LIST.BBS", "LIST.TXT", "ftruncate:error=EIO", 57},
+      {"the second write of the output", "/RT:LIST.BBS", "LIST.TXT", "write:error=ENOSPC:when=2",
+       61},
+      {"putting the new list in place", "/B:SELF.BBS", nullptr, "rename:error=EIO", 57},
+  };
+  std::string list;
+  for (int i = 0; i < 700; ++i) list += EntryBytes({});
+  const std::string raw = RawGroup({});
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "LIST.BBS", list);
+    WriteFile(dir / "lower.bbs", list);
+    WriteFile(dir / "LIST.TXT", "an old output");
+    WriteFile(dir / "SELF.BBS", raw);
+    RunOptions options;
+    options.prefix = {
+        "strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("inject=") + c.inject};
+    if (c.only_on != nullptr) {
+      options.prefix.insert(options.prefix.end() - 2, {"-P", (dir / c.only_on).string()});
+    }
+    const ProgramRun run = RunVorn(dir.path(), {c.command}, options);
+    EXPECT_EQ(run.exit_code, c.number) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output.find(" created..."), std::string::npos) << c.what;
+    EXPECT_EQ(ReadFile(dir / "SELF.BBS"), raw) << c.what;
+    const std::string output = ReadFile(dir / "LIST.TXT");
+    EXPECT_TRUE(output == "an old output" || output.size() % 134 == 0)
+        << c.what << ": " << output.size();
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 4u) << c.what << ": a file was left behind";
+  }
+}
+
 }  // namespace
 }  // namespace vorn::testing

@@ -1,8 +1,11 @@
 // What a person sees on a real terminal: the program run in tmux at 80x25.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/entry_bytes.h"
@@ -114,6 +117,98 @@ TEST_F(Screen, NoColourAndDumbTerminalsGetTheSameText) {
   for (const auto& row : terminal_.Cells()) {
     for (const ScreenCell& cell : row) EXPECT_EQ(cell.foreground, kDefault);
   }
+}
+
+TEST_F(Screen, AFileNameNeverControlsTheTerminal) {
+  // A name that would set the window's title and clear the screen.
+  const std::string name = "\x1b]0;X\a\x1b[2J x.bbs";
+  WriteFile(dir_ / name, Entries(1));
+  ASSERT_EQ(terminal_.Run(dir_.path(),
+                          PrintLines(2) + "$VORN \"/RT:$(printf '\\033]0;X\\007\\033[2J x.bbs')\""),
+            0);
+  const auto rows = terminal_.Rows();
+  EXPECT_EQ(rows[0], "line 1");  // nothing cleared
+  EXPECT_EQ(rows[1], "line 2");
+  EXPECT_EQ(rows[5], "?]0;X??[2J X.TXT created...");
+  EXPECT_NE(terminal_.Title(), "X");
+  EXPECT_TRUE(fs::exists(dir_ / "\x1b]0;X\a\x1b[2J X.TXT"));  // the file has its real name
+}
+
+TEST(LowTerminal, ShowsWhatATallOneShows) {
+  // A terminal of fewer than four rows cannot move back up over the rows that make room
+  // for the banner: what scrolls through it is what a tall one shows.
+  TempDir dir;
+  WriteFile(dir / "LIST.BBS", Entries(1));
+  std::vector<std::vector<std::string>> seen;
+  for (const int rows : {25, 3, 2}) {
+    TmuxScreen terminal(rows);
+    ASSERT_EQ(terminal.Run(dir.path(), "$VORN /RT:LIST.BBS\nprintf after"), 0);
+    seen.push_back(terminal.History());
+  }
+  const std::vector<std::string> tall{"", kBannerText, "", "LIST.TXT created...", "after"};
+  EXPECT_EQ(seen[0], tall);
+  EXPECT_EQ(seen[1], tall);
+  EXPECT_EQ(seen[2], tall);
+}
+
+TEST_F(Screen, StoppedAndContinuedTheJobRedrawsItsLineBelowTheShells) {
+  // Ctrl-Z while a job runs, something typed while it is stopped, then fg.
+  std::string text;
+  const std::string group = RawGroup({});
+  text.reserve(group.size() * 2'000'000);
+  for (int i = 0; i < 2'000'000; ++i) text += group;
+  WriteFile(dir_ / "SELF.BBS", text);
+  text.clear();
+  std::thread stop([&] {
+    for (int waited = 0; waited < 1000; ++waited) {
+      for (const auto& entry : fs::directory_iterator(dir_.path())) {
+        if (entry.path().filename().string().starts_with(".SELF.BBS.vorn-")) {
+          terminal_.SendKeys("C-z");
+          // Continued once the shell has gone on while it was stopped.
+          for (int tries = 0; tries < 500; ++tries) {
+            const auto rows = terminal_.Rows();
+            if (std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
+                  return row.ends_with("typed while stopped");
+                })) {
+              break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+          WriteFile(dir_ / "resume", "");
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    WriteFile(dir_ / "resume", "");
+  });
+  const int script_exit = terminal_.Run(
+      dir_.path(),
+      "set -m\n$VORN /B:SELF.BBS\necho 'typed while stopped'\n"
+      "while [ ! -e resume ]; do sleep 0.05; done\nfg\necho \"exit $?\"\nprintf after",
+      "bash");
+  stop.join();
+  ASSERT_EQ(script_exit, 0);
+  const auto rows = terminal_.Rows();
+  const auto stopped = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.ends_with("typed while stopped");
+  });
+  ASSERT_NE(stopped, rows.end()) << ::testing::PrintToString(rows);
+  const auto row = static_cast<std::size_t>(stopped - rows.begin());
+  EXPECT_TRUE(rows[row].starts_with("Working. ")) << rows[row];
+  // While stopped, the terminal had its own attributes back.
+  const auto cells = terminal_.Cells();
+  const std::size_t typed = cells[row].size() - std::string("typed while stopped").size();
+  EXPECT_EQ(cells[row][typed].foreground, kDefault);
+  EXPECT_EQ(cells[row][typed].background, kDefault);
+  // The shell names the job it continues; the job's line comes again below, never inside
+  // the shell's lines.
+  ASSERT_LT(row + 4, rows.size());
+  EXPECT_TRUE(rows[row + 1].ends_with("/B:SELF.BBS")) << rows[row + 1];
+  EXPECT_EQ(rows[row + 2], "SELF.BBS created...");
+  EXPECT_EQ(rows[row + 3], "exit 0");
+  EXPECT_EQ(rows[row + 4], "after");
+  EXPECT_EQ(cells[row + 2][0].foreground, kLightGrey);
 }
 
 }  // namespace

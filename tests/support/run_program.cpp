@@ -1,14 +1,17 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace vorn::testing {
 
@@ -39,8 +42,8 @@ void RunAsUser(RunOptions& options, const std::filesystem::path& directory, int 
   ::chmod(options.binary.c_str(), 0755);
 }
 
-ProgramRun RunVorn(const std::filesystem::path& directory,
-                   const std::vector<std::string>& arguments, const RunOptions& options) {
+VornProcess::VornProcess(const std::filesystem::path& directory,
+                         const std::vector<std::string>& arguments, const RunOptions& options) {
   std::vector<std::string> command = options.prefix;
   command.push_back(options.binary.empty() ? VornBinary() : options.binary);
   command.insert(command.end(), arguments.begin(), arguments.end());
@@ -58,41 +61,114 @@ ProgramRun RunVorn(const std::filesystem::path& directory,
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  int pipe_ends[2];
-  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int output_ends[2], error_ends[2] = {-1, -1}, input_ends[2] = {-1, -1};
+  if (::pipe2(output_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (options.separate_error && ::pipe2(error_ends, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  if (options.input && ::pipe2(input_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, output_ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(
+      &actions, options.separate_error ? error_ends[1] : output_ends[1], STDERR_FILENO);
+  if (options.input) {
+    posix_spawn_file_actions_adddup2(&actions, input_ends[0], STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   // Nothing of the test runner's leaks into the program: it starts with three descriptors.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  // The program starts with every signal at its default, whatever this process ignores (a
+  // closed pipe among them, so that a program that stops reading its input cannot end
+  // the tests).
+  std::signal(SIGPIPE, SIG_IGN);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all{};
+  sigfillset(&all);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  sigset_t none{};
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  const int spawned = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_ends[1]);
+  ::close(output_ends[1]);
+  if (error_ends[1] >= 0) ::close(error_ends[1]);
+  if (input_ends[0] >= 0) ::close(input_ends[0]);
+  output_ = output_ends[0];
+  error_ = error_ends[0];
   if (spawned != 0) {
-    ::close(pipe_ends[0]);
+    if (input_ends[1] >= 0) ::close(input_ends[1]);
     throw std::runtime_error("cannot start " + command.front());
   }
+  if (options.input) {
+    feeder_ = std::thread([fd = input_ends[1], bytes = *options.input] {
+      std::size_t sent = 0;
+      while (sent < bytes.size()) {
+        const ssize_t got = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the program stopped reading
+        sent += static_cast<std::size_t>(got);
+      }
+      ::close(fd);
+    });
+  }
+}
 
+VornProcess::~VornProcess() { Wait(); }
+
+void VornProcess::CloseOutput() {
+  if (output_ >= 0) ::close(std::exchange(output_, -1));
+}
+
+ProgramRun VornProcess::Wait() {
+  if (result_) return *result_;
   ProgramRun run;
+  // Both pipes are read as they fill, so that neither can hold the program up.
+  std::vector<pollfd> ends;
+  if (output_ >= 0) ends.push_back({output_, POLLIN, 0});
+  if (error_ >= 0) ends.push_back({error_, POLLIN, 0});
   char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(pipe_ends[0], buffer, sizeof buffer);
-    if (got > 0) {
-      run.output.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
+  while (!ends.empty()) {
+    if (::poll(ends.data(), ends.size(), -1) < 0) {
+      if (errno == EINTR) continue;
       break;
     }
+    for (std::size_t i = 0; i < ends.size();) {
+      if (ends[i].revents == 0) {
+        ++i;
+        continue;
+      }
+      const ssize_t got = ::read(ends[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        (ends[i].fd == output_ ? run.output : run.error)
+            .append(buffer, static_cast<std::size_t>(got));
+        ++i;
+      } else if (got < 0 && errno == EINTR) {
+        ++i;
+      } else {
+        ends.erase(ends.begin() + static_cast<long>(i));
+      }
+    }
   }
-  ::close(pipe_ends[0]);
+  CloseOutput();
+  if (error_ >= 0) ::close(std::exchange(error_, -1));
+  if (feeder_.joinable()) feeder_.join();
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result_ = run;
   return run;
+}
+
+ProgramRun RunVorn(const std::filesystem::path& directory,
+                   const std::vector<std::string>& arguments, const RunOptions& options) {
+  return VornProcess(directory, arguments, options).Wait();
 }
 
 }  // namespace vorn::testing

@@ -110,7 +110,7 @@ std::vector<ScreenCell> ParseCapturedRow(const std::string& row, int& foreground
   return cells;
 }
 
-TmuxScreen::TmuxScreen() {
+TmuxScreen::TmuxScreen(int rows) : rows_(rows) {
   char pattern[] = "/tmp/vorn-tmux-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   work_ = pattern;
@@ -130,7 +130,8 @@ std::string TmuxScreen::Tmux(const std::string& arguments) const {
   return Capture("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>&1");
 }
 
-int TmuxScreen::Run(const std::filesystem::path& directory, const std::string& script) {
+int TmuxScreen::Run(const std::filesystem::path& directory, const std::string& script,
+                    const std::string& shell) {
   // A server of its own for every run: a server that is still shutting down would refuse
   // the next session.
   if (!socket_.empty()) Capture("tmux -L " + socket_ + " kill-server 2>/dev/null");
@@ -146,9 +147,9 @@ int TmuxScreen::Run(const std::filesystem::path& directory, const std::string& s
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) environment += " " + std::string(name) + "=" + value;
   }
-  const std::string started =
-      Tmux("-u new-session -d -x 80 -y 25 -s vorn " +
-           ShellQuote("env -i " + environment + " sh " + (work_ / "script.sh").string()));
+  const std::string started = Tmux(
+      "-u new-session -d -x 80 -y " + std::to_string(rows_) + " -s vorn " +
+      ShellQuote("env -i " + environment + " " + shell + " " + (work_ / "script.sh").string()));
   if (!started.empty()) throw std::runtime_error("tmux: " + started);
   for (int waited = 0; waited < 1000; ++waited) {
     if (std::filesystem::exists(done) && !ReadFile(done).empty()) {
@@ -170,7 +171,7 @@ void TmuxScreen::SendKeys(const std::string& keys) const { Tmux("send-keys -t vo
 
 std::vector<std::string> TmuxScreen::Rows() const {
   auto rows = SplitLines(Tmux("capture-pane -p -t vorn"));
-  rows.resize(25);
+  rows.resize(static_cast<std::size_t>(rows_));
   for (auto& row : rows) row.erase(row.find_last_not_of(' ') + 1);
   return rows;
 }
@@ -182,8 +183,21 @@ std::vector<std::vector<ScreenCell>> TmuxScreen::Cells() const {
   for (const auto& row : SplitLines(Tmux("capture-pane -p -e -t vorn"))) {
     cells.push_back(ParseCapturedRow(row, foreground, background));
   }
-  cells.resize(25);
+  cells.resize(static_cast<std::size_t>(rows_));
   return cells;
+}
+
+std::vector<std::string> TmuxScreen::History() const {
+  auto rows = SplitLines(Tmux("capture-pane -p -S - -E - -t vorn"));
+  for (auto& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+std::string TmuxScreen::Title() const {
+  std::string title = Tmux("display-message -p -t vorn '#{pane_title}'");
+  if (!title.empty() && title.back() == '\n') title.pop_back();
+  return title;
 }
 
 }  // namespace vorn::testing

@@ -1,0 +1,230 @@
+// An import onto its own name, end to end: the list keeps its owner, group, mode, links
+// and attributes, and whatever ends the run, the user has the old list or the complete
+// new one, with nothing left beside it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/entry_bytes.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace vorn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RawText(int groups) {
+  std::string text;
+  for (int i = 0; i < groups; ++i) {
+    EntryFields fields;
+    fields.phone = "1-555-" + std::to_string(1000 + i % 9000);
+    text += RawGroup(fields);
+  }
+  return text;
+}
+
+struct Status {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  ino_t inode;
+  nlink_t links;
+};
+
+Status StatusOf(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {};
+  return {status.st_uid, status.st_gid, status.st_mode & 07777, status.st_ino, status.st_nlink};
+}
+
+std::string Attribute(const fs::path& path, const char* name) {
+  char value[256];
+  const ssize_t got = ::getxattr(path.c_str(), name, value, sizeof value);
+  return got < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(got));
+}
+
+// An access ACL as the kernel stores it: owner rw-, user 1234 r--, group r--, mask r--,
+// others ---.
+std::string AccessAcl() {
+  std::string acl("\x02\x00\x00\x00", 4);
+  const auto entry = [&](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+    for (int i = 0; i < 2; ++i) acl.push_back(static_cast<char>(tag >> (8 * i)));
+    for (int i = 0; i < 2; ++i) acl.push_back(static_cast<char>(permissions >> (8 * i)));
+    for (int i = 0; i < 4; ++i) acl.push_back(static_cast<char>(id >> (8 * i)));
+  };
+  entry(0x01, 6, 0xffffffff);  // the owner
+  entry(0x02, 4, 1234);        // user 1234
+  entry(0x04, 4, 0xffffffff);  // the group
+  entry(0x10, 4, 0xffffffff);  // the mask
+  entry(0x20, 0, 0xffffffff);  // others
+  return acl;
+}
+
+class Replacement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(lists_);
+    ::chmod(lists_.c_str(), 0777);
+    WriteFile(list_, RawText(3));
+  }
+  std::size_t FilesInLists() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(lists_), {}));
+  }
+  bool ImportedWhole() const {
+    const std::string list = ReadFile(list_);
+    return list.size() == 3u * 173 && list.substr(1, 10) == "1-555-1000";
+  }
+
+  TempDir dir_;
+  const fs::path lists_ = dir_ / "lists";
+  const fs::path list_ = lists_ / "SELF.BBS";
+};
+
+TEST_F(Replacement, KeepsOwnerGroupAndModeWhoeverImports) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the list to other users";
+  struct Case {
+    const char* who;
+    int uid, gid;
+    std::vector<int> groups;
+    bool same_inode;  // copied over in place, because the owner cannot be given away
+  };
+  const Case cases[] = {
+      {"another member of the list's group", 1001, 1001, {2000}, true},
+      {"the list's owner", 1000, 1000, {2000}, false},
+      {"root", 0, 0, {}, false},
+  };
+  for (const Case& c : cases) {
+    WriteFile(list_, RawText(3));
+    ASSERT_EQ(::chown(list_.c_str(), 1000, 2000), 0);
+    ASSERT_EQ(::chmod(list_.c_str(), 0660), 0);
+    const Status before = StatusOf(list_);
+    RunOptions options;
+    if (c.uid != 0) RunAsUser(options, dir_.path(), c.uid, c.gid, c.groups);
+    const ProgramRun run = RunVorn(lists_, {"/B:SELF.BBS"}, options);
+    EXPECT_EQ(run.exit_code, 0) << c.who << "\n" << run.output;
+    EXPECT_TRUE(ImportedWhole()) << c.who;
+    const Status after = StatusOf(list_);
+    EXPECT_EQ(after.owner, 1000u) << c.who;
+    EXPECT_EQ(after.group, 2000u) << c.who;
+    EXPECT_EQ(after.mode, 0660u) << c.who;
+    if (c.same_inode) {
+      EXPECT_EQ(after.inode, before.inode) << c.who;
+    }
+    EXPECT_EQ(FilesInLists(), 1u) << c.who << ": a temporary file was left behind";
+  }
+}
+
+TEST_F(Replacement, KeepsTheListsOtherNames) {
+  fs::create_hard_link(list_, dir_ / "ELSEWHERE.BBS");
+  ASSERT_EQ(RunVorn(lists_, {"/B:SELF.BBS"}).exit_code, 0);
+  EXPECT_TRUE(ImportedWhole());
+  EXPECT_EQ(StatusOf(list_).links, 2u);
+  EXPECT_EQ(StatusOf(list_).inode, StatusOf(dir_ / "ELSEWHERE.BBS").inode);
+  EXPECT_EQ(ReadFile(dir_ / "ELSEWHERE.BBS"), ReadFile(list_));
+  EXPECT_EQ(FilesInLists(), 1u);
+}
+
+TEST_F(Replacement, KeepsExtendedAttributesAndAcls) {
+  if (::setxattr(list_.c_str(), "user.note", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "the file system of " << lists_ << " has no user attributes";
+  }
+  const std::string acl = AccessAcl();
+  const bool acls =
+      ::setxattr(list_.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  const mode_t mode = StatusOf(list_).mode;
+  ASSERT_EQ(RunVorn(lists_, {"/B:SELF.BBS"}).exit_code, 0);
+  EXPECT_TRUE(ImportedWhole());
+  EXPECT_EQ(Attribute(list_, "user.note"), "kept");
+  if (acls) {
+    EXPECT_EQ(Attribute(list_, "system.posix_acl_access"), acl);
+  }
+  EXPECT_EQ(StatusOf(list_).mode, mode);
+  EXPECT_EQ(FilesInLists(), 1u);
+}
+
+// Holds the import at its second read of the input, with its new list half made under a
+// temporary name, until `Release` or the end of the object.
+class HeldImport {
+ public:
+  HeldImport(const fs::path& lists, const fs::path& work)
+      : hold_(work / "hold"), log_(work / "log") {
+    WriteFile(hold_, "");
+    options_.extra_environment = {
+        std::string("LD_PRELOAD=") + VORN_FAULT_SHIM, "VORN_FAULT_CALL=read", "VORN_FAULT_NTH=2",
+        "VORN_FAULT_HOLD=" + hold_.string(), "VORN_FAULT_LOG=" + log_.string()};
+    process_.emplace(lists, std::vector<std::string>{"/B:SELF.BBS"}, options_);
+    for (int waited = 0; waited < 3000 && !fs::exists(log_); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ~HeldImport() { Release(); }
+  HeldImport(const HeldImport&) = delete;
+  HeldImport& operator=(const HeldImport&) = delete;
+
+  bool held() const { return fs::exists(log_); }
+  VornProcess& process() { return *process_; }
+  void Release() { fs::remove(hold_); }
+
+ private:
+  fs::path hold_;
+  fs::path log_;
+  RunOptions options_;
+  std::optional<VornProcess> process_;
+};
+
+TEST_F(Replacement, EverySignalThatEndsTheRunLeavesTheOldListAndNothingBeside) {
+  WriteFile(list_, RawText(3000));  // three reads' worth
+  const std::string old_list = ReadFile(list_);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGVTALRM, SIGPROF, SIGRTMIN}) {
+    const TempDir work;
+    HeldImport import(lists_, work.path());
+    ASSERT_TRUE(import.held()) << "signal " << signal_number;
+    ASSERT_EQ(FilesInLists(), 2u) << "no temporary file while the job runs";
+    ::kill(import.process().pid(), signal_number);
+    const ProgramRun run = import.process().Wait();
+    EXPECT_EQ(run.exit_code, 128 + signal_number) << "signal " << signal_number;
+    EXPECT_EQ(ReadFile(list_), old_list) << "signal " << signal_number;
+    EXPECT_EQ(FilesInLists(), 1u) << "signal " << signal_number << ": a temporary file was left";
+  }
+}
+
+TEST_F(Replacement, AFileSizeSignalDoesNotEndTheRun) {
+  // It comes with a file-size limit, which makes the write fail like a full disk instead.
+  WriteFile(list_, RawText(3000));
+  const TempDir work;
+  HeldImport import(lists_, work.path());
+  ASSERT_TRUE(import.held());
+  ::kill(import.process().pid(), SIGXFSZ);
+  import.Release();
+  EXPECT_EQ(import.process().Wait().exit_code, 0);
+  EXPECT_EQ(ReadFile(list_).size(), 3000u * 173);
+  EXPECT_EQ(FilesInLists(), 1u);
+}
+
+TEST_F(Replacement, AScreenClosedUnderTheJobLeavesTheOldList) {
+  // vorn /B:SELF.BBS | head -3: the reader of the screen goes away while the job runs.
+  WriteFile(list_, RawText(3000));
+  const std::string old_list = ReadFile(list_);
+  const TempDir work;
+  HeldImport import(lists_, work.path());
+  ASSERT_TRUE(import.held());
+  import.process().CloseOutput();
+  import.Release();
+  const ProgramRun run = import.process().Wait();
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_EQ(ReadFile(list_), old_list);
+  EXPECT_EQ(FilesInLists(), 1u);
+}
+
+}  // namespace
+}  // namespace vorn::testing

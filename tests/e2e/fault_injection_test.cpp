@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -319,6 +320,10 @@ TEST(SystemCallFaults, StraceFailsCallsBelowTheLibrary) {
     RunOptions options;
     options.prefix = {
         "strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("inject=") + c.inject};
+    // The leak checker cannot work under ptrace.
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+      options.extra_environment = {std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0"};
+    }
     if (c.only_on != nullptr) {
       options.prefix.insert(options.prefix.end() - 2, {"-P", (dir / c.only_on).string()});
     }

@@ -81,7 +81,7 @@ class Replacement : public ::testing::Test {
   }
   bool ImportedWhole() const {
     const std::string list = ReadFile(list_);
-    return list.size() == 3u * 173 && list.substr(1, 10) == "1-555-1000";
+    return list.size() == std::size_t{3} * 173 && list.substr(1, 10) == "1-555-1000";
   }
 
   TempDir dir_;
@@ -207,7 +207,7 @@ TEST_F(Replacement, AFileSizeSignalDoesNotEndTheRun) {
   ::kill(import.process().pid(), SIGXFSZ);
   import.Release();
   EXPECT_EQ(import.process().Wait().exit_code, 0);
-  EXPECT_EQ(ReadFile(list_).size(), 3000u * 173);
+  EXPECT_EQ(ReadFile(list_).size(), std::size_t{3000} * 173);
   EXPECT_EQ(FilesInLists(), 1u);
 }
 

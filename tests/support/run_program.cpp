@@ -52,8 +52,12 @@ VornProcess::VornProcess(const std::filesystem::path& directory,
     if (const char* value = std::getenv(name))
       environment.push_back(std::string(name) + "=" + value);
   }
-  environment.insert(environment.end(), options.extra_environment.begin(),
-                     options.extra_environment.end());
+  // An entry of the test's own replaces one passed through.
+  for (const std::string& entry : options.extra_environment) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(environment, [&](const std::string& old) { return old.starts_with(name); });
+    environment.push_back(entry);
+  }
 
   std::vector<char*> argv, envp;
   for (auto& word : command) argv.push_back(word.data());

@@ -86,9 +86,9 @@ TEST(JobOutput, ReplacesItsOwnInputOnlyWhenTheJobIsDone) {
   output.Close();
   EXPECT_EQ(ReadFile(dir / "list"), "the new list");
   EXPECT_EQ(FilesIn(dir.path()), 1u);
-  EXPECT_EQ(fs::status(dir / "list").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::others_read);
+  EXPECT_EQ(fs::status(dir / "list").permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                        fs::perms::group_read |
+                                                        fs::perms::others_read);
 }
 
 TEST(JobOutput, AFailureKeepsWhatAPlainOutputHadAndLeavesAReplacedInputAsItWas) {
@@ -141,9 +141,8 @@ TEST(JobOutput, RefusesTheFileThatStandardOutputWritesBeforeEmptyingIt) {
   ErrorNumber number = 0;
   {
     const StandardOutputTo redirected(dir / "screen");
-    number = FailureOf([&] {
-      JobOutput::ForInput(input, (dir / "screen").string(), SameFileRule::kRefuse, "S");
-    });
+    number = FailureOf(
+        [&] { JobOutput::ForInput(input, (dir / "screen").string(), SameFileRule::kRefuse, "S"); });
   }
   EXPECT_EQ(number, error::kFileAlreadyOpen);
   EXPECT_EQ(ReadFile(dir / "screen"), "what the screen wrote");

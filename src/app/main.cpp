@@ -1,13 +1,16 @@
 #include <string>
 #include <vector>
 
+#include "app/modern_command_line.h"
+#include "app/modern_program.h"
 #include "app/program.h"
 #include "platform/console.h"
 #include "platform/signal_cleanup.h"
 
 int main(int argc, char** argv) {
   vorn::SignalCleanup::Install();
-  const auto screen = vorn::ConsoleForStandardOutput();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (vorn::UsesModernCommandLine(arguments)) return vorn::RunModernProgram(arguments);
+  const auto screen = vorn::ConsoleForStandardOutput();
   return vorn::RunProgram(*screen, arguments);
 }

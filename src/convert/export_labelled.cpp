@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/entry_text.h"
 #include "convert/export_raw.h"
 
 namespace vorn {
@@ -68,6 +69,10 @@ constexpr std::size_t kLongestBlock =
     2 * kLongestDatePicture + std::size_t{10} * 2;
 static_assert(kLongestBlock <= OutputFile::kBufferSize);
 
+// The same block for reading: the texts at their longest in UTF-8, the line ends one byte.
+constexpr std::size_t kLongestReadableBlock = kLongestBlock * kLongestGlyph;
+static_assert(kLongestReadableBlock <= OutputFile::kBufferSize);
+
 template <CountedText Field, std::size_t N>
 char* PutTextLine(char* out, const char (&label)[N], const ListRecord& entry) {
   return PutLineEnd(PutCharacters<Field>(PutLiteral(out, label), entry));
@@ -76,6 +81,27 @@ char* PutTextLine(char* out, const char (&label)[N], const ListRecord& entry) {
 template <std::size_t N>
 char* PutDateLine(char* out, const char (&label)[N], Timestamp stamp) {
   return PutLineEnd(WriteDatePicture(PutLiteral(out, label), TimestampToCalendar(stamp)));
+}
+
+template <std::size_t N>
+char* PutReadableLine(char* out, const char (&label)[N], std::string_view text,
+                      TextEncoding encoding) {
+  out = PutLiteral(out, label);
+  if (encoding == TextEncoding::kUtf8) {
+    out = PutUtf8(out, text);
+  } else {
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+  }
+  *out++ = '\n';
+  return out;
+}
+
+template <std::size_t N>
+char* PutReadableDateLine(char* out, const char (&label)[N], Timestamp stamp) {
+  out = WriteDatePicture(PutLiteral(out, label), TimestampToCalendar(stamp));
+  *out++ = '\n';
+  return out;
 }
 
 }  // namespace
@@ -106,6 +132,22 @@ void WriteLabelledBlock(OutputFile& report, const ListRecord& entry) {
   out = PutTextLine<kAddedBy>(out, kAddedByLabel, entry);
   out = PutLineEnd(out);
   report.Commit(static_cast<std::size_t>(out - start));
+}
+
+void ReadableReportSink::Write(const ListRecord& entry) {
+  char* const start = out_.Reserve(kLongestReadableBlock);
+  char* out = start;
+  out = PutReadableLine(out, kPhoneLabel, TextOf(entry, kPhoneNumber), encoding_);
+  out = PutReadableLine(out, kSystemLabel, TextOf(entry, kSystemName), encoding_);
+  out = PutReadableLine(out, kSysopLabel, TextOf(entry, kSysopName), encoding_);
+  out = PutReadableLine(out, kDescriptionLabel, TextOf(entry, kDescription), encoding_);
+  out = PutReadableLine(out, kSpeedLabel, TextOf(entry, kMaxModemSpeed), encoding_);
+  out = PutReadableLine(out, kSoftwareLabel, TextOf(entry, kSoftware), encoding_);
+  out = PutReadableDateLine(out, kFirstDateLabel, entry.Stamp(kFirstDateRecorded));
+  out = PutReadableDateLine(out, kLastDateLabel, entry.Stamp(kLastDateEdited));
+  out = PutReadableLine(out, kAddedByLabel, TextOf(entry, kAddedBy), encoding_);
+  *out++ = '\n';
+  out_.Commit(static_cast<std::size_t>(out - start));
 }
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "convert/code_page.h"
 #include "listfile/calendar.h"
 #include "listfile/entry_stream.h"
 #include "listfile/list_record.h"
@@ -27,6 +28,19 @@ class LabelledReportSink final : public EntrySink {
  public:
   using EntrySink::EntrySink;
   void Write(const ListRecord& entry) override { WriteLabelledBlock(out_, entry); }
+};
+
+// The labelled report for reading: the same labels and date picture, each text as its
+// length byte gives it (no filler), lines ending in LF, the texts in UTF-8 through the code
+// page table or in code page 437 as they stand.
+class ReadableReportSink final : public EntrySink {
+ public:
+  ReadableReportSink(OutputFile& out, TextEncoding encoding)
+      : EntrySink(out), encoding_(encoding) {}
+  void Write(const ListRecord& entry) override;
+
+ private:
+  TextEncoding encoding_;
 };
 
 }  // namespace vorn

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
+#include "convert/code_page.h"
 #include "listfile/entry_stream.h"
 #include "listfile/list_record.h"
 #include "platform/output_file.h"
@@ -46,6 +48,23 @@ class RawTextSink final : public EntrySink {
  public:
   using EntrySink::EntrySink;
   void Write(const ListRecord& entry) override { WriteRawGroup(out_, entry); }
+};
+
+// Raw text for the command line that reports in words. In UTF-8 each area's bytes go
+// through the code page table, so that no byte of a field is a control character and the
+// text reads back the same; in code page 437 they go as the old program wrote them, and a
+// field whose bytes raw text cannot give back (a carriage return, a NUL, a Ctrl-Z, a line
+// feed at its end) is told of.
+class RawTextWriter final : public EntrySink {
+ public:
+  RawTextWriter(OutputFile& out, TextEncoding encoding, Warnings& warnings)
+      : EntrySink(out), encoding_(encoding), warnings_(warnings) {}
+  void Write(const ListRecord& entry) override;
+
+ private:
+  TextEncoding encoding_;
+  Warnings& warnings_;
+  std::uint64_t entries_ = 0;
 };
 
 }  // namespace vorn

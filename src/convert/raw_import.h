@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "convert/code_page.h"
 #include "convert/text_line_reader.h"
 #include "listfile/entry_stream.h"
 #include "listfile/list_record.h"
@@ -20,23 +21,43 @@ inline constexpr std::string_view kAddedByStamp = "VORN " VORN_VERSION_TEXT;
 // 2038, 03:14:08 on, when the format's 32 bits no longer hold it.
 Timestamp StampFromClock(const ClockReading& reading);
 
-// /B: raw text read as the old program read it: six lines an entry, each stored by the
-// write rule of text fields; every entry carries `stamp` as both dates and the program's
-// own name as "added by". The input is read until it is at its end, tested after each
-// group and never before the first, so that an empty input is one group short.
+class ImportStamp;
+
+// Raw text read as the old program read it: six lines an entry, each stored by the write
+// rule of text fields; every entry carries the import's stamp as both dates and the
+// program's own name as "added by".
 class RawTextSource final : public EntrySource {
  public:
+  // /B: the lines' bytes as they stand, cut to their fields without a word, and the input
+  // read until it is at its end, tested after each group and never before the first, so
+  // that an empty input is one group short.
   RawTextSource(InputFile& text, Timestamp stamp);
+  // The same text read in `encoding` (in UTF-8 each line is cut to its field by characters,
+  // never inside one) with what cannot be carried over told of; an empty input holds no
+  // entry. The stamp is taken when the first entry needs it.
+  RawTextSource(InputFile& text, ImportStamp& stamp, TextEncoding encoding, Warnings& warnings);
 
-  bool HasNext() override { return !started_ || !reader_.AtEndOfInput(); }
+  bool HasNext() override { return (!started_ && stamp_ == nullptr) || !reader_.AtEndOfInput(); }
   const ListRecord* Next() override;
   const std::string& name() const override { return text_.name(); }
 
  private:
+  template <CountedText Field>
+  bool ReadField();
+  // One line into the field, decoded from UTF-8 or taken as it stands, what was lost told.
+  bool ReadTold(CountedText field, std::string_view name);
+
   InputFile& text_;
   TextLineReader reader_;
   ListRecord entry_;
   bool started_ = false;
+  ImportStamp* stamp_ = nullptr;  // the modern reading's; the old one is set once for all
+  TextEncoding encoding_ = TextEncoding::kCodePage437;
+  Warnings* warnings_ = nullptr;
+  std::uint64_t entries_ = 0;
+  AreaFiller filler_;
+  // A line's bytes before they are decoded: the widest field at four bytes a character.
+  std::array<char, kAddedBy.capacity * 4> line_{};
 };
 
 }  // namespace vorn

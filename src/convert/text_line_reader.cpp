@@ -107,6 +107,7 @@ std::size_t TextLineReader::ReadTextLine(char* area, std::size_t width) {
     const std::size_t kept = run < width ? run : width;
     std::memcpy(area, buffered.data(), kept);
     input_.Consume(run + 2);
+    line_length_ = run;
     return kept;
   }
   return ReadAnyLine(area, width);
@@ -114,11 +115,13 @@ std::size_t TextLineReader::ReadTextLine(char* area, std::size_t width) {
 
 std::size_t TextLineReader::ReadAnyLine(char* area, std::size_t width) {
   std::size_t kept = 0;
+  line_length_ = 0;
   auto keep = [&](const char* bytes, std::size_t count) {
     const std::size_t room = width - kept;
     const std::size_t taken = count < room ? count : room;
     std::memcpy(area + kept, bytes, taken);
     kept += taken;
+    line_length_ += count;
   };
   // A carriage return right after a line feed of the line is a character, not its end.
   bool after_line_feed = false;

@@ -23,12 +23,16 @@ class TextLineReader {
   // True when nothing is left to read, or the next character is Ctrl-Z. Consumes nothing.
   bool AtEndOfInput();
 
+  // How long the line last read was, NUL bytes not counted, whatever was kept of it.
+  std::size_t last_line_length() const noexcept { return line_length_; }
+
  private:
   // The line by the rules byte by byte, wherever it ends and whatever it holds.
   std::size_t ReadAnyLine(char* area, std::size_t width);
   void SkipLineFeedAfterReturn();
 
   InputFile& input_;
+  std::size_t line_length_ = 0;
   bool ended_ = false;     // a Ctrl-Z was read
   bool nul_left_ = false;  // NUL bytes after a line's end were dropped, no line feed after them
 };

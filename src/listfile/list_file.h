@@ -41,6 +41,27 @@ class ListSource final : public EntrySource {
   ListRecord entry_;
 };
 
+// A list read to its end, whatever kind of file it is (a pipe too): every whole entry in
+// file order. Bytes after the last whole entry are told of, never silently dropped.
+class ListStreamSource final : public EntrySource {
+ public:
+  ListStreamSource(InputFile& list, Warnings& warnings) : list_(list), warnings_(warnings) {}
+
+  bool HasNext() override;
+  const ListRecord* Next() override {
+    read_ahead_ = false;
+    return &entry_;
+  }
+  const std::string& name() const override { return list_.name(); }
+
+ private:
+  InputFile& list_;
+  Warnings& warnings_;
+  ListRecord entry_;
+  bool read_ahead_ = false;
+  bool ended_ = false;
+};
+
 // Entries written back to back, 173 bytes each.
 class ListSink final : public EntrySink {
  public:

@@ -28,6 +28,14 @@ InputFile InputFile::Open(const std::string& path, std::string name) {
 
 InputFile InputFile::StandardInput() { return Adopt(STDIN_FILENO, "standard input"); }
 
+std::optional<std::uint64_t> InputFile::LengthOf(const std::string& path) {
+  struct stat status {};
+  const int result =
+      path == "-" ? sys::Fstat(STDIN_FILENO, &status) : sys::Stat(path.c_str(), &status);
+  if (result != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 InputFile InputFile::Adopt(int fd, std::string name) {
   InputFile file(fd, std::move(name));
   struct stat status {};

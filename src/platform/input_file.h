@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ class InputFile {
   static InputFile Open(const std::string& path) { return Open(path, path); }
   // Standard input, which may be a pipe, a terminal or a file.
   static InputFile StandardInput();
+  // The length of the regular file `path` names ("-": standard input), nothing for any
+  // other kind or when it cannot be told: what progress counts against.
+  static std::optional<std::uint64_t> LengthOf(const std::string& path);
 
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) = delete;

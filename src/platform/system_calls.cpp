@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace vorn::sys {
@@ -167,6 +168,8 @@ int LocalTime(time_t seconds, tm* local) noexcept {
 }
 
 const char* Environment(const char* name) noexcept { return std::getenv(name); }
+
+const char* ErrorDescription(int errno_value) noexcept { return std::strerror(errno_value); }
 
 bool UseLocaleCharacterSet() noexcept {
   std::setlocale(LC_CTYPE, "");

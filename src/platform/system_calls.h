@@ -69,6 +69,8 @@ int ReadClock(clockid_t clock, timespec* now) noexcept;
 int LocalTime(time_t seconds, tm* local) noexcept;
 // The value of an environment variable, or nullptr.
 const char* Environment(const char* name) noexcept;
+// The host's words for an errno value.
+const char* ErrorDescription(int errno_value) noexcept;
 // Takes the character set from the environment's locale; whether it is UTF-8.
 bool UseLocaleCharacterSet() noexcept;
 

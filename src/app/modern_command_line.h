@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/code_page.h"
+#include "convert/conversion.h"
+
+namespace vorn {
+
+// Whether a command line is for the command line of today's converters: its first argument
+// begins with "-" and the old switch table does not match it. Every such line showed the
+// usage screen before, so no old use changes (-H, -? and -VER keep their old meaning, and a
+// conversion switch written with a dash, -T:, -RT: or -B:, its banner and usage screen).
+bool UsesModernCommandLine(std::span<const std::string> arguments);
+
+// vorn [OPTION]... [FILE]..., as GNU's tools take their options: short ones bundled or
+// with their value attached or following, long ones with "=" or the next word, and by any
+// unambiguous beginning; options and files in any order; "--" ends the options.
+struct ModernOptions {
+  std::optional<Format> from;
+  std::optional<Format> to;
+  std::optional<std::string> output;  // "-" for standard output
+  TextEncoding encoding = TextEncoding::kUtf8;
+  bool quiet = false;
+  bool strict = false;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> files;
+};
+
+// The options, or the line that says what is wrong with them.
+struct ParsedCommandLine {
+  ModernOptions options;
+  std::string error;  // "" when the command line is right
+};
+ParsedCommandLine ParseModernCommandLine(std::span<const std::string> arguments);
+
+// --help and --version, in the form help2man reads.
+std::string_view HelpText();
+std::string VersionText();
+
+}  // namespace vorn

@@ -1,0 +1,263 @@
+#include "convert/csv_format.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/numbered_error.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr char kHeader[] =
+    "phone,system,sysop,description,speed,software,first_recorded,last_edited,added_by\r\n";
+
+// The longest row: every text at three bytes a byte and quoted, both dates, the commas.
+constexpr std::size_t kLongestRow =
+    (kPhoneNumber.capacity + kSystemName.capacity + kSysopName.capacity + kDescription.capacity +
+     kMaxModemSpeed.capacity + kSoftware.capacity + kAddedBy.capacity) *
+        kLongestGlyph +
+    7 * 2 + 2 * kIsoDateSize + 8 + 2;
+static_assert(kLongestRow <= OutputFile::kBufferSize);
+
+char* PutCsvText(char* out, std::string_view text) {
+  // A comma or a quote (one byte each in UTF-8 as in code page 437) asks for quotes.
+  if (text.find_first_of(",\"") == std::string_view::npos) return PutUtf8(out, text);
+  *out++ = '"';
+  for (const char byte : text) {
+    if (byte == '"') *out++ = '"';
+    out = PutUtf8(out, {&byte, 1});
+  }
+  *out++ = '"';
+  return out;
+}
+
+bool StartsWithByteOrderMark(std::string_view bytes) { return bytes.starts_with("\xEF\xBB\xBF"); }
+
+std::string Folded(std::string_view name) {
+  const std::size_t start = std::min(name.find_first_not_of(' '), name.size());
+  name.remove_prefix(start);
+  name = name.substr(0, name.find_last_not_of(' ') + 1);
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+}  // namespace
+
+CsvSink::CsvSink(OutputFile& out) : EntrySink(out) { out_.Append({kHeader, sizeof kHeader - 1}); }
+
+void CsvSink::Write(const ListRecord& entry) {
+  char* const start = out_.Reserve(kLongestRow);
+  char* out = start;
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const auto column = static_cast<Column>(i);
+    if (i > 0) *out++ = ',';
+    out = IsDate(column) ? PutIsoDate(out, entry.Stamp(DateOffsetOf(column)))
+                         : PutCsvText(out, TextOf(entry, FieldOf(column)));
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  out_.Commit(static_cast<std::size_t>(out - start));
+}
+
+CsvSource::CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings)
+    : text_(text), warnings_(warnings), builder_(stamp, warnings, text.name()) {}
+
+void CsvSource::SkipEmptyLines() {
+  for (std::string_view next = text_.Peek(); !next.empty(); next = text_.Peek()) {
+    std::size_t i = 0;
+    while (i < next.size() && (next[i] == '\r' || next[i] == '\n')) {
+      if (next[i] == '\n') ++line_;
+      ++i;
+    }
+    text_.Consume(i);
+    if (i < next.size()) return;
+  }
+}
+
+void CsvSource::ReadHeader() {
+  header_read_ = true;
+  if (StartsWithByteOrderMark(text_.Peek())) text_.Consume(3);
+  SkipEmptyLines();
+  ReadRow(true);
+}
+
+bool CsvSource::HasNext() {
+  if (!header_read_) ReadHeader();
+  SkipEmptyLines();
+  return !text_.Peek().empty();
+}
+
+const ListRecord* CsvSource::Next() {
+  builder_.Begin(++rows_);
+  ReadRow(false);
+  return &builder_.Finish();
+}
+
+void CsvSource::BeginField(std::size_t index, bool header) {
+  nonempty_ = false;
+  if (header) {
+    target_ = Target::kName;
+    name_.clear();
+    return;
+  }
+  if (index >= columns_.size()) {
+    target_ = Target::kBeyond;
+    return;
+  }
+  if (!columns_[index]) {
+    target_ = Target::kNowhere;
+    return;
+  }
+  column_ = *columns_[index];
+  if (IsDate(column_)) {
+    target_ = Target::kDate;
+    date_length_ = 0;
+  } else {
+    target_ = Target::kText;
+    filler_ = &builder_.BeginText(column_);
+  }
+}
+
+void CsvSource::Append(std::string_view run) {
+  if (run.empty()) return;
+  nonempty_ = true;
+  switch (target_) {
+    case Target::kText:
+      filler_->Append(run);
+      return;
+    case Target::kDate:
+      if (date_length_ < date_.size()) {
+        std::memcpy(date_.data() + date_length_, run.data(),
+                    std::min(run.size(), date_.size() - date_length_));
+      }
+      date_length_ += run.size();
+      return;
+    case Target::kName:
+      if (name_.size() < 256) name_.append(run.substr(0, 256));
+      return;
+    case Target::kNowhere:
+    case Target::kBeyond:
+      return;
+  }
+}
+
+void CsvSource::EndField() {
+  switch (target_) {
+    case Target::kName: {
+      const std::optional<Column> column = ColumnNamed(Folded(name_));
+      if (!column) {
+        warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",
+                       "the column \"" + name_ + "\" is no field of a list, passed over");
+      }
+      for (const std::optional<Column>& before : columns_) {
+        if (column && before == column) {
+          RaiseError(error::kBadFileMode, text_.name(),
+                     "line " + std::to_string(line_) + ": the column \"" +
+                         std::string(NameOf(*column)) + "\" comes twice");
+        }
+      }
+      columns_.push_back(column);
+      return;
+    }
+    case Target::kText:
+      builder_.EndText();
+      return;
+    case Target::kDate:
+      // An empty date is an absent one: the import's stamp.
+      if (nonempty_)
+        builder_.SetDate(column_, {date_.data(), std::min(date_length_, date_.size())});
+      return;
+    case Target::kBeyond:
+      if (nonempty_ && !warned_beyond_) {
+        warned_beyond_ = true;
+        warnings_.Warn(Loss::kIgnoredColumn, text_.name(), rows_, "",
+                       "fields beyond the header's " + std::to_string(columns_.size()) +
+                           " columns, passed over");
+      }
+      return;
+    case Target::kNowhere:
+      return;
+  }
+}
+
+bool CsvSource::ReadRow(bool header) {
+  enum class State { kStart, kUnquoted, kQuoted, kQuote };
+  State state = State::kStart;
+  std::size_t field = 0;
+  bool any = false;
+  BeginField(field, header);
+  for (std::string_view chunk = text_.Peek(); !chunk.empty(); chunk = text_.Peek()) {
+    std::size_t i = 0;
+    while (i < chunk.size()) {
+      if (state == State::kQuote) {
+        // A quote in a quoted field: doubled it is a quote, else it closes the field, and
+        // whatever follows it up to the next comma is taken as it stands.
+        if (chunk[i] == '"') {
+          Append("\"");
+          ++i;
+          state = State::kQuoted;
+        } else {
+          state = State::kUnquoted;
+        }
+        continue;
+      }
+      if (state == State::kQuoted) {
+        const std::size_t quote = std::min(chunk.find('"', i), chunk.size());
+        const std::string_view run = chunk.substr(i, quote - i);
+        line_ += static_cast<std::uint64_t>(std::count(run.begin(), run.end(), '\n'));
+        Append(run);
+        i = quote;
+        if (i < chunk.size()) {
+          ++i;
+          state = State::kQuote;
+        }
+        continue;
+      }
+      if (state == State::kStart) {
+        any = true;
+        if (chunk[i] == '"') {
+          ++i;
+          state = State::kQuoted;
+          continue;
+        }
+        state = State::kUnquoted;
+      }
+      const std::size_t end = std::min(chunk.find_first_of(",\r\n", i), chunk.size());
+      Append(chunk.substr(i, end - i));
+      i = end;
+      if (i == chunk.size()) break;
+      if (chunk[i] == ',') {
+        ++i;
+        EndField();
+        BeginField(++field, header);
+        state = State::kStart;
+        continue;
+      }
+      // The end of the row, and of its line: LF, or CR with or without LF.
+      const bool carriage_return = chunk[i] == '\r';
+      text_.Consume(i + 1);
+      if (carriage_return) {
+        const std::string_view next = text_.Peek();
+        if (!next.empty() && next.front() == '\n') text_.Consume(1);
+      }
+      ++line_;
+      EndField();
+      return true;
+    }
+    text_.Consume(i);
+  }
+  if (state == State::kQuoted) {
+    RaiseError(error::kInputPastEnd, text_.name(),
+               "line " + std::to_string(line_) + ": the input ends inside a quoted field");
+  }
+  if (!any) return false;
+  EndField();
+  return true;
+}
+
+}  // namespace vorn

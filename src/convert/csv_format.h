@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/entry_text.h"
+#include "listfile/entry_stream.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
+
+namespace vorn {
+
+// CSV as RFC 4180 has it: a header row naming the nine columns, then a row an entry, CR LF
+// after each; a field holding a comma or a quote is quoted, its quotes doubled. Texts are
+// UTF-8 through the code page table, dates ISO 8601.
+class CsvSink final : public EntrySink {
+ public:
+  explicit CsvSink(OutputFile& out);
+  void Write(const ListRecord& entry) override;
+};
+
+// CSV read by its header's names, in any column order: a column that is missing is an
+// absent value, a column that is no field of a list is told of and passed over. Rows end in
+// LF or CR LF; quoted fields may hold commas, quotes and line breaks. Every file starts with
+// its header, and an empty line is no row.
+class CsvSource final : public EntrySource {
+ public:
+  CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings);
+
+  bool HasNext() override;
+  const ListRecord* Next() override;
+  const std::string& name() const override { return text_.name(); }
+
+ private:
+  // Where the bytes of the field being read go.
+  enum class Target { kText, kDate, kName, kNowhere, kBeyond };
+
+  void ReadHeader();
+  void SkipEmptyLines();
+  // Reads one row, the header's or an entry's; false at the end of the input, before
+  // any byte of a row.
+  bool ReadRow(bool header);
+  void BeginField(std::size_t index, bool header);
+  void Append(std::string_view run);
+  void EndField();
+
+  InputFile& text_;
+  Warnings& warnings_;
+  EntryBuilder builder_;
+  std::vector<std::optional<Column>> columns_;  // what each column of the header is
+  bool header_read_ = false;
+  bool warned_beyond_ = false;
+  std::uint64_t rows_ = 0;
+  std::uint64_t line_ = 1;
+  // The field being read.
+  Target target_ = Target::kNowhere;
+  Column column_ = Column::kPhone;
+  AreaFiller* filler_ = nullptr;
+  std::string name_;             // a header's column name
+  std::array<char, 32> date_{};  // a date's text, cut beyond
+  std::size_t date_length_ = 0;
+  bool nonempty_ = false;
+};
+
+}  // namespace vorn

@@ -1,0 +1,222 @@
+#include "convert/entry_text.h"
+
+#include <cstring>
+
+#include "convert/raw_import.h"
+#include "listfile/calendar.h"
+#include "platform/local_clock.h"
+#include "platform/numbered_error.h"
+
+namespace vorn {
+
+namespace {
+
+// "00" to "99".
+constexpr auto kTwoDigits = [] {
+  std::array<char, 200> table{};
+  for (std::size_t n = 0; n < 100; ++n) {
+    table[2 * n] = static_cast<char>('0' + n / 10);
+    table[2 * n + 1] = static_cast<char>('0' + n % 10);
+  }
+  return table;
+}();
+
+char* PutTwoDigits(char* out, int number) {
+  std::memcpy(out, &kTwoDigits[2 * static_cast<std::size_t>(number)], 2);
+  return out + 2;
+}
+
+// The number written in `text` from `start`, `count` digits; -1 when they are not digits.
+int Digits(std::string_view text, std::size_t start, std::size_t count) {
+  int number = 0;
+  for (std::size_t i = start; i < start + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    number = number * 10 + (text[i] - '0');
+  }
+  return number;
+}
+
+constexpr int DaysInMonth(int month, int year) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year - 1900) ? 29 : kDays[month - 1];
+}
+
+std::string CharacterName(char32_t character) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string name = "U+";
+  const int digits = character > 0xFFFF ? 6 : 4;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    name += kHex[(character >> shift) & 0xF];
+  return name;
+}
+
+}  // namespace
+
+std::optional<Column> ColumnNamed(std::string_view name) noexcept {
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    if (kColumnNames[i] == name) return static_cast<Column>(i);
+  }
+  return std::nullopt;
+}
+
+CountedText FieldOf(Column column) noexcept {
+  switch (column) {
+    case Column::kPhone:
+      return kPhoneNumber;
+    case Column::kSystem:
+      return kSystemName;
+    case Column::kSysop:
+      return kSysopName;
+    case Column::kDescription:
+      return kDescription;
+    case Column::kSpeed:
+      return kMaxModemSpeed;
+    case Column::kSoftware:
+      return kSoftware;
+    case Column::kAddedBy:
+      return kAddedBy;
+    case Column::kFirstRecorded:
+    case Column::kLastEdited:
+      break;
+  }
+  return {0, 0};
+}
+
+std::size_t DateOffsetOf(Column column) noexcept {
+  return column == Column::kFirstRecorded ? kFirstDateRecorded : kLastDateEdited;
+}
+
+bool HoldsOnlyItsText(const ListRecord& entry, CountedText field) {
+  // The write rule's length byte is where the text ends before its trailing blanks.
+  return TrimmedLength(entry.Characters(field)) == entry.LengthByte(field);
+}
+
+char* PutIsoDate(char* out, Timestamp stamp) noexcept {
+  const CalendarTime time = TimestampToCalendar(stamp);
+  const int year = 1900 + time.year;  // 1901 to 2038
+  out = PutTwoDigits(out, year / 100);
+  out = PutTwoDigits(out, year % 100);
+  *out++ = '-';
+  out = PutTwoDigits(out, time.month);
+  *out++ = '-';
+  out = PutTwoDigits(out, time.day);
+  *out++ = 'T';
+  out = PutTwoDigits(out, time.hour);
+  *out++ = ':';
+  out = PutTwoDigits(out, time.minute);
+  *out++ = ':';
+  return PutTwoDigits(out, time.second);
+}
+
+std::optional<Timestamp> ParseIsoDate(std::string_view text) {
+  if (text.size() != kIsoDateSize || text[4] != '-' || text[7] != '-' ||
+      (text[10] != 'T' && text[10] != ' ') || text[13] != ':' || text[16] != ':') {
+    return std::nullopt;
+  }
+  const int year = Digits(text, 0, 4);
+  const int month = Digits(text, 5, 2);
+  const int day = Digits(text, 8, 2);
+  CalendarTime time;
+  time.hour = Digits(text, 11, 2);
+  time.minute = Digits(text, 14, 2);
+  time.second = Digits(text, 17, 2);
+  if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(month, year) ||
+      time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 ||
+      time.second > 59) {
+    return std::nullopt;
+  }
+  time.month = month;
+  time.day = day;
+  time.year = year - 1900;
+  return CalendarToTimestamp(time);
+}
+
+Timestamp ImportStamp::Get() {
+  if (!stamp_) stamp_ = StampFromClock(ReadLocalClock());
+  return *stamp_;
+}
+
+void EntryBuilder::Begin(std::uint64_t number) {
+  number_ = number;
+  given_.reset();
+  area_given_.reset();
+}
+
+AreaFiller& EntryBuilder::BeginText(Column column) {
+  current_ = column;
+  const CountedText field = FieldOf(column);
+  // A field whose whole area was given keeps it; its text only goes through the motions.
+  char* area =
+      area_given_[static_cast<std::size_t>(column)] ? scratch_.data() : BlankArea(entry_, field);
+  filler_.Begin(area, field.capacity);
+  return filler_;
+}
+
+void EntryBuilder::EndText() {
+  const AreaFiller::Result result = filler_.Finish();
+  const auto index = static_cast<std::size_t>(current_);
+  if (area_given_[index]) return;
+  SetTrimmedLength(entry_, FieldOf(current_));
+  given_.set(index);
+  Tell(result, current_);
+}
+
+AreaFiller& EntryBuilder::BeginArea(Column column) {
+  current_ = column;
+  const CountedText field = FieldOf(column);
+  area_given_.set(static_cast<std::size_t>(column));
+  filler_.Begin(BlankArea(entry_, field), field.capacity);
+  return filler_;
+}
+
+void EntryBuilder::SetLengthByte(Column column, unsigned length_byte) {
+  area_given_.set(static_cast<std::size_t>(column));
+  entry_.SetLengthByte(FieldOf(column), static_cast<std::uint8_t>(length_byte));
+}
+
+void EntryBuilder::EndArea() { Tell(filler_.Finish(), current_); }
+
+void EntryBuilder::SetDate(Column column, std::string_view text) {
+  const std::optional<Timestamp> stamp = ParseIsoDate(text);
+  if (!stamp) {
+    RaiseError(error::kBadFileMode, subject_,
+               "entry " + std::to_string(number_) + ", " + std::string(NameOf(column)) +
+                   ": not a date (YYYY-MM-DDTHH:MM:SS): \"" + std::string(text.substr(0, 40)) +
+                   "\"");
+  }
+  entry_.SetStamp(DateOffsetOf(column), *stamp);
+  given_.set(static_cast<std::size_t>(column));
+}
+
+const ListRecord& EntryBuilder::Finish() {
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    if (given_[i] || area_given_[i]) continue;
+    const auto column = static_cast<Column>(i);
+    if (IsDate(column)) {
+      entry_.SetStamp(DateOffsetOf(column), stamp_.Get());
+    } else {
+      StoreText(entry_, FieldOf(column), column == Column::kAddedBy ? kAddedByStamp : "");
+    }
+  }
+  return entry_;
+}
+
+void EntryBuilder::Tell(const AreaFiller::Result& result, Column column) {
+  const std::string_view field = NameOf(column);
+  if (result.cut) {
+    warnings_.Warn(Loss::kTextCut, subject_, number_, field,
+                   "a text of " + std::to_string(result.characters) + " characters cut to " +
+                       std::to_string(FieldOf(column).capacity));
+  }
+  if (result.without_byte != 0) {
+    warnings_.Warn(
+        Loss::kNoByteForCharacter, subject_, number_, field,
+        CharacterName(result.without_byte) + " has no byte in code page 437, stored as ?");
+  }
+  if (result.not_utf8) {
+    warnings_.Warn(Loss::kNotUtf8, subject_, number_, field,
+                   "bytes that are not UTF-8, stored as ?");
+  }
+}
+
+}  // namespace vorn

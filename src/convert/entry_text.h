@@ -1,0 +1,115 @@
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "convert/code_page.h"
+#include "listfile/entry_stream.h"
+#include "listfile/list_record.h"
+
+namespace vorn {
+
+// An entry as the text formats (CSV, JSON Lines) name its values: nine columns, in this
+// order. The texts are as their length bytes give them, the dates ISO 8601 local date and
+// time without zone (the stamps carry none): 1996-10-20T13:45:30.
+enum class Column {
+  kPhone,
+  kSystem,
+  kSysop,
+  kDescription,
+  kSpeed,
+  kSoftware,
+  kFirstRecorded,
+  kLastEdited,
+  kAddedBy,
+};
+inline constexpr std::size_t kColumnCount = 9;
+inline constexpr std::array<std::string_view, kColumnCount> kColumnNames{
+    "phone",    "system",         "sysop",       "description", "speed",
+    "software", "first_recorded", "last_edited", "added_by"};
+
+std::optional<Column> ColumnNamed(std::string_view name) noexcept;
+constexpr std::string_view NameOf(Column column) {
+  return kColumnNames[static_cast<std::size_t>(column)];
+}
+constexpr bool IsDate(Column column) {
+  return column == Column::kFirstRecorded || column == Column::kLastEdited;
+}
+// The text field of a column that is not a date.
+CountedText FieldOf(Column column) noexcept;
+std::size_t DateOffsetOf(Column column) noexcept;
+
+// A field's text as its length byte gives it: the first L bytes of its area, the whole
+// area when L is larger.
+inline std::string_view TextOf(const ListRecord& entry, CountedText field) {
+  const std::size_t length = entry.LengthByte(field);
+  return entry.Characters(field).substr(0, length < field.capacity ? length : field.capacity);
+}
+
+// Whether the field is all its text says: the length byte within the area, blanks after
+// the text, and no blank at its end (what the write rule makes of the text).
+bool HoldsOnlyItsText(const ListRecord& entry, CountedText field);
+
+// "YYYY-MM-DDTHH:MM:SS" at `out`; gives the end.
+inline constexpr std::size_t kIsoDateSize = 19;
+char* PutIsoDate(char* out, Timestamp stamp) noexcept;
+// The stamp of such a text (a blank for the "T" is taken too); nothing when it is not a
+// date. Raises 6 for a moment a stamp cannot hold.
+std::optional<Timestamp> ParseIsoDate(std::string_view text);
+
+// One reading of the clock for the whole run, taken when an entry first needs it: the
+// stamp of entries that carry no dates, as the raw import gives every entry.
+class ImportStamp {
+ public:
+  Timestamp Get();
+
+ private:
+  std::optional<Timestamp> stamp_;
+};
+
+// Builds an entry from the values a text format gives, each text stored by the write rule
+// of text fields; what it does not give comes from the import: its stamp for a missing date,
+// the program's own name for a missing "added by", an empty text for any other. What cannot
+// be carried over exactly (a text cut, a character without a byte) is told of.
+class EntryBuilder {
+ public:
+  EntryBuilder(ImportStamp& stamp, Warnings& warnings, const std::string& subject)
+      : stamp_(stamp), warnings_(warnings), subject_(subject) {}
+
+  // A new entry, its `number` in the input, with no value given yet.
+  void Begin(std::uint64_t number);
+  // A text column's value follows in UTF-8, in pieces, through the filler; then EndText.
+  AreaFiller& BeginText(Column column);
+  void EndText();
+  // A date column's value; raises 54 when it is not a date.
+  void SetDate(Column column, std::string_view text);
+  // A text field's whole area and its length byte, as a lossless format carries them; the
+  // field's text, given before or after, is then not used.
+  AreaFiller& BeginArea(Column column);
+  void EndArea();
+  void SetLengthByte(Column column, unsigned length_byte);
+  const ListRecord& Finish();
+
+  std::uint64_t number() const noexcept { return number_; }
+
+ private:
+  void Tell(const AreaFiller::Result& result, Column column);
+
+  ImportStamp& stamp_;
+  Warnings& warnings_;
+  const std::string& subject_;
+  ListRecord entry_;
+  std::array<char, 40> scratch_{};  // where a text goes that an area has replaced
+  AreaFiller filler_;
+  std::uint64_t number_ = 0;
+  std::bitset<kColumnCount> given_;
+  std::bitset<kColumnCount> area_given_;
+  Column current_ = Column::kPhone;
+};
+
+}  // namespace vorn

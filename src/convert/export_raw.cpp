@@ -1,0 +1,45 @@
+#include "convert/export_raw.h"
+
+#include <string>
+
+#include "convert/entry_text.h"
+
+namespace vorn {
+
+namespace {
+
+// Whether raw text gives the area back as it is: the reader drops NUL, ends the input at
+// Ctrl-Z, ends a line at a carriage return, and takes the line end's carriage return as a
+// character after a line feed.
+bool RawTextCarries(std::string_view area) {
+  return area.find_first_of(std::string_view("\r\0\x1a", 3)) == std::string_view::npos &&
+         !area.ends_with('\n');
+}
+
+// The longest group in UTF-8: six areas at three bytes a byte and six line ends.
+constexpr std::size_t kLongestUtf8Group = (kRawGroupSize - 12) * kLongestGlyph + 12;
+
+}  // namespace
+
+void RawTextWriter::Write(const ListRecord& entry) {
+  ++entries_;
+  if (encoding_ == TextEncoding::kCodePage437) {
+    WriteRawGroup(out_, entry);
+    for (std::size_t i = 0; i < kRawTextFields.size(); ++i) {
+      if (RawTextCarries(entry.Characters(kRawTextFields[i]))) continue;
+      // The six fields of raw text are the first six columns of the text formats.
+      warnings_.Warn(Loss::kRawTextCannotCarry, out_.name(), entries_, kColumnNames[i],
+                     "holds a carriage return, NUL, Ctrl-Z or a final line feed, which raw text "
+                     "in code page 437 does not give back");
+    }
+    return;
+  }
+  char* const start = out_.Reserve(kLongestUtf8Group);
+  char* out = start;
+  for (const CountedText field : kRawTextFields) {
+    out = PutLineEnd(PutUtf8(out, entry.Characters(field)));
+  }
+  out_.Commit(static_cast<std::size_t>(out - start));
+}
+
+}  // namespace vorn

@@ -1,0 +1,84 @@
+#include "platform/error_stream.h"
+
+#include <unistd.h>
+
+#include <ctime>
+#include <string>
+
+#include "platform/system_calls.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr std::int64_t kQuietStart = 1000;  // no progress for jobs shorter than this
+constexpr std::int64_t kRedrawInterval = 100;
+constexpr std::string_view kEraseLine = "\r\x1b[K";
+
+std::int64_t SteadyMilliseconds() {
+  timespec now{};
+  sys::ReadClock(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool SmartTerminal(int fd) {
+  const char* term = sys::Environment("TERM");
+  return sys::IsTerminal(fd) && !(term != nullptr && std::string_view(term) == "dumb");
+}
+
+}  // namespace
+
+ErrorStream::ErrorStream(bool progress_wanted)
+    : out_(STDERR_FILENO),
+      progress_(progress_wanted && SmartTerminal(STDERR_FILENO)),
+      start_(SteadyMilliseconds()),
+      last_drawn_(start_) {}
+
+void ErrorStream::Print(std::string_view line) {
+  ClearProgress();
+  out_.Append(line);
+  out_.Append('\n');
+  out_.Flush();
+}
+
+void ErrorStream::PrintQuietly(std::string_view line) noexcept {
+  ClearProgressQuietly();
+  out_.Append(line);
+  out_.Append('\n');
+  out_.FlushQuietly();
+}
+
+bool ErrorStream::ProgressDue() {
+  if (!progress_) return false;
+  const std::int64_t now = SteadyMilliseconds();
+  if (now - start_ < kQuietStart || now - last_drawn_ < kRedrawInterval) return false;
+  last_drawn_ = now;
+  return true;
+}
+
+void ErrorStream::ShowProgress(std::string_view text) {
+  out_.Append(kEraseLine);
+  out_.Append(text);
+  out_.Flush();
+  progress_shown_ = true;
+}
+
+void ErrorStream::ClearProgress() {
+  if (!progress_shown_) return;
+  progress_shown_ = false;
+  out_.Append(kEraseLine);
+  out_.Flush();
+}
+
+void ErrorStream::ClearProgressQuietly() noexcept {
+  if (!progress_shown_) return;
+  progress_shown_ = false;
+  out_.Append(kEraseLine);
+  out_.FlushQuietly();
+}
+
+std::int64_t ErrorStream::Elapsed() const { return SteadyMilliseconds() - start_; }
+
+bool StandardOutputIsTerminal() { return sys::IsTerminal(STDOUT_FILENO); }
+
+}  // namespace vorn

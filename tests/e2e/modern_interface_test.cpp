@@ -1,0 +1,300 @@
+// The command line of today's converters, end to end: every format to every other, pipes,
+// lossless round trips, independent readers of what it writes, warnings, messages and
+// exit statuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/entry_bytes.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace vorn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kReadable[] = {"list", "raw", "csv", "jsonl"};
+const char* const kWritable[] = {"list", "raw", "csv", "jsonl", "report"};
+
+// A few entries that hold everything a field may: bytes of every kind, length bytes past
+// their areas, filler other than blanks, the stamps' extremes, quotes and commas.
+std::string HostileList() {
+  std::string list;
+  EntryFields plain;
+  list += EntryBytes(plain);
+  EntryFields quoted;
+  quoted.system = "Harbor, \"the\" \\board\\";
+  quoted.sysop = "Caf\x82 na\x8bve \xfa\x01\x7f";
+  quoted.first_date = -2147483647 - 1;
+  quoted.last_date = 2147483647;
+  list += EntryBytes(quoted);
+  EntryFields zeros;
+  zeros.filler = '\0';
+  zeros.phone = "1-555-0199\r\n\x1a";
+  zeros.phone_length = 250;
+  zeros.first_date = -1;
+  list += EntryBytes(zeros);
+  EntryFields leftover;
+  leftover.description = "Old text still in the area";
+  leftover.phone_length = 3;
+  list += EntryBytes(leftover);
+  std::string all(173, '\0');
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<char>(255 - i);
+  list += all;
+  return list;
+}
+
+class ModernInterface : public ::testing::Test {
+ protected:
+  ProgramRun Vorn(const std::vector<std::string>& arguments,
+                  std::optional<std::string> input = std::nullopt, bool frozen = false) {
+    RunOptions options;
+    options.separate_error = true;
+    options.input = std::move(input);
+    options.extra_environment = {"TZ=UTC"};
+    // The import's stamp, the same in every run.
+    if (frozen) options.prefix = {"faketime", "-f", "2026-12-22 00:00:00"};
+    return RunVorn(dir_.path(), arguments, options);
+  }
+  // What vorn writes in `format` from the list `list`, from standard input to standard output.
+  std::string Converted(const std::string& list, const std::string& format) {
+    const ProgramRun run = Vorn({"-t", format}, list);
+    EXPECT_EQ(run.exit_code, 0) << format << ": " << run.error;
+    return run.output;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(ModernInterface, ConvertsFromEveryFormatToEveryOther) {
+  // Each format's file made from the same list; every pair, and the same text reached
+  // through the list, must agree.
+  for (const std::string& list : {ReadFile(VORN_EXAMPLES_DIR "/sample.bbs"), HostileList()}) {
+    std::map<std::string, std::string> as;
+    for (const char* from : kReadable) as[from] = Converted(list, from);
+    for (const char* from : kReadable) {
+      const std::string through_list = Vorn({"-f", from, "-t", "list"}, as[from], true).output;
+      for (const char* to : kWritable) {
+        const ProgramRun direct = Vorn({"-f", from, "-t", to}, as[from], true);
+        EXPECT_EQ(direct.exit_code, 0) << from << " to " << to << ": " << direct.error;
+        EXPECT_EQ(direct.output, Vorn({"-t", to}, through_list).output) << from << " to " << to;
+      }
+    }
+    // What text carries of a list comes back.
+    EXPECT_EQ(Vorn({"-f", "jsonl", "-t", "list"}, as["jsonl"]).output, list);
+    EXPECT_EQ(Converted(Vorn({"-f", "raw", "-t", "list"}, as["raw"]).output, "raw"), as["raw"]);
+  }
+}
+
+TEST_F(ModernInterface, IndependentReadersFindWhatTheListHolds) {
+  const std::string list = ReadFile(VORN_EXAMPLES_DIR "/sample.bbs") + HostileList();
+  WriteFile(dir_ / "list.bbs", list);
+  const char* const formats[] = {"csv", "jsonl", "report", "raw"};
+  for (const char* format : formats) {
+    WriteFile(dir_ / (std::string("out.") + format), Converted(list, format));
+  }
+  const std::string command = "python3 " VORN_E2E_DIR "/check_formats.py " +
+                              (dir_ / "list.bbs").string() + " " + (dir_ / "out.csv").string() +
+                              " " + (dir_ / "out.jsonl").string() + " " +
+                              (dir_ / "out.report").string() + " " + (dir_ / "out.raw").string();
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(ModernInterface, JsonLinesGiveBackAnyListByteForByte) {
+  std::mt19937 random(1996);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string list(173 * 3000, '\0');
+  for (char& c : list) c = static_cast<char>(byte(random));
+  // Every byte value in every position of an entry, somewhere.
+  for (std::size_t i = 0; i < 173 * 256; ++i) list[i] = static_cast<char>(i / 173);
+  const std::string jsonl = Converted(list, "jsonl");
+  EXPECT_EQ(Vorn({"-f", "jsonl", "-t", "list"}, jsonl).output, list);
+}
+
+TEST_F(ModernInterface, CsvGivesBackEveryEntryThatHoldsItsTextAndBlanks) {
+  std::mt19937 random(2026);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<std::int32_t> stamp(-2147483647 - 1, 2147483647);
+  std::string list;
+  for (int k = 0; k < 2000; ++k) {
+    std::string entry = EntryBytes({});
+    for (const auto& [offset, width] : std::vector<std::pair<int, int>>{
+             {0, 20}, {21, 30}, {52, 30}, {83, 30}, {114, 4}, {119, 8}, {136, 36}}) {
+      const int length = std::uniform_int_distribution<int>(0, width)(random);
+      for (int i = 0; i < width; ++i) {
+        entry[static_cast<std::size_t>(offset + 1 + i)] =
+            i < length ? static_cast<char>(byte(random)) : ' ';
+      }
+      if (length > 0 && entry[static_cast<std::size_t>(offset + length)] == ' ') {
+        entry[static_cast<std::size_t>(offset + length)] = 'x';  // no blank at the end
+      }
+      entry[static_cast<std::size_t>(offset)] = static_cast<char>(length);
+    }
+    for (const int offset : {128, 132}) {
+      const auto value = static_cast<std::uint32_t>(stamp(random));
+      for (int i = 0; i < 4; ++i)
+        entry[static_cast<std::size_t>(offset + i)] = static_cast<char>(value >> (8 * i));
+    }
+    list += entry;
+  }
+  EXPECT_EQ(Vorn({"-f", "csv", "-t", "list"}, Converted(list, "csv")).output, list);
+}
+
+TEST_F(ModernInterface, ReadsFilesInOrderAsOneStreamAndWritesAFileWhenAllIsDone) {
+  WriteFile(dir_ / "a.bbs", EntryBytes({}));
+  EntryFields second;
+  second.phone = "555-0200";
+  WriteFile(dir_ / "b.bbs", EntryBytes(second));
+  const std::string csv_a = Vorn({"-t", "csv", "a.bbs"}).output;
+  const std::string csv_b = Vorn({"-t", "csv", "b.bbs"}).output;
+  WriteFile(dir_ / "a.csv", csv_a);
+  WriteFile(dir_ / "b.csv", csv_b);
+  // Extensions choose the formats; every CSV file has its header.
+  EXPECT_EQ(Vorn({"-o", "merged.bbs", "a.csv", "b.csv"}).exit_code, 0);
+  EXPECT_EQ(Vorn({"-t", "csv", "merged.bbs"}).output, csv_a + csv_b.substr(csv_b.find('\n') + 1));
+  // The output may be one of the inputs; it is put in place at the end, its mode kept.
+  ::chmod((dir_ / "a.bbs").c_str(), 0640);
+  EXPECT_EQ(Vorn({"-t", "list", "-o", "a.bbs", "a.bbs", "b.bbs"}).exit_code, 0);
+  EXPECT_EQ(ReadFile(dir_ / "a.bbs"), EntryBytes({}) + EntryBytes(second));
+  EXPECT_EQ(fs::status(dir_ / "a.bbs").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // A failure leaves an old output as it was.
+  WriteFile(dir_ / "old.jsonl", "old");
+  EXPECT_EQ(Vorn({"-o", "old.jsonl", "a.bbs", "missing.bbs"}).exit_code, 53);
+  EXPECT_EQ(ReadFile(dir_ / "old.jsonl"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 6);
+}
+
+TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string warning;
+    int strict_exit;
+  };
+  const Case cases[] = {
+      {"bytes after the last whole entry",
+       {"-t", "csv"},
+       EntryBytes({}) + "tail",
+       "vorn: standard input: warning: 4 bytes after the last whole entry, not an entry\n",
+       59},
+      {"a text cut to its field",
+       {"-f", "csv", "-t", "list"},
+       "speed\r\n115200\r\n",
+       "vorn: standard input: warning: entry 1, speed: a text of 6 characters cut to 4\n",
+       50},
+      {"a character with no byte",
+       {"-f", "jsonl", "-t", "list"},
+       "{\"sysop\":\"5 \\u20ac\"}\n",
+       "vorn: standard input: warning: entry 1, sysop: U+20AC has no byte in code page 437, "
+       "stored as ?\n",
+       54},
+      {"bytes that are not UTF-8",
+       {"-f", "raw", "-t", "list"},
+       "\xff\r\ns\r\no\r\nd\r\nm\r\nw\r\n",
+       "vorn: standard input: warning: entry 1, phone: bytes that are not UTF-8, stored as ?\n",
+       54},
+      {"a byte raw text cannot give back",
+       {"-t", "raw", "-e", "cp437"},
+       EntryBytes({.system = "a\rb"}),
+       "vorn: standard output: warning: entry 1, system: holds a carriage return, NUL, Ctrl-Z or "
+       "a final line feed, which raw text in code page 437 does not give back\n",
+       54},
+      {"a column that is no field",
+       {"-f", "csv", "-t", "list"},
+       "phone,notes\r\n1,2\r\n",
+       "vorn: standard input: warning: the column \"notes\" is no field of a list, passed over\n",
+       54},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Vorn(c.arguments, c.input);
+    EXPECT_EQ(run.exit_code, 0) << c.what;
+    EXPECT_EQ(run.error, c.warning) << c.what;
+    std::vector<std::string> quiet = c.arguments;
+    quiet.emplace_back("-q");
+    EXPECT_EQ(Vorn(quiet, c.input).error, "") << c.what;
+    std::vector<std::string> strict = c.arguments;
+    strict.emplace_back("--strict");
+    const ProgramRun refused = Vorn(strict, c.input);
+    EXPECT_EQ(refused.exit_code, c.strict_exit) << c.what;
+    EXPECT_EQ(std::count(refused.error.begin(), refused.error.end(), '\n'), 1) << refused.error;
+  }
+  // Many of a kind: a few shown, the rest counted.
+  std::string lines = "speed\r\n";
+  for (int i = 0; i < 10; ++i) lines += "115200\r\n";
+  const ProgramRun many = Vorn({"-f", "csv", "-t", "list"}, lines);
+  EXPECT_EQ(std::count(many.error.begin(), many.error.end(), '\n'), 4) << many.error;
+  EXPECT_NE(many.error.find("warning: 7 more texts cut to fit their fields"), std::string::npos);
+}
+
+TEST_F(ModernInterface, FailuresAreOneLineOnStandardErrorAndTheirNumber) {
+  WriteFile(dir_ / "list.bbs", EntryBytes({}));
+  WriteFile(dir_ / "bad.csv", "phone\r\n\"open");
+  WriteFile(dir_ / "bad.jsonl", "{\"phone\":}\n");
+  WriteFile(dir_ / "short.txt", "p\r\ns\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-t", "csv", "missing.bbs"},
+       53,
+       "vorn: missing.bbs: File Not Found. (No such file or directory)\n"},
+      {{"-t", "csv", "."}, 75, "vorn: .: Path/File access error. (Is a directory)\n"},
+      {{"--frobnicate"}, 2, "vorn: unrecognized option '--frobnicate'. Try 'vorn --help'.\n"},
+      {{"-t", "xml", "list.bbs"},
+       2,
+       "vorn: unknown format 'xml' for --to (report, raw, csv, jsonl, list). Try 'vorn --help'.\n"},
+      {{"-t", "list", "bad.csv"},
+       62,
+       "vorn: bad.csv: Input past end of file. (line 2: the input ends inside a quoted field)\n"},
+      {{"-t", "list", "bad.jsonl"},
+       54,
+       "vorn: bad.jsonl: Bad File Mode. (line 1: expected a string)\n"},
+      {{"-t", "csv", "short.txt"}, 62, "vorn: short.txt: Input past end of file.\n"},
+      {{"-o", "no/such/dir/x.csv", "list.bbs"},
+       76,
+       "vorn: no/such/dir/x.csv: Path not Found. (No such file or directory)\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Vorn(c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.error, c.error) << ::testing::PrintToString(c.arguments);
+  }
+  // Reading the file standard output writes would never end.
+  RunOptions into_input;
+  into_input.separate_error = true;
+  into_input.prefix = {"sh", "-c", R"(exec "$0" "$@" >> list.bbs)"};
+  const ProgramRun loop = RunVorn(dir_.path(), {"-t", "list", "list.bbs"}, into_input);
+  EXPECT_EQ(loop.exit_code, 55);
+  EXPECT_EQ(loop.error, "vorn: list.bbs: File Already Open. (it is also where the output goes)\n");
+  EXPECT_EQ(ReadFile(dir_ / "list.bbs"), EntryBytes({}));
+}
+
+TEST_F(ModernInterface, HelpAndVersionGoToStandardOutput) {
+  const ProgramRun help = Vorn({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.output.starts_with("Usage: vorn [OPTION]... [FILE]...\n"));
+  EXPECT_EQ(help.error, "");
+  const ProgramRun version = Vorn({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_TRUE(version.output.starts_with("vorn 1.10\n"));
+  RunOptions full;
+  full.prefix = {"sh", "-c", R"(exec "$0" "$@" >/dev/full)"};
+  full.separate_error = true;
+  const ProgramRun refused = RunVorn(dir_.path(), {"--help"}, full);
+  EXPECT_EQ(refused.exit_code, 61);
+  EXPECT_EQ(refused.error, "vorn: standard output: Disk Full. (No space left on device)\n");
+}
+
+}  // namespace
+}  // namespace vorn::testing

@@ -1,0 +1,135 @@
+#include "convert/code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// The UTF-8 of a character, written out independently of the program's table.
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+TEST(CodePage437, IsABijectionOfAllBytesWithNoControlCharacter) {
+  std::set<char32_t> characters;
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t c = kCodePage437[static_cast<std::size_t>(byte)];
+    characters.insert(c);
+    EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F)) << "byte " << byte;
+    EXPECT_EQ(ByteForCharacter(c), byte) << "byte " << byte;
+    const std::string cp437(1, static_cast<char>(byte));
+    char out[3];
+    EXPECT_EQ(std::string(out, PutUtf8(out, cp437)), Utf8(c)) << "byte " << byte;
+  }
+  EXPECT_EQ(characters.size(), 256u);
+  // The glyphs the old screen showed, a few of them, and the choice for NUL.
+  EXPECT_EQ(kCodePage437[0x00], U'\u2400');
+  EXPECT_EQ(kCodePage437[0x01], U'☺');
+  EXPECT_EQ(kCodePage437[0x0D], U'♪');
+  EXPECT_EQ(kCodePage437[0x1A], U'→');
+  EXPECT_EQ(kCodePage437[0x7F], U'⌂');
+  EXPECT_EQ(kCodePage437[0x80], U'Ç');
+  EXPECT_EQ(kCodePage437[0xFA], U'·');
+  EXPECT_EQ(kCodePage437[0xFF], U'\u00A0');
+}
+
+TEST(CodePage437, ControlCharactersWrittenAsThemselvesAreTheirOwnBytes) {
+  for (char32_t c = 0; c < 0x20; ++c) EXPECT_EQ(ByteForCharacter(c), c);
+  EXPECT_EQ(ByteForCharacter(0x7F), 0x7F);
+  for (const char32_t none : {U'€', U'\u0080', U'\u009B', U'\uFFFD', U'\U0001F600', U'\u00A4'}) {
+    EXPECT_FALSE(ByteForCharacter(none)) << static_cast<unsigned>(none);
+  }
+}
+
+struct Filled {
+  std::string area;
+  AreaFiller::Result result;
+};
+
+Filled Fill(const std::vector<std::string>& pieces, std::size_t capacity = 8) {
+  std::string area(capacity, '.');
+  AreaFiller filler;
+  filler.Begin(area.data(), capacity);
+  for (const std::string& piece : pieces) filler.Append(piece);
+  const AreaFiller::Result result = filler.Finish();
+  return {area, result};
+}
+
+TEST(AreaFiller, WritesUtf8IntoAnAreaAsCodePage437) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> pieces;
+    std::string area;
+    std::size_t characters;
+    bool cut;
+    char32_t without_byte;
+    bool not_utf8;
+  };
+  const Case cases[] = {
+      {"ASCII", {"Harbor"}, "Harbor..", 6, false, 0, false},
+      {"glyphs and accents", {"Caf\xc3\xa9 \xe2\x98\xba"}, "Caf\x82 \x01..", 6, false, 0, false},
+      {"a character split between pieces",
+       {"\xc3", "\xa9", "\xe2\x99", "\xa5"},
+       "\x82\x03......",
+       2,
+       false,
+       0,
+       false},
+      {"cut by characters, never inside one",
+       {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"},
+       "\x82\x82\x82\x82",
+       5,
+       true,
+       0,
+       false},
+      {"no byte for the euro", {"5\xe2\x82\xac"}, "5?......", 2, false, U'€', false},
+      {"a lone continuation byte", {"a\x80z"}, "a?z.....", 3, false, 0, true},
+      {"an overlong NUL", {"\xc0\x80"}, "?.......", 1, false, 0, true},
+      {"a surrogate spelled in UTF-8", {"\xed\xa0\x80"}, "?.......", 1, false, 0, true},
+      {"a character cut short at the end", {"ab\xe2\x98"}, "ab?.....", 3, false, 0, true},
+      {"a character cut short by another", {"\xe2\x98z"}, "?z......", 2, false, 0, true},
+      {"control characters as themselves", {"a\tb\r\n"}, "a\tb\r\n...", 5, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    const std::size_t capacity = c.area.size() == 4 ? 4 : 8;
+    const Filled filled = Fill(c.pieces, capacity);
+    EXPECT_EQ(filled.area, c.area) << c.what;
+    EXPECT_EQ(filled.result.characters, c.characters) << c.what;
+    EXPECT_EQ(filled.result.cut, c.cut) << c.what;
+    EXPECT_EQ(filled.result.without_byte, c.without_byte) << c.what;
+    EXPECT_EQ(filled.result.not_utf8, c.not_utf8) << c.what;
+  }
+}
+
+TEST(AreaFiller, GivesBackEveryByteItsTableWrote) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
+  std::string utf8(all.size() * kLongestGlyph, '\0');
+  utf8.resize(static_cast<std::size_t>(PutUtf8(utf8.data(), all) - utf8.data()));
+  const Filled filled = Fill({utf8}, 256);
+  EXPECT_EQ(filled.area, all);
+  EXPECT_FALSE(filled.result.not_utf8 || filled.result.cut || filled.result.without_byte);
+}
+
+}  // namespace
+}  // namespace vorn

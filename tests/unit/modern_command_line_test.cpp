@@ -1,0 +1,91 @@
+#include "app/modern_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+TEST(ModernCommandLine, IsEnteredByADashTheOldSwitchesDoNotTake) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool modern;
+  };
+  const Case cases[] = {
+      {{"-t", "csv", "LIST.BBS"}, true},
+      {{"--help"}, true},
+      {{"--version"}, true},
+      {{"-"}, true},
+      {{"-o", "x.jsonl", "list.bbs"}, true},
+      {{"-h"}, false},  // the old usage screen
+      {{"-help"}, false},
+      {{"-?"}, false},
+      {{"-ver"}, false},  // the old version screen
+      {{"-version"}, false},
+      {{"-T:LIST.BBS"}, false},  // a conversion switch with a dash: banner and usage
+      {{"-rt:list.bbs"}, false},
+      {{"-B:LIST.TXT"}, false},
+      {{"/T:LIST.BBS"}, false},
+      {{"LIST.BBS"}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UsesModernCommandLine(c.arguments), c.modern)
+        << ::testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(ModernCommandLine, TakesOptionsAsGnuToolsDo) {
+  const ParsedCommandLine parsed = ParseModernCommandLine(
+      std::vector<std::string>{"a.jsonl", "-qfjsonl", "--to", "list", "--out=merged.bbs", "-e",
+                               "CP437", "--str", "--", "-b.jsonl", "-"});
+  ASSERT_EQ(parsed.error, "");
+  const ModernOptions& options = parsed.options;
+  EXPECT_EQ(options.from, Format::kJsonl);
+  EXPECT_EQ(options.to, Format::kList);
+  EXPECT_EQ(options.output, "merged.bbs");
+  EXPECT_EQ(options.encoding, TextEncoding::kCodePage437);
+  EXPECT_TRUE(options.quiet);
+  EXPECT_TRUE(options.strict);
+  EXPECT_EQ(options.files, (std::vector<std::string>{"a.jsonl", "-b.jsonl", "-"}));
+}
+
+TEST(ModernCommandLine, SaysWhatIsWrongInOneLine) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"-x"}, "invalid option -- 'x'"},
+      {{"-t"}, "option requires an argument -- 't'"},
+      {{"--from"}, "option '--from' requires an argument"},
+      {{"--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
+      {{"-t", "xml"}, "unknown format 'xml' for --to (report, raw, csv, jsonl, list)"},
+      {{"-f", "report"}, "unknown format 'report' for --from (list, raw, csv, jsonl)"},
+      {{"-e", "latin1"}, "unknown encoding 'latin1' (utf-8, cp437)"},
+      {{"-o", ""}, "an empty name for --output"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseModernCommandLine(c.arguments).error, c.error)
+        << ::testing::PrintToString(c.arguments);
+  }
+  // A long option by any beginning that names only it.
+  EXPECT_TRUE(ParseModernCommandLine(std::vector<std::string>{"--s"}).options.strict);
+  EXPECT_TRUE(ParseModernCommandLine(std::vector<std::string>{"--ver"}).options.version);
+}
+
+TEST(ModernCommandLine, HelpAndVersionAreInTheFormHelp2manReads) {
+  EXPECT_TRUE(HelpText().starts_with("Usage: vorn [OPTION]... [FILE]...\n"));
+  for (const char* option : {"  -f, --from=FORMAT", "  -t, --to=FORMAT", "  -o, --output=FILE",
+                             "  -e, --encoding=", "  -q, --quiet", "      --strict", "      --help",
+                             "      --version", "\nExamples:\n", "\nExit status:\n"}) {
+    EXPECT_NE(HelpText().find(option), std::string_view::npos) << option;
+  }
+  EXPECT_TRUE(VersionText().starts_with("vorn 1.10\n"));
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,221 @@
+// The text formats' readers and the values they share: ISO dates, the columns, the write
+// rule and the defaults of an entry built from text.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/csv_format.h"
+#include "convert/entry_text.h"
+#include "convert/jsonl_format.h"
+#include "platform/numbered_error.h"
+#include "support/entry_bytes.h"
+#include "support/temp_dir.h"
+
+namespace vorn {
+namespace {
+
+TEST(IsoDate, WritesAndReadsEveryStampTheFormatHolds) {
+  struct Case {
+    Timestamp stamp;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "1970-01-01T00:00:00"},
+      {845819130, "1996-10-20T13:45:30"},
+      {-1, "1969-12-31T23:59:59"},
+      {951782400, "2000-02-29T00:00:00"},
+      {-2147483647 - 1, "1901-12-13T20:45:52"},
+      {2147483647, "2038-01-19T03:14:07"},
+  };
+  for (const Case& c : cases) {
+    char out[kIsoDateSize];
+    EXPECT_EQ(std::string(out, PutIsoDate(out, c.stamp)), c.text);
+    EXPECT_EQ(ParseIsoDate(c.text), c.stamp) << c.text;
+  }
+  EXPECT_EQ(ParseIsoDate("1996-10-20 13:45:30"), 845819130);  // a blank for the T
+}
+
+TEST(IsoDate, RefusesWhatIsNotADateAndOverflowsPastTheStamps) {
+  for (const char* text :
+       {"", "1996-10-20", "1996-10-20T13:45", "1996-13-01T00:00:00", "1996-02-30T00:00:00",
+        "1997-02-29T00:00:00", "1996-10-20T24:00:00", "1996-10-20T13:60:00", "1996-10-20T13:45:60",
+        "1996/10/20T13:45:30", "19x6-10-20T13:45:30", "1996-10-20T13:45:30Z"}) {
+    EXPECT_FALSE(ParseIsoDate(text)) << text;
+  }
+  for (const char* text : {"2038-01-19T03:14:08", "1901-12-13T20:45:51", "9999-12-31T23:59:59"}) {
+    try {
+      ParseIsoDate(text);
+      ADD_FAILURE() << text;
+    } catch (const NumberedError& failure) {
+      EXPECT_EQ(failure.number(), error::kMathOverflow) << text;
+    }
+  }
+}
+
+TEST(HoldsOnlyItsText, IsWhatTheWriteRuleMakesOfAText) {
+  testing::EntryFields fields;
+  ListRecord entry;
+  const auto with = [&](const testing::EntryFields& f) {
+    const std::string bytes = testing::EntryBytes(f);
+    std::copy(bytes.begin(), bytes.end(), entry.bytes.begin());
+    return HoldsOnlyItsText(entry, kPhoneNumber);
+  };
+  EXPECT_TRUE(with(fields));
+  fields.filler = '\0';
+  EXPECT_FALSE(with(fields));  // zero bytes after the text
+  fields.filler = ' ';
+  fields.phone_length = 3;
+  EXPECT_FALSE(with(fields));  // the text goes on past its length byte
+  fields.phone = "555 ";
+  fields.phone_length = 4;
+  EXPECT_FALSE(with(fields));  // a blank at its end counted
+  fields.phone = "";
+  fields.phone_length = 0;
+  EXPECT_TRUE(with(fields));
+  fields.phone_length = 21;
+  EXPECT_FALSE(with(fields));  // beyond the area
+}
+
+struct Told {
+  Loss loss;
+  std::uint64_t entry;
+  std::string field;
+};
+
+class Recording final : public Warnings {
+ public:
+  void Warn(Loss loss, std::string_view, std::uint64_t entry, std::string_view field,
+            std::string_view) override {
+    told.push_back({loss, entry, std::string(field)});
+  }
+  std::vector<Told> told;
+};
+
+// Reads every entry of `text` through a source made by `make`.
+template <typename Source>
+std::vector<ListRecord> ReadAll(const std::string& text, Recording& warnings) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "input", text);
+  InputFile input = InputFile::Open((dir / "input").string(), "input");
+  ImportStamp stamp;
+  Source source(input, stamp, warnings);
+  std::vector<ListRecord> entries;
+  while (source.HasNext()) entries.push_back(*source.Next());
+  return entries;
+}
+
+ErrorNumber FailureOf(const auto& call) {
+  try {
+    call();
+  } catch (const NumberedError& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+std::string Text(const ListRecord& entry, CountedText field) {
+  return std::string(TextOf(entry, field));
+}
+
+TEST(CsvSource, ReadsColumnsByNameAndFieldsAsRfc4180HasThem) {
+  Recording warnings;
+  const auto entries = ReadAll<CsvSource>(
+      "\xEF\xBB\xBFSystem,phone,notes,first_recorded\r\n"
+      "\"Harbor, \"\"the\"\" board\",555-0100,x,1996-10-20T13:45:30\r\n"
+      "\n"
+      "\"Two\nlines\",,,\n"
+      "Caf\xc3\xa9 \xe2\x82\xac,1-2\n",
+      warnings);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(Text(entries[0], kSystemName), "Harbor, \"the\" board");
+  EXPECT_EQ(Text(entries[0], kPhoneNumber), "555-0100");
+  EXPECT_EQ(entries[0].Stamp(kFirstDateRecorded), 845819130);
+  EXPECT_EQ(Text(entries[1], kSystemName), "Two\nlines");
+  EXPECT_EQ(Text(entries[1], kPhoneNumber), "");
+  EXPECT_EQ(Text(entries[2], kSystemName), "Caf\x82 ?");
+  // What no column gives: empty texts, the import's stamp, the program's name.
+  EXPECT_EQ(Text(entries[2], kSysopName), "");
+  EXPECT_EQ(entries[2].Stamp(kFirstDateRecorded), entries[2].Stamp(kLastDateEdited));
+  EXPECT_EQ(Text(entries[2], kAddedBy), "VORN v1.10.CW");
+  ASSERT_EQ(warnings.told.size(), 2u);
+  EXPECT_EQ(warnings.told[0].loss, Loss::kIgnoredColumn);  // "notes"
+  EXPECT_EQ(warnings.told[1].loss, Loss::kNoByteForCharacter);
+  EXPECT_EQ(warnings.told[1].entry, 3u);
+  EXPECT_EQ(warnings.told[1].field, "system");
+}
+
+TEST(CsvSource, TellsOfCutTextsAndFieldsBeyondTheHeader) {
+  Recording warnings;
+  const auto entries =
+      ReadAll<CsvSource>("speed,added_by\r\n28800,\r\n9600,Someone,extra\r\n", warnings);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(std::string(entries[0].Characters(kMaxModemSpeed)), "2880");
+  EXPECT_EQ(entries[0].LengthByte(kMaxModemSpeed), 4);
+  EXPECT_EQ(Text(entries[0], kAddedBy), "");  // an empty field is an empty text
+  ASSERT_EQ(warnings.told.size(), 2u);
+  EXPECT_EQ(warnings.told[0].loss, Loss::kTextCut);
+  EXPECT_EQ(warnings.told[0].field, "speed");
+  EXPECT_EQ(warnings.told[1].loss, Loss::kIgnoredColumn);
+  EXPECT_EQ(warnings.told[1].entry, 2u);
+}
+
+TEST(CsvSource, RefusesWhatIsNotCsvOfAList) {
+  Recording warnings;
+  const auto read = [&](const std::string& text) {
+    return FailureOf([&] { ReadAll<CsvSource>(text, warnings); });
+  };
+  EXPECT_EQ(read("phone\r\n\"never closed\r\n"), error::kInputPastEnd);
+  EXPECT_EQ(read("phone,Phone\r\nx,y\r\n"), error::kBadFileMode);
+  EXPECT_EQ(read("first_recorded\r\n20 October 1996\r\n"), error::kBadFileMode);
+  EXPECT_EQ(read(""), 0);  // no header, no entries
+}
+
+TEST(JsonlSource, ReadsMembersInAnyOrderWithEscapesAndAbsentValues) {
+  Recording warnings;
+  const auto entries = ReadAll<JsonlSource>(
+      "{\"system\":\"Caf\\u00e9 \\ud83d\\ude00\",\"phone\":\"555\\t0100\",\"x\":[1,{\"y\":null}],"
+      "\"first_recorded\":\"1996-10-20T13:45:30\",\"added_by\":null}\r\n"
+      "   \n"
+      "{\"sysop\":\"A \\\"quoted\\\" name\"}",
+      warnings);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(Text(entries[0], kSystemName), "Caf\x82 ?");
+  EXPECT_EQ(Text(entries[0], kPhoneNumber), "555\t0100");
+  EXPECT_EQ(entries[0].Stamp(kFirstDateRecorded), 845819130);
+  EXPECT_EQ(Text(entries[0], kAddedBy), "VORN v1.10.CW");
+  EXPECT_EQ(Text(entries[1], kSysopName), "A \"quoted\" name");
+  ASSERT_EQ(warnings.told.size(), 2u);
+  EXPECT_EQ(warnings.told[0].loss, Loss::kNoByteForCharacter);  // the emoji
+  EXPECT_EQ(warnings.told[1].loss, Loss::kIgnoredColumn);       // "x"
+}
+
+TEST(JsonlSource, AreasGiveFieldsTheirWholeAreasAndLengthBytes) {
+  Recording warnings;
+  const auto entries = ReadAll<JsonlSource>(
+      "{\"areas\":{\"phone\":{\"area\":"
+      "\"555\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400"
+      "\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\",\"length\":200}},"
+      "\"phone\":\"ignored\"}\n",
+      warnings);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(std::string(entries[0].Characters(kPhoneNumber)), "555" + std::string(17, '\0'));
+  EXPECT_EQ(entries[0].LengthByte(kPhoneNumber), 200);
+  EXPECT_TRUE(warnings.told.empty());
+}
+
+TEST(JsonlSource, RefusesWhatIsNotJsonOfAList) {
+  Recording warnings;
+  for (const char* text :
+       {"[1,2]\n", "{\"phone\":1}\n", "{\"phone\":\"a\"\n", "{\"phone\":\"a\"} x\n",
+        "{\"phone\":\"a\tb\"}\n", "{\"phone\":\"\\q\"}\n",
+        "{\"areas\":{\"phone\":{\"area\":\"x\"}}}\n", "{\"areas\":{\"first_recorded\":{}}}\n",
+        "{\"last_edited\":\"soon\"}\n"}) {
+    EXPECT_EQ(FailureOf([&] { ReadAll<JsonlSource>(text, warnings); }), error::kBadFileMode)
+        << text;
+  }
+}
+
+}  // namespace
+}  // namespace vorn

@@ -125,9 +125,8 @@ class Messages final : public Warnings, public ConversionProgress {
       text += std::to_string(bytes * 100 / *total_) + "%, ";
     }
     text += std::to_string(entries_) + " entries, ";
-    const auto megabytes_a_second =
-        static_cast<std::uint64_t>(static_cast<double>(bytes) / 1e6 / seconds);
-    text += std::to_string(megabytes_a_second) + " MB/s";
+    const auto tenths = static_cast<std::uint64_t>(static_cast<double>(bytes) / 1e5 / seconds);
+    text += std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB/s";
     err_.ShowProgress(text);
   }
   void Confirm() override { err_.ClearProgress(); }

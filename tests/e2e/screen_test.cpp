@@ -1,5 +1,8 @@
 // What a person sees on a real terminal: the program run in tmux at 80x25.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -209,6 +212,56 @@ TEST_F(Screen, StoppedAndContinuedTheJobRedrawsItsLineBelowTheShells) {
   EXPECT_EQ(rows[row + 3], "exit 0");
   EXPECT_EQ(rows[row + 4], "after");
   EXPECT_EQ(cells[row + 2][0].foreground, kLightGrey);
+}
+
+TEST_F(Screen, TheNewCommandLineShowsProgressOnlyWhileALongJobRunsAndErasesIt) {
+  // Entries fed through a FIFO, with pauses: the job runs for more than a second, its
+  // data goes to a file, its progress to the terminal.
+  ASSERT_EQ(::mkfifo((dir_ / "feed.bbs").c_str(), 0644), 0);
+  // A writer from the start; only this test's, never the terminal's.
+  const int feed = ::open((dir_ / "feed.bbs").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(feed, 0);
+  std::vector<std::string> during;
+  std::thread writer([&] {
+    const std::string entries = Entries(4096);
+    const auto send = [&] {
+      for (std::size_t sent = 0; sent < entries.size();) {
+        const ssize_t got = ::write(feed, entries.data() + sent, entries.size() - sent);
+        if (got <= 0) return;
+        sent += static_cast<std::size_t>(got);
+      }
+    };
+    send();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    send();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    during = terminal_.Rows();
+    send();
+    ::close(feed);
+  });
+  const int script_exit =
+      terminal_.Run(dir_.path(), "$VORN -t csv feed.bbs > out.csv\necho \"exit $?\"");
+  writer.join();
+  ASSERT_EQ(script_exit, 0);
+  const auto progress = std::find_if(during.begin(), during.end(), [](const std::string& row) {
+    return row.starts_with("vorn: ") && row.find(" entries, ") != std::string::npos &&
+           row.ends_with(" MB/s");
+  });
+  EXPECT_NE(progress, during.end()) << ::testing::PrintToString(during);
+  const auto rows = terminal_.Rows();
+  EXPECT_EQ(rows[0], "exit 0") << ::testing::PrintToString(rows);  // nothing left behind
+  const std::string csv = ReadFile(dir_ / "out.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3 * 4096 + 1);
+}
+
+TEST_F(Screen, TheNewCommandLineWritesNoBinaryListToATerminal) {
+  WriteFile(dir_ / "list.csv", "phone\r\n555\r\n");
+  ASSERT_EQ(terminal_.Run(dir_.path(), "$VORN -f csv list.csv\necho \"exit $?\""), 0);
+  const auto rows = terminal_.Rows();
+  EXPECT_EQ(rows[0] + rows[1],
+            "vorn: a list is binary and is not written to a terminal; give -o FILE or a pipe. "
+            "Try 'vorn --help'.");
+  EXPECT_EQ(rows[2], "exit 2");
 }
 
 }  // namespace

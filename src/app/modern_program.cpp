@@ -55,6 +55,23 @@ std::string_view Plural(Loss loss) {
   return "";
 }
 
+// What the conversion does about it, when it goes on.
+std::string_view Consequence(Loss loss) {
+  switch (loss) {
+    case Loss::kBytesAfterLastEntry:
+    case Loss::kIgnoredColumn:
+      return ", passed over";
+    case Loss::kTextCut:
+      return ", cut to fit";
+    case Loss::kNoByteForCharacter:
+    case Loss::kNotUtf8:
+      return ", stored as ?";
+    case Loss::kRawTextCannotCarry:
+      return ", written as it is";
+  }
+  return "";
+}
+
 std::string WhereAndWhat(std::uint64_t entry, std::string_view field, std::string_view detail) {
   std::string text;
   if (entry > 0) text += "entry " + std::to_string(entry) + ", ";
@@ -91,7 +108,7 @@ class Messages final : public Warnings, public ConversionProgress {
     const int seen = ++counts_[{loss, std::string(subject)}];
     if (seen > kWarningsShown) return;
     err_.Print("vorn: " + std::string(subject) +
-               ": warning: " + WhereAndWhat(entry, field, detail));
+               ": warning: " + WhereAndWhat(entry, field, detail) + std::string(Consequence(loss)));
   }
 
   // How many warnings were not shown one by one; `quietly` when the run is ending with a

@@ -141,6 +141,7 @@ void RunConversion(const Conversion& conversion, ConversionProgress& progress, W
     CopyEntries(*source, *sink, progress);
     file.Close();
   }
+  sink->Finish();
   progress.Confirm();
   output.Close();
   progress.Finished(output.file().name());

@@ -48,9 +48,17 @@ std::string Folded(std::string_view name) {
 
 }  // namespace
 
-CsvSink::CsvSink(OutputFile& out) : EntrySink(out) { out_.Append({kHeader, sizeof kHeader - 1}); }
+void CsvSink::WriteHeader() {
+  header_written_ = true;
+  out_.Append({kHeader, sizeof kHeader - 1});
+}
+
+void CsvSink::Finish() {
+  if (!header_written_) WriteHeader();
+}
 
 void CsvSink::Write(const ListRecord& entry) {
+  if (!header_written_) WriteHeader();
   char* const start = out_.Reserve(kLongestRow);
   char* out = start;
   for (std::size_t i = 0; i < kColumnCount; ++i) {
@@ -152,7 +160,7 @@ void CsvSource::EndField() {
       const std::optional<Column> column = ColumnNamed(Folded(name_));
       if (!column) {
         warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",
-                       "the column \"" + name_ + "\" is no field of a list, passed over");
+                       "the column \"" + name_ + "\" is no field of a list");
       }
       for (const std::optional<Column>& before : columns_) {
         if (column && before == column) {
@@ -175,9 +183,9 @@ void CsvSource::EndField() {
     case Target::kBeyond:
       if (nonempty_ && !warned_beyond_) {
         warned_beyond_ = true;
-        warnings_.Warn(Loss::kIgnoredColumn, text_.name(), rows_, "",
-                       "fields beyond the header's " + std::to_string(columns_.size()) +
-                           " columns, passed over");
+        warnings_.Warn(
+            Loss::kIgnoredColumn, text_.name(), rows_, "",
+            "fields beyond the header's " + std::to_string(columns_.size()) + " columns");
       }
       return;
     case Target::kNowhere:

@@ -20,8 +20,15 @@ namespace vorn {
 // UTF-8 through the code page table, dates ISO 8601.
 class CsvSink final : public EntrySink {
  public:
-  explicit CsvSink(OutputFile& out);
+  using EntrySink::EntrySink;
   void Write(const ListRecord& entry) override;
+  void Finish() override;
+
+ private:
+  // The header goes with the first row, or at the end when there is none: a run that
+  // fails before any entry leaves nothing half begun.
+  void WriteHeader();
+  bool header_written_ = false;
 };
 
 // CSV read by its header's names, in any column order: a column that is missing is an

@@ -205,17 +205,15 @@ void EntryBuilder::Tell(const AreaFiller::Result& result, Column column) {
   const std::string_view field = NameOf(column);
   if (result.cut) {
     warnings_.Warn(Loss::kTextCut, subject_, number_, field,
-                   "a text of " + std::to_string(result.characters) + " characters cut to " +
-                       std::to_string(FieldOf(column).capacity));
+                   "a text of " + std::to_string(result.characters) +
+                       " characters for a field of " + std::to_string(FieldOf(column).capacity));
   }
   if (result.without_byte != 0) {
-    warnings_.Warn(
-        Loss::kNoByteForCharacter, subject_, number_, field,
-        CharacterName(result.without_byte) + " has no byte in code page 437, stored as ?");
+    warnings_.Warn(Loss::kNoByteForCharacter, subject_, number_, field,
+                   CharacterName(result.without_byte) + " has no byte in code page 437");
   }
   if (result.not_utf8) {
-    warnings_.Warn(Loss::kNotUtf8, subject_, number_, field,
-                   "bytes that are not UTF-8, stored as ?");
+    warnings_.Warn(Loss::kNotUtf8, subject_, number_, field, "bytes that are not UTF-8");
   }
 }
 

@@ -29,8 +29,8 @@ void RawTextWriter::Write(const ListRecord& entry) {
       if (RawTextCarries(entry.Characters(kRawTextFields[i]))) continue;
       // The six fields of raw text are the first six columns of the text formats.
       warnings_.Warn(Loss::kRawTextCannotCarry, out_.name(), entries_, kColumnNames[i],
-                     "holds a carriage return, NUL, Ctrl-Z or a final line feed, which raw text "
-                     "in code page 437 does not give back");
+                     "a carriage return, NUL, Ctrl-Z or final line feed, which raw text in "
+                     "code page 437 does not give back");
     }
     return;
   }

@@ -375,7 +375,7 @@ void JsonlSource::WarnOfMember(const std::string& name) {
   }
   warned_members_.push_back(name);
   warnings_.Warn(Loss::kIgnoredColumn, text_.name(), entries_ + 1, "",
-                 "the member \"" + name + "\" is no field of a list, passed over");
+                 "the member \"" + name + "\" is no field of a list");
 }
 
 bool JsonlSource::TakeLine() {

@@ -71,16 +71,16 @@ bool RawTextSource::ReadTold(CountedText field, std::string_view name) {
   }
   SetTrimmedLength(entry_, field);
   if (result.cut) {
-    warnings_->Warn(Loss::kTextCut, text_.name(), entries_, name,
-                    "a line cut to its field's " + std::to_string(field.capacity) + " characters");
+    warnings_->Warn(
+        Loss::kTextCut, text_.name(), entries_, name,
+        "a line longer than the field's " + std::to_string(field.capacity) + " characters");
   }
   if (result.without_byte != 0) {
     warnings_->Warn(Loss::kNoByteForCharacter, text_.name(), entries_, name,
-                    "a character with no byte in code page 437, stored as ?");
+                    "a character that has no byte in code page 437");
   }
   if (result.not_utf8) {
-    warnings_->Warn(Loss::kNotUtf8, text_.name(), entries_, name,
-                    "bytes that are not UTF-8, stored as ?");
+    warnings_->Warn(Loss::kNotUtf8, text_.name(), entries_, name, "bytes that are not UTF-8");
   }
   return true;
 }

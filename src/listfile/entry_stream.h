@@ -60,6 +60,8 @@ class EntrySink {
   EntrySink& operator=(const EntrySink&) = delete;
 
   virtual void Write(const ListRecord& entry) = 0;
+  // After the last entry of the last input: what a format writes at its end.
+  virtual void Finish() {}
   // What is pending reaches the file.
   void Flush() { out_.Flush(); }
 

@@ -16,8 +16,9 @@ bool ListStreamSource::HasNext() {
   if (got == kEntrySize) return read_ahead_ = true;
   ended_ = true;
   if (got > 0) {
-    warnings_.Warn(Loss::kBytesAfterLastEntry, list_.name(), 0, "",
-                   std::to_string(got) + " bytes after the last whole entry, not an entry");
+    warnings_.Warn(
+        Loss::kBytesAfterLastEntry, list_.name(), 0, "",
+        std::to_string(got) + (got == 1 ? " byte" : " bytes") + " after the last whole entry");
   }
   return false;
 }

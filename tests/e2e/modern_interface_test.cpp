@@ -184,12 +184,13 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
       {"bytes after the last whole entry",
        {"-t", "csv"},
        EntryBytes({}) + "tail",
-       "vorn: standard input: warning: 4 bytes after the last whole entry, not an entry\n",
+       "vorn: standard input: warning: 4 bytes after the last whole entry, passed over\n",
        59},
       {"a text cut to its field",
        {"-f", "csv", "-t", "list"},
        "speed\r\n115200\r\n",
-       "vorn: standard input: warning: entry 1, speed: a text of 6 characters cut to 4\n",
+       "vorn: standard input: warning: entry 1, speed: a text of 6 characters for a field of 4, "
+       "cut to fit\n",
        50},
       {"a character with no byte",
        {"-f", "jsonl", "-t", "list"},
@@ -205,8 +206,8 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
       {"a byte raw text cannot give back",
        {"-t", "raw", "-e", "cp437"},
        EntryBytes({.system = "a\rb"}),
-       "vorn: standard output: warning: entry 1, system: holds a carriage return, NUL, Ctrl-Z or "
-       "a final line feed, which raw text in code page 437 does not give back\n",
+       "vorn: standard output: warning: entry 1, system: a carriage return, NUL, Ctrl-Z or final "
+       "line feed, which raw text in code page 437 does not give back, written as it is\n",
        54},
       {"a column that is no field",
        {"-f", "csv", "-t", "list"},

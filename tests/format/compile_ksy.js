@@ -11,7 +11,7 @@ if (out === undefined) {
   console.error('usage: node compile_ksy.js TOOLS KSY OUT');
   process.exit(2);
 }
-const modules = path.join(tools, 'node_modules');
+const modules = path.resolve(tools, 'node_modules');
 const KaitaiStructCompiler = require(path.join(modules, 'kaitai-struct-compiler'));
 const yaml = require(path.join(modules, 'js-yaml'));
 

@@ -87,8 +87,14 @@ run_cases() {
 status=0
 (run_cases "plain bash") || status=1
 if [[ -f $bash_completion ]]; then
-  # bash-completion is written for an interactive shell, not for set -eu.
-  (set +eu && source "$bash_completion" && set -eu && run_cases "with bash-completion") || status=1
+  (
+    # bash-completion is written for an interactive shell, not for set -eu.
+    set +eu
+    # shellcheck source=/dev/null
+    source "$bash_completion" || { echo "sourcing $bash_completion failed"; exit 1; }
+    set -eu
+    run_cases "with bash-completion"
+  ) || status=1
 else
   echo "with bash-completion: skipped, $bash_completion is not installed"
 fi

@@ -75,8 +75,9 @@ header=$(od -A n -t x1 -N 8 "$page" | tr -d ' ')
 [ "${header:6:10}" = 0000000000 ] || fail "vorn.1.gz carries a name or a time: $header"
 cmp -s "$page" "$unpacked/share/man/man1/vorn.1.gz" || fail "the two packages hold different pages"
 rendered=$(MANWIDTH=80 man -l "$page" 2>&1) || fail "man -l vorn.1.gz failed: $rendered"
-grep -Eq '^ +vorn +- +convert lists' <<<"$rendered" &&
-  grep -q 'EXIT STATUS' <<<"$rendered" || fail "man -l showed: $rendered"
+if ! grep -Eq '^ +vorn +- +convert lists' <<<"$rendered" || ! grep -q 'EXIT STATUS' <<<"$rendered"; then
+  fail "man -l showed: $rendered"
+fi
 
 cmp -s "$root/usr/share/bash-completion/completions/vorn" "$source/completion/vorn.bash" ||
   fail "the completion is not completion/vorn.bash"

@@ -106,6 +106,7 @@ bool SupportsAttributes(const fs::path& file) {
 class FaultInjection : public ::testing::Test {
  protected:
   void SetUp() override {
+    VORN_SKIP_WITHOUT_PRELOAD();
     std::string list, raw;
     for (int i = 0; i < kEntries; ++i) {
       EntryFields fields;

@@ -74,6 +74,7 @@ class ModernInterface : public ::testing::Test {
 };
 
 TEST_F(ModernInterface, ConvertsFromEveryFormatToEveryOther) {
+  VORN_SKIP_WITHOUT_PRELOAD();  // faketime holds the import's clock
   // Each format's file made from the same list; every pair, and the same text reached
   // through the list, must agree.
   for (const std::string& list : {ReadFile(VORN_EXAMPLES_DIR "/sample.bbs"), HostileList()}) {

@@ -93,6 +93,7 @@ TEST_F(RawImport, GivesBackTheTextFieldsOfARawExport) {
 }
 
 TEST_F(RawImport, StampsEveryEntryWithOneReadingOfTheClockAndItsOwnName) {
+  VORN_SKIP_WITHOUT_PRELOAD();  // faketime
   const ProgramRun run = Import(Lines({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}),
                                 "@2026-06-15 12:34:56");
   ASSERT_EQ(run.exit_code, 0);
@@ -108,6 +109,7 @@ TEST_F(RawImport, StampsEveryEntryWithOneReadingOfTheClockAndItsOwnName) {
 }
 
 TEST_F(RawImport, RoundsTheClockToTheNearestSecondInto2038) {
+  VORN_SKIP_WITHOUT_PRELOAD();  // faketime
   struct Case {
     const char* clock;
     std::int64_t stamp;
@@ -127,6 +129,7 @@ TEST_F(RawImport, RoundsTheClockToTheNearestSecondInto2038) {
 }
 
 TEST_F(RawImport, AClockPastWhatAStampHoldsStopsBeforeAnythingIsOpened) {
+  VORN_SKIP_WITHOUT_PRELOAD();  // faketime
   const ProgramRun run = Import(Lines({"1", "2", "3", "4", "5", "6"}), "2038-01-19 03:14:08");
   EXPECT_EQ(run.exit_code, 6);
   EXPECT_NE(run.output.find("\nMath Overflow.\n\n"), std::string::npos);

@@ -182,6 +182,7 @@ class HeldImport {
 };
 
 TEST_F(Replacement, EverySignalThatEndsTheRunLeavesTheOldListAndNothingBeside) {
+  VORN_SKIP_WITHOUT_PRELOAD();      // the import held by the fault library
   WriteFile(list_, RawText(3000));  // three reads' worth
   const std::string old_list = ReadFile(list_);
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
@@ -199,6 +200,7 @@ TEST_F(Replacement, EverySignalThatEndsTheRunLeavesTheOldListAndNothingBeside) {
 }
 
 TEST_F(Replacement, AFileSizeSignalDoesNotEndTheRun) {
+  VORN_SKIP_WITHOUT_PRELOAD();  // the import held by the fault library
   // It comes with a file-size limit, which makes the write fail like a full disk instead.
   WriteFile(list_, RawText(3000));
   const TempDir work;
@@ -212,6 +214,7 @@ TEST_F(Replacement, AFileSizeSignalDoesNotEndTheRun) {
 }
 
 TEST_F(Replacement, AScreenClosedUnderTheJobLeavesTheOldList) {
+  VORN_SKIP_WITHOUT_PRELOAD();  // the import held by the fault library
   // vorn /B:SELF.BBS | head -3: the reader of the screen goes away while the job runs.
   WriteFile(list_, RawText(3000));
   const std::string old_list = ReadFile(list_);

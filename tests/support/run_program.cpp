@@ -24,6 +24,14 @@ constexpr const char* kPassedThrough[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN
 
 std::string VornBinary() { return VORN_BINARY; }
 
+bool LoadsPreloadedLibraries() {
+#ifdef VORN_STATIC_BINARY
+  return false;
+#else
+  return true;
+#endif
+}
+
 void RunAsOrdinaryUser(RunOptions& options, const std::filesystem::path& directory) {
   if (::geteuid() != 0) return;
   RunAsUser(options, directory, 65534, 65534, {});

@@ -68,4 +68,15 @@ void RunAsUser(RunOptions& options, const std::filesystem::path& directory, int 
 // The binary under test, as the build put it.
 std::string VornBinary();
 
+// Whether the program under test loads a preloaded library (LD_PRELOAD: the fault library,
+// faketime); a statically linked one never does.
+bool LoadsPreloadedLibraries();
+
 }  // namespace vorn::testing
+
+// Skips a test that reaches the program through a preloaded library when it cannot.
+#define VORN_SKIP_WITHOUT_PRELOAD()                \
+  if (!::vorn::testing::LoadsPreloadedLibraries()) \
+  GTEST_SKIP() << "a statically linked program loads no preloaded library"
+
+namespace vorn::testing {}  // namespace vorn::testing

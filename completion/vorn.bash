@@ -1,0 +1,75 @@
+# bash completion for vorn                                 -*- shell-script -*-
+#
+# Option names after "-" or "--", the formats after -f/--from and -t/--to, the encodings
+# after -e/--encoding, and file names everywhere else, after -o/--output and "--" too.
+# It needs nothing but bash; where the bash-completion package is loaded, its _filedir
+# completes the file names (it knows about quoting and "~").
+
+_vorn_files() {
+  # $1: what stands in the word before the name ("--output=" when "=" is no word break).
+  COMPREPLY=()
+  if [[ -z $1 ]] && declare -F _filedir >/dev/null; then
+    _filedir
+    return
+  fi
+  mapfile -t COMPREPLY < <(compgen -P "$1" -f -- "$cur")
+  # compopt fails, harmlessly, when no completion is under way (a test calling _vorn);
+  # during one it makes readline mark directories and quote what needs it.
+  [[ -n $1 ]] || compopt -o filenames 2>/dev/null || :
+}
+
+_vorn() {
+  local cur=${COMP_WORDS[COMP_CWORD]-} prev="" option="" joined="" word="" i
+  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  COMPREPLY=()
+
+  # After "--" every word is a file name.
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    if [[ ${COMP_WORDS[i]} == -- ]]; then
+      _vorn_files ""
+      return 0
+    fi
+  done
+
+  # While "=" is in COMP_WORDBREAKS (as it is by default) "--to=cs" comes as the three
+  # words "--to" "=" "cs", and "--to=" as "--to" "="; otherwise as one word.
+  if [[ $cur == = && $prev == --?* ]]; then
+    option=$prev cur=""
+  elif [[ $prev == = ]] && ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[COMP_CWORD - 2]} == --?* ]]; then
+    option=${COMP_WORDS[COMP_CWORD - 2]}
+  elif [[ $cur == --?*=* ]]; then
+    option=${cur%%=*} joined=${cur%%=*}= cur=${cur#*=}
+  else
+    option=$prev word=separate
+  fi
+
+  local values=""
+  case $option in
+    -f | --from) values="list raw csv jsonl" ;;
+    -t | --to) values="report raw csv jsonl list" ;;
+    -e | --encoding) values="utf-8 cp437" ;;
+    -o | --output)
+      _vorn_files "$joined"
+      return 0
+      ;;
+    *)
+      # An option that takes no value, joined to one: nothing fits.
+      [[ $word == separate ]] || return 0
+      if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "-f -t -o -e -q --from= --to= --output= --encoding=
+          --quiet --strict --help --version" -- "$cur")
+        # A value follows "--from=" directly.
+        if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
+          compopt -o nospace 2>/dev/null || :
+        fi
+      else
+        _vorn_files ""
+      fi
+      return 0
+      ;;
+  esac
+  mapfile -t COMPREPLY < <(compgen -P "$joined" -W "$values" -- "$cur")
+  return 0
+}
+
+complete -F _vorn vorn

@@ -1,0 +1,41 @@
+# The Debian package and the tarball: `cmake --workflow --preset package` configures,
+# builds and makes both in build/package. They hold the same files, the .deb under /usr:
+# bin/vorn (stripped), the manual page, the bash completion, the copyright and the
+# changelog, the last two as Debian wants them in share/doc/vorn.
+
+install(FILES ${PROJECT_SOURCE_DIR}/completion/vorn.bash
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  RENAME vorn)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_CURRENT_LIST_DIR}/changelog
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_PACKAGE_NAME vorn)
+set(CPACK_PACKAGE_VENDOR "the vorn developers")
+set(CPACK_PACKAGE_CONTACT "the vorn developers <vorn@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "converter for lists of bulletin-board systems in the .BBS format")
+set(CPACK_PACKAGE_DESCRIPTION [[
+vorn converts lists of bulletin-board systems kept in the binary .BBS
+format, entries of 173 bytes, to and from text: a labelled report to
+read, raw text of six lines an entry, CSV and JSON Lines.
+It is exact both ways, byte for byte, and streams lists of any size
+through fixed buffers.]])
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+# The manual page and the changelog are gzipped in the staged tree of each package, so
+# that `cmake --install` still installs the page as it is written.
+set(CPACK_VORN_GZIPPED
+  ${CMAKE_INSTALL_MANDIR}/man1/vorn.1
+  ${CMAKE_INSTALL_DOCDIR}/changelog)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/gzip_staged.cmake)
+
+include(CPack)

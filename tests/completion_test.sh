@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Drives completion/vorn.bash as bash would: COMP_WORDS and COMP_CWORD set, _vorn called,
+# COMPREPLY read back. Every case runs on plain bash and, where it is installed, again
+# with the bash-completion package loaded, whose _filedir then completes the file names.
+set -euo pipefail
+source_dir=$1
+script="$source_dir/completion/vorn.bash"
+bash_completion=/usr/share/bash-completion/bash_completion
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir lists
+touch "list one.bbs" list.txt lists/inner.bbs notes.csv ./-dash.bbs
+all_files="-dash.bbs 'list one.bbs' list.txt lists notes.csv"
+options="-e -f -o -q -t --encoding= --from= --help --output= --quiet --strict --to= --version"
+
+# The words of the command line up to the cursor, the last one the word being completed,
+# then what COMPREPLY must hold (in any order). "=" is a word of its own, as bash splits
+# at it while it is in COMP_WORDBREAKS; "--to=c" stands for a shell where it is not.
+cases=(
+  "vorn -                    | $options"
+  "vorn --                   | --encoding= --from= --help --output= --quiet --strict --to= --version"
+  "vorn --st                 | --strict"
+  "vorn --fr                 | --from="
+  "vorn --ver                | --version"
+  "vorn -t ''                | report raw csv jsonl list"
+  "vorn -f ''                | list raw csv jsonl"
+  "vorn --to j               | jsonl"
+  "vorn --from r             | raw"
+  "vorn --to =               | report raw csv jsonl list"
+  "vorn --to = ''            | report raw csv jsonl list"
+  "vorn --to = c             | csv"
+  "vorn --from = l           | list"
+  "vorn --to=c               | --to=csv"
+  "vorn --from=              | --from=list --from=raw --from=csv --from=jsonl"
+  "vorn -e ''                | utf-8 cp437"
+  "vorn --encoding =         | utf-8 cp437"
+  "vorn --encoding = c       | cp437"
+  "vorn --encoding=u         | --encoding=utf-8"
+  "vorn --to x               |"
+  "vorn --quiet = ''         |"
+  "vorn ''                   | $all_files"
+  "vorn li                   | 'list one.bbs' list.txt lists"
+  "vorn lists/               | lists/inner.bbs"
+  "vorn -o li                | 'list one.bbs' list.txt lists"
+  "vorn --output =           | $all_files"
+  "vorn --output = li        | 'list one.bbs' list.txt lists"
+  "vorn --output=no          | --output=notes.csv"
+  "vorn -t csv no            | notes.csv"
+  "vorn --to=csv no          | notes.csv"
+  "vorn --to = csv no        | notes.csv"
+  "vorn -q no                | notes.csv"
+  "vorn -- -                 | -dash.bbs"
+  "vorn -- -t ''             | $all_files"
+  "vorn sample.bbs -- --st   |"
+)
+
+run_cases() {
+  local mode=$1 failed=0 entry words expected got
+  # shellcheck source=/dev/null
+  source "$script"
+  [[ $(complete -p vorn) == "complete -F _vorn vorn" ]] || {
+    echo "$mode: the script does not register _vorn for vorn: $(complete -p vorn)"
+    return 1
+  }
+  for entry in "${cases[@]}"; do
+    eval "words=(${entry%%|*})"
+    eval "expected=(${entry#*|})"
+    COMP_WORDS=("${words[@]}")
+    COMP_CWORD=$((${#words[@]} - 1))
+    COMP_LINE="${words[*]}"
+    COMP_POINT=${#COMP_LINE}
+    _vorn vorn "${words[COMP_CWORD]}" "${words[COMP_CWORD - 1]}"
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort)
+    if [[ ${#COMPREPLY[@]} -ne ${#expected[@]} ||
+          $got != "$(printf '%s\n' "${expected[@]}" | sort)" ]]; then
+      echo "$mode: ${entry%%|*}: completed to [$(printf '%s\n' "${COMPREPLY[@]}" | paste -sd ,)]"
+      echo "$mode: ${entry%%|*}: expected      [$(printf '%s\n' "${expected[@]}" | paste -sd ,)]"
+      failed=$((failed + 1))
+    fi
+  done
+  echo "$mode: $((${#cases[@]} - failed)) passed, $failed failed"
+  [[ $failed -eq 0 ]]
+}
+
+status=0
+(run_cases "plain bash") || status=1
+if [[ -f $bash_completion ]]; then
+  (
+    # bash-completion is written for an interactive shell, not for set -eu.
+    set +eu
+    # shellcheck source=/dev/null
+    source "$bash_completion" || { echo "sourcing $bash_completion failed"; exit 1; }
+    set -eu
+    run_cases "with bash-completion"
+  ) || status=1
+else
+  echo "with bash-completion: skipped, $bash_completion is not installed"
+fi
+exit $status

@@ -76,8 +76,8 @@ void AreaFiller::AppendCharacter(char32_t character) noexcept {
 }
 
 void AreaFiller::Append(std::string_view utf8) noexcept {
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
     if (pending_left_ > 0) {
       if ((byte & 0xC0) == 0x80) {
         pending_ = pending_ << 6 | (byte & 0x3F);

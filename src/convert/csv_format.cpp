@@ -18,7 +18,7 @@ constexpr std::size_t kLongestRow =
     (kPhoneNumber.capacity + kSystemName.capacity + kSysopName.capacity + kDescription.capacity +
      kMaxModemSpeed.capacity + kSoftware.capacity + kAddedBy.capacity) *
         kLongestGlyph +
-    7 * 2 + 2 * kIsoDateSize + 8 + 2;
+    std::size_t{7} * 2 + 2 * kIsoDateSize + 8 + 2;
 static_assert(kLongestRow <= OutputFile::kBufferSize);
 
 char* PutCsvText(char* out, std::string_view text) {

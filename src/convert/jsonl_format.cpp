@@ -226,7 +226,7 @@ class JsonlSource::Parser {
         Value();
       }
     });
-    if (!area || !length) Fail("the area of \"" + field + "\" needs its \"length\" and \"area\"");
+    if (!area || !length) Fail("the area of \"" + field + R"(" needs its "length" and "area")");
   }
 
   bool Null() {

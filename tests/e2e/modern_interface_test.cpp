@@ -30,7 +30,7 @@ std::string HostileList() {
   EntryFields plain;
   list += EntryBytes(plain);
   EntryFields quoted;
-  quoted.system = "Harbor, \"the\" \\board\\";
+  quoted.system = R"(Harbor, "the" \board\)";
   quoted.sysop = "Caf\x82 na\x8bve \xfa\x01\x7f";
   quoted.first_date = -2147483647 - 1;
   quoted.last_date = 2147483647;
@@ -111,10 +111,10 @@ TEST_F(ModernInterface, IndependentReadersFindWhatTheListHolds) {
 TEST_F(ModernInterface, JsonLinesGiveBackAnyListByteForByte) {
   std::mt19937 random(1996);
   std::uniform_int_distribution<int> byte(0, 255);
-  std::string list(173 * 3000, '\0');
+  std::string list(std::size_t{173} * 3000, '\0');
   for (char& c : list) c = static_cast<char>(byte(random));
   // Every byte value in every position of an entry, somewhere.
-  for (std::size_t i = 0; i < 173 * 256; ++i) list[i] = static_cast<char>(i / 173);
+  for (std::size_t i = 0; i < std::size_t{173} * 256; ++i) list[i] = static_cast<char>(i / 173);
   const std::string jsonl = Converted(list, "jsonl");
   EXPECT_EQ(Vorn({"-f", "jsonl", "-t", "list"}, jsonl).output, list);
 }
@@ -126,22 +126,19 @@ TEST_F(ModernInterface, CsvGivesBackEveryEntryThatHoldsItsTextAndBlanks) {
   std::string list;
   for (int k = 0; k < 2000; ++k) {
     std::string entry = EntryBytes({});
-    for (const auto& [offset, width] : std::vector<std::pair<int, int>>{
+    for (const auto& [offset, width] : std::vector<std::pair<std::size_t, std::size_t>>{
              {0, 20}, {21, 30}, {52, 30}, {83, 30}, {114, 4}, {119, 8}, {136, 36}}) {
-      const int length = std::uniform_int_distribution<int>(0, width)(random);
-      for (int i = 0; i < width; ++i) {
-        entry[static_cast<std::size_t>(offset + 1 + i)] =
-            i < length ? static_cast<char>(byte(random)) : ' ';
+      const std::size_t length = std::uniform_int_distribution<std::size_t>(0, width)(random);
+      for (std::size_t i = 0; i < width; ++i) {
+        entry[offset + 1 + i] = i < length ? static_cast<char>(byte(random)) : ' ';
       }
-      if (length > 0 && entry[static_cast<std::size_t>(offset + length)] == ' ') {
-        entry[static_cast<std::size_t>(offset + length)] = 'x';  // no blank at the end
-      }
-      entry[static_cast<std::size_t>(offset)] = static_cast<char>(length);
+      if (length > 0 && entry[offset + length] == ' ')
+        entry[offset + length] = 'x';  // no end blank
+      entry[offset] = static_cast<char>(length);
     }
-    for (const int offset : {128, 132}) {
+    for (const std::size_t offset : {std::size_t{128}, std::size_t{132}}) {
       const auto value = static_cast<std::uint32_t>(stamp(random));
-      for (int i = 0; i < 4; ++i)
-        entry[static_cast<std::size_t>(offset + i)] = static_cast<char>(value >> (8 * i));
+      for (std::size_t i = 0; i < 4; ++i) entry[offset + i] = static_cast<char>(value >> (8 * i));
     }
     list += entry;
   }

@@ -63,18 +63,6 @@ void Convert(Job job, InputFile& input, OutputFile& output, Timestamp stamp,
 
 }  // namespace
 
-void CopyEntries(EntrySource& source, EntrySink& sink, JobProgress& progress) {
-  while (source.HasNext()) {
-    progress.Step();
-    const ListRecord* entry = source.Next();
-    if (entry == nullptr) {
-      sink.Flush();
-      RaiseError(error::kInputPastEnd, source.name());
-    }
-    sink.Write(*entry);
-  }
-}
-
 std::string NameFromCommandLine(std::string_view command_line, std::size_t name_start) {
   if (command_line.size() < name_start) return "";
   return std::string(command_line.substr(name_start - 1));

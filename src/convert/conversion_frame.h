@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "listfile/entry_stream.h"
+#include "platform/numbered_error.h"
 
 namespace vorn {
 
@@ -28,7 +29,19 @@ class JobProgress {
 // The loop every job shares: each pass shows progress, reads one whole entry from the
 // source and hands it to the sink. An input that ends inside an entry raises 62, after the
 // whole entries before it have been written, so that their failure is the one reported.
-void CopyEntries(EntrySource& source, EntrySink& sink, JobProgress& progress);
+// (A template, so that a job that knows its source and sink calls them directly.)
+template <typename Source, typename Sink>
+void CopyEntries(Source& source, Sink& sink, JobProgress& progress) {
+  while (source.HasNext()) {
+    progress.Step();
+    const ListRecord* entry = source.Next();
+    if (entry == nullptr) {
+      sink.Flush();
+      RaiseError(error::kInputPastEnd, source.name());
+    }
+    sink.Write(*entry);
+  }
+}
 
 // The three jobs of the old command line.
 enum class Job {

@@ -1,5 +1,13 @@
 #include "convert/raw_import.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/entry_text.h"
 #include "listfile/calendar.h"
 
@@ -8,6 +16,93 @@ namespace vorn {
 namespace {
 
 constexpr std::int32_t kHalfSecond = 500'000'000;
+
+#if defined(__SSE2__)
+// A line's first `line` bytes, the first 32 of them at `p` (readable), stored into the field
+// by the write rule at once: the kept bytes and the blanks after them blended in two
+// vectors, and the length byte read off the same vectors. Exactly the field's bytes are
+// written.
+template <CountedText Field>
+std::uint8_t StoreLine(const char* p, std::size_t line, ListRecord& entry) {
+  static_assert(Field.capacity <= 32);
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i kept = _mm_set1_epi8(static_cast<char>(line < 32 ? line : 32));
+  const __m128i blanks = _mm_set1_epi8(' ');
+  const __m128i keep_low =
+      _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), kept);
+  const __m128i keep_high = _mm_cmplt_epi8(
+      _mm_setr_epi8(16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31), kept);
+  const __m128i area_low =
+      _mm_or_si128(_mm_and_si128(keep_low, low), _mm_andnot_si128(keep_low, blanks));
+  const __m128i area_high =
+      _mm_or_si128(_mm_and_si128(keep_high, high), _mm_andnot_si128(keep_high, blanks));
+  char* area = entry.CharacterArea(Field);
+  if constexpr (Field.capacity == 4) {
+    const int bytes = _mm_cvtsi128_si32(area_low);
+    std::memcpy(area, &bytes, 4);
+  } else if constexpr (Field.capacity == 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(area), area_low);
+  } else {
+    static_assert(Field.capacity > 16);
+    // The last sixteen bytes of the field, overlapping the first sixteen.
+    constexpr int kOverlap = 32 - static_cast<int>(Field.capacity);
+    const __m128i tail =
+        _mm_or_si128(_mm_srli_si128(area_low, 16 - kOverlap), _mm_slli_si128(area_high, kOverlap));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(area), area_low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(area + Field.capacity - 16), tail);
+  }
+  const unsigned blank =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(area_low, blanks))) |
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(area_high, blanks))) << 16;
+  const unsigned text = ~blank & ((1u << Field.capacity) - 1);
+  return static_cast<std::uint8_t>(text != 0 ? 32 - std::countl_zero(text) : 0);
+}
+
+// The control bytes of a window of 256 bytes, a bit each: found in one pass for a whole
+// group, so that each line's end is the next bit.
+class ControlBits {
+ public:
+  static constexpr std::size_t kWindow = 256;
+
+  explicit ControlBits(const char* bytes) {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      const char* at = bytes + 64 * w;
+      words_[w] = std::uint64_t{ControlBytes16(at)} | std::uint64_t{ControlBytes16(at + 16)} << 16 |
+                  std::uint64_t{ControlBytes16(at + 32)} << 32 |
+                  std::uint64_t{ControlBytes16(at + 48)} << 48;
+    }
+  }
+  // The first control byte at or after `from`, kWindow for none.
+  std::size_t Next(std::size_t from) const {
+    std::size_t w = from / 64;
+    if (w >= words_.size()) return kWindow;
+    std::uint64_t bits = words_[w] & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0) {
+      if (++w == words_.size()) return kWindow;
+      bits = words_[w];
+    }
+    return 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+  }
+
+ private:
+  std::array<std::uint64_t, kWindow / 64> words_{};
+};
+
+// The next line of the group at `from` in `bytes`: ordinary bytes ended by CR LF within the
+// window. Stores it and moves `from` past its line end; false for anything else.
+template <CountedText Field>
+bool TakeLine(const char* bytes, const ControlBits& controls, std::size_t& from, ListRecord& entry,
+              std::uint8_t& length) {
+  const std::size_t end = controls.Next(from);
+  if (end + 1 >= ControlBits::kWindow || bytes[end] != '\r' || bytes[end + 1] != '\n') {
+    return false;
+  }
+  length = StoreLine<Field>(bytes + from, end - from, entry);
+  from = end + 2;
+  return true;
+}
+#endif
 
 }  // namespace
 
@@ -85,9 +180,37 @@ bool RawTextSource::ReadTold(CountedText field, std::string_view name) {
   return true;
 }
 
+bool RawTextSource::TakeSimpleGroup() {
+#if defined(__SSE2__)
+  const std::string_view buffered = reader_.Buffered();
+  // Room for the window and for the loads of the lines in it.
+  if (buffered.size() < ControlBits::kWindow + 32) return false;
+  const char* const bytes = buffered.data();
+  const ControlBits controls(bytes);
+  std::size_t from = 0;
+  std::array<std::uint8_t, 6> lengths{};
+  const bool simple = TakeLine<kPhoneNumber>(bytes, controls, from, entry_, lengths[0]) &&
+                      TakeLine<kSystemName>(bytes, controls, from, entry_, lengths[1]) &&
+                      TakeLine<kSysopName>(bytes, controls, from, entry_, lengths[2]) &&
+                      TakeLine<kDescription>(bytes, controls, from, entry_, lengths[3]) &&
+                      TakeLine<kMaxModemSpeed>(bytes, controls, from, entry_, lengths[4]) &&
+                      TakeLine<kSoftware>(bytes, controls, from, entry_, lengths[5]);
+  if (!simple) return false;
+  for (std::size_t i = 0; i < kRawTextFields.size(); ++i) {
+    entry_.SetLengthByte(kRawTextFields[i], lengths[i]);
+  }
+  reader_.TakeLines(from);
+  return true;
+#else
+  return false;
+#endif
+}
+
 const ListRecord* RawTextSource::Next() {
   if (stamp_ == nullptr) {
     started_ = true;
+    // Most groups are six lines of ordinary bytes ended by CR LF, all in the buffer.
+    if (TakeSimpleGroup()) return &entry_;
     const bool whole = ReadField<kPhoneNumber>() && ReadField<kSystemName>() &&
                        ReadField<kSysopName>() && ReadField<kDescription>() &&
                        ReadField<kMaxModemSpeed>() && ReadField<kSoftware>();

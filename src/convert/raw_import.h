@@ -44,6 +44,8 @@ class RawTextSource final : public EntrySource {
  private:
   template <CountedText Field>
   bool ReadField();
+  // A group of six simple lines taken at once; false, with nothing taken, when it is not.
+  bool TakeSimpleGroup();
   // One line into the field, decoded from UTF-8 or taken as it stands, what was lost told.
   bool ReadTold(CountedText field, std::string_view name);
 

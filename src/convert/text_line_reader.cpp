@@ -1,53 +1,13 @@
 #include "convert/text_line_reader.h"
 
 #include <array>
-#include <bit>
-#include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/numbered_error.h"
 
 namespace vorn {
 
 namespace {
-
-#if defined(__SSE2__)
-// One bit for each of 16 bytes that is below 20h.
-unsigned ControlBytes16(const char* bytes) {
-  const __m128i last_control = _mm_set1_epi8(0x1f);
-  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  // x <= 1Fh exactly where max(x, 1Fh) is 1Fh.
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(chunk, last_control), last_control)));
-}
-#endif
-
-// The position of the first byte below 20h (a control character), or `count` if none is:
-// sixteen bytes at a time with SSE2 (every x86-64 has it), one at a time elsewhere.
-std::size_t FirstControlByte(const char* bytes, std::size_t count) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // A line of raw text is seldom longer than 64 bytes: one look at 64 finds its end with a
-  // branch the processor can foresee.
-  for (; i + 64 <= count; i += 64) {
-    const std::uint64_t controls = std::uint64_t{ControlBytes16(bytes + i)} |
-                                   std::uint64_t{ControlBytes16(bytes + i + 16)} << 16 |
-                                   std::uint64_t{ControlBytes16(bytes + i + 32)} << 32 |
-                                   std::uint64_t{ControlBytes16(bytes + i + 48)} << 48;
-    if (controls != 0) return i + static_cast<std::size_t>(std::countr_zero(controls));
-  }
-  for (; i + 16 <= count; i += 16) {
-    const unsigned controls = ControlBytes16(bytes + i);
-    if (controls != 0) return i + static_cast<std::size_t>(std::countr_zero(controls));
-  }
-#endif
-  while (i < count && static_cast<unsigned char>(bytes[i]) >= 0x20) ++i;
-  return i;
-}
 
 constexpr std::array<bool, 256> MakeSpecialBytes() {
   std::array<bool, 256> special{};

@@ -6,13 +6,13 @@
 namespace vorn {
 
 void ReadEntry(InputFile& list, ListRecord& entry) {
-  const std::size_t got = list.Read(entry.bytes.data(), kEntrySize);
+  const std::size_t got = list.ReadFixed<kEntrySize>(entry.bytes.data());
   if (got < kEntrySize) std::memset(entry.bytes.data() + got, 0, kEntrySize - got);
 }
 
 bool ListStreamSource::HasNext() {
   if (read_ahead_ || ended_) return read_ahead_;
-  const std::size_t got = list_.Read(entry_.bytes.data(), kEntrySize);
+  const std::size_t got = list_.ReadFixed<kEntrySize>(entry_.bytes.data());
   if (got == kEntrySize) return read_ahead_ = true;
   ended_ = true;
   if (got > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "listfile/entry_stream.h"
 #include "listfile/list_record.h"
@@ -17,7 +18,7 @@ inline std::uint64_t EntryCount(const InputFile& list) { return EntryCount(list.
 void ReadEntry(InputFile& list, ListRecord& entry);
 
 inline void WriteEntry(OutputFile& list, const ListRecord& entry) {
-  list.Append({entry.bytes.data(), entry.bytes.size()});
+  std::memcpy(list.Claim(kEntrySize), entry.bytes.data(), kEntrySize);
 }
 
 // A list read as the old jobs read it: the whole entries it held when it was opened, in

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,15 @@ class InputFile {
 
   // Copies up to `count` bytes; fewer only at the end of the file.
   std::size_t Read(char* destination, std::size_t count);
+  // The same for a count the compiler knows: when the buffer holds that many, as it nearly
+  // always does, a copy of known size.
+  template <std::size_t N>
+  std::size_t ReadFixed(char* destination) {
+    if (filled_ - position_ < N) return Read(destination, N);
+    std::memcpy(destination, buffer_.get() + position_, N);
+    position_ += N;
+    return N;
+  }
   // The buffered bytes not yet consumed, refilled first when there are none; empty at the
   // end of the file.
   std::string_view Peek() {

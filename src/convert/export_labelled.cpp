@@ -107,6 +107,34 @@ char* PutReadableDateLine(char* out, const char (&label)[N], Timestamp stamp) {
 }  // namespace
 
 char* WriteDatePicture(char* out, const CalendarTime& time) {
+  const auto two_positions = [](int number) { return static_cast<unsigned>(number) <= 99; };
+  // A calendar's month, day, hour and minute always fit two positions; its year from 2000 on
+  // is three digits after a "%".
+  if (two_positions(time.month) && two_positions(time.day) && two_positions(time.hour) &&
+      two_positions(time.minute) && time.year >= 0 && time.year <= 999) {
+    const auto put = [&out](int number) {
+      std::memcpy(out, &kTwoPositions[2 * static_cast<std::size_t>(number)], 2);
+      out += 2;
+    };
+    put(time.month);
+    *out++ = '/';
+    put(time.day);
+    *out++ = '/';
+    if (time.year <= 99) {
+      put(time.year);
+    } else {
+      *out++ = '%';
+      *out++ = static_cast<char>('0' + time.year / 100);
+      const int rest = time.year % 100;
+      *out++ = static_cast<char>('0' + rest / 10);
+      *out++ = static_cast<char>('0' + rest % 10);
+    }
+    *out++ = ' ';
+    put(time.hour);
+    *out++ = ':';
+    put(time.minute);
+    return out;
+  }
   out = WritePictureField(out, time.month);
   *out++ = '/';
   out = WritePictureField(out, time.day);

@@ -22,16 +22,23 @@ constexpr std::int64_t kDaysPerFourYears = 4 * 365 + 1;
 // year, to 1 January 1970.
 constexpr std::int64_t kDaysFrom1901To1970 = 69 * 365 + 17;
 
-// The month of every day of the year (counted from 0), in a common and in a leap year.
-constexpr auto kMonthOfDay = [] {
-  std::array<std::array<std::uint8_t, 366>, 2> months{};
+// The month and the day of the month of every day of the year (counted from 0), in a
+// common and in a leap year.
+struct MonthAndDay {
+  std::uint8_t month;
+  std::uint8_t day;
+};
+constexpr auto kMonthAndDay = [] {
+  std::array<std::array<MonthAndDay, 366>, 2> dates{};
   for (int leap = 0; leap < 2; ++leap) {
     for (int month = 1, day = 0; day < 365 + leap; ++day) {
       while (month < 12 && day >= kDaysBeforeMonth[month] + (month >= 2 ? leap : 0)) ++month;
-      months[leap][day] = static_cast<std::uint8_t>(month);
+      const int first = kDaysBeforeMonth[month - 1] + (month > 2 ? leap : 0);
+      dates[leap][day] = {static_cast<std::uint8_t>(month),
+                          static_cast<std::uint8_t>(day - first + 1)};
     }
   }
-  return months;
+  return dates;
 }();
 
 // How many years from `first` to `last`, both included, are divisible by 4.
@@ -42,25 +49,31 @@ constexpr std::int64_t MultiplesOfFour(std::int64_t first, std::int64_t last) {
 }  // namespace
 
 CalendarTime TimestampToCalendar(Timestamp stamp) {
-  // Whole days are counted down from the stamp, so that the second before 1970 is the
-  // last second of 31 December 1969.
-  const std::int64_t days = FloorDivide(stamp, kSecondsPerDay);
-  const std::int64_t seconds_of_day = stamp - days * kSecondsPerDay;
+  // Counted from 1 January 1901, the first day of a run of four years that ends in a leap
+  // year: every stamp lies after it, so that whole days are counted down (the second before
+  // 1970 is the last second of 31 December 1969) and every division is of unsigned numbers
+  // by constants, which costs a multiplication.
+  const auto since_1901 =
+      static_cast<std::uint64_t>(std::int64_t{stamp} + kDaysFrom1901To1970 * kSecondsPerDay);
+  const auto days = static_cast<std::uint32_t>(since_1901 / kSecondsPerDay);
+  const auto seconds_of_day =
+      static_cast<std::uint32_t>(since_1901 - std::uint64_t{days} * kSecondsPerDay);
 
-  const std::int64_t days_since_1901 = days + kDaysFrom1901To1970;
-  const std::int64_t cycle = FloorDivide(days_since_1901, kDaysPerFourYears);
-  const std::int64_t day_of_cycle = days_since_1901 - cycle * kDaysPerFourYears;
-  const std::int64_t year_of_cycle = day_of_cycle / 365 < 3 ? day_of_cycle / 365 : 3;
+  const std::uint32_t cycle = days / kDaysPerFourYears;
+  const std::uint32_t day_of_cycle = days - cycle * kDaysPerFourYears;
+  const std::uint32_t year_of_cycle = day_of_cycle / 365 < 3 ? day_of_cycle / 365 : 3;
 
   CalendarTime time;
   time.year = static_cast<int>(1 + 4 * cycle + year_of_cycle);
-  const int day_of_year = static_cast<int>(day_of_cycle - 365 * year_of_cycle);
-  const int leap_day = IsLeapYear(time.year) ? 1 : 0;
-  time.month = kMonthOfDay[leap_day][day_of_year];
-  time.day = day_of_year - kDaysBeforeMonth[time.month - 1] - (time.month > 2 ? leap_day : 0) + 1;
-  time.hour = static_cast<int>(seconds_of_day / 3600);
-  time.minute = static_cast<int>((seconds_of_day - std::int64_t{3600} * time.hour) / 60);
-  time.second = static_cast<int>(seconds_of_day % 60);
+  const auto day_of_year = static_cast<int>(day_of_cycle - 365 * year_of_cycle);
+  const MonthAndDay date =
+      kMonthAndDay[IsLeapYear(time.year) ? 1 : 0][static_cast<std::size_t>(day_of_year)];
+  time.month = date.month;
+  time.day = date.day;
+  const std::uint32_t minutes = seconds_of_day / 60;
+  time.hour = static_cast<int>(minutes / 60);
+  time.minute = static_cast<int>(minutes % 60);
+  time.second = static_cast<int>(seconds_of_day - minutes * 60);
   return time;
 }
 

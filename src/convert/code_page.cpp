@@ -1,5 +1,7 @@
 #include "convert/code_page.h"
 
+#include <bit>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -8,54 +10,117 @@ namespace vorn {
 
 namespace {
 
-struct CharacterByte {
-  char32_t character;
-  unsigned char byte;
-};
-
-// Every character of the table that is not printable ASCII, in the order of the
-// characters, for a binary search.
+// The byte of every character up to the last of the table's (U+266B), 0x100 for none: a
+// look-up of one step for the characters that are not ASCII.
+constexpr char32_t kLastCharacter = 0x266B;
 constexpr auto kByteOfCharacter = [] {
-  std::array<CharacterByte, 256 - 95> pairs{};
-  std::size_t next = 0;
+  std::array<std::uint16_t, kLastCharacter + 1> bytes{};
+  bytes.fill(0x100);
   for (std::size_t byte = 0; byte < 256; ++byte) {
-    if (byte >= 0x20 && byte <= 0x7E) continue;
-    pairs[next++] = {kCodePage437[byte], static_cast<unsigned char>(byte)};
+    bytes[kCodePage437[byte]] = static_cast<std::uint16_t>(byte);
   }
-  std::sort(pairs.begin(), pairs.end(), [](const CharacterByte& a, const CharacterByte& b) {
-    return a.character < b.character;
-  });
-  return pairs;
+  return bytes;
 }();
+static_assert(std::ranges::max(kCodePage437) == kLastCharacter);
 
 }  // namespace
 
 std::optional<unsigned char> ByteForCharacter(char32_t character) noexcept {
   if (character < 0x80) return static_cast<unsigned char>(character);
-  const auto* found = std::lower_bound(
-      kByteOfCharacter.begin(), kByteOfCharacter.end(), character,
-      [](const CharacterByte& pair, char32_t wanted) { return pair.character < wanted; });
-  if (found == kByteOfCharacter.end() || found->character != character) return std::nullopt;
-  return found->byte;
+  if (character > kLastCharacter || kByteOfCharacter[character] > 0xFF) return std::nullopt;
+  return static_cast<unsigned char>(kByteOfCharacter[character]);
 }
 
-bool AllPrintableAscii(std::string_view bytes) noexcept {
+#if defined(__SSE2__)
+namespace {
+
+unsigned ClassifyChunk(__m128i chunk) {
+  // Printable ASCII is 20h to 7Eh: as signed bytes, greater than 1Fh and less than 7Fh.
+  const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(0x1F)),
+                                          _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x7F)));
+  const __m128i quote = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"'));
+  const __m128i comma = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(','));
+  const __m128i backslash = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'));
+  unsigned classes = _mm_movemask_epi8(printable) != 0xFFFF ? kNotPrintableAscii : 0u;
+  if (_mm_movemask_epi8(_mm_or_si128(quote, comma)) != 0) classes |= kCommaOrQuote;
+  if (_mm_movemask_epi8(_mm_or_si128(quote, backslash)) != 0) classes |= kQuoteOrBackslash;
+  return classes;
+}
+
+}  // namespace
+#endif
+
+unsigned ClassifyText(std::string_view bytes) noexcept {
+#if defined(__SSE2__)
+  const auto load = [&](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+  };
+  if (bytes.size() < 16) {
+    // A short text, padded with a byte of no class.
+    std::array<char, 16> padded;
+    padded.fill('a');
+    std::memcpy(padded.data(), bytes.data(), bytes.size());
+    return ClassifyChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(padded.data())));
+  }
+  unsigned classes = 0;
+  std::size_t i = 0;
+  for (; i + 16 <= bytes.size(); i += 16) classes |= ClassifyChunk(load(i));
+  // The last sixteen bytes, which the chunks before may have looked at already.
+  if (i < bytes.size()) classes |= ClassifyChunk(load(bytes.size() - 16));
+  return classes;
+#else
+  unsigned classes = 0;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E) classes |= kNotPrintableAscii;
+    if (c == ',' || c == '"') classes |= kCommaOrQuote;
+    if (c == '"' || c == '\\') classes |= kQuoteOrBackslash;
+  }
+  return classes;
+#endif
+}
+
+std::size_t FindAny(const char* bytes, std::size_t count, char a, char b, char c,
+                    bool controls) noexcept {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Printable ASCII is 20h to 7Eh: as signed bytes, greater than 1Fh and less than 7Fh.
-  const __m128i low = _mm_set1_epi8(0x1F);
-  const __m128i high = _mm_set1_epi8(0x7F);
-  for (; i + 16 <= bytes.size(); i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-    const __m128i good = _mm_and_si128(_mm_cmpgt_epi8(chunk, low), _mm_cmplt_epi8(chunk, high));
-    if (_mm_movemask_epi8(good) != 0xFFFF) return false;
+  const __m128i want_a = _mm_set1_epi8(a);
+  const __m128i want_b = _mm_set1_epi8(b);
+  const __m128i want_c = _mm_set1_epi8(c);
+  // Below 20h: as signed bytes, between 0 and 1Fh.
+  const __m128i control_limit = _mm_set1_epi8(controls ? 0x20 : 0);
+  for (; i + 16 <= count; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, want_a), _mm_cmpeq_epi8(chunk, want_b)),
+                     _mm_or_si128(_mm_cmpeq_epi8(chunk, want_c),
+                                  _mm_andnot_si128(_mm_cmplt_epi8(chunk, _mm_setzero_si128()),
+                                                   _mm_cmplt_epi8(chunk, control_limit))));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(found));
+    if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
   }
 #endif
-  for (; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte < 0x20 || byte > 0x7E) return false;
+  for (; i < count; ++i) {
+    const char byte = bytes[i];
+    if (byte == a || byte == b || byte == c ||
+        (controls && static_cast<unsigned char>(byte) < 0x20)) {
+      return i;
+    }
   }
-  return true;
+  return count;
+}
+
+std::size_t AsciiRun(const char* bytes, std::size_t count) noexcept {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= count; i += 16) {
+    const auto high_bits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i))));
+    if (high_bits != 0) return i + static_cast<std::size_t>(std::countr_zero(high_bits));
+  }
+#endif
+  while (i < count && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
 }
 
 void AreaFiller::Begin(char* area, std::size_t capacity) noexcept {
@@ -76,8 +141,22 @@ void AreaFiller::AppendCharacter(char32_t character) noexcept {
 }
 
 void AreaFiller::Append(std::string_view utf8) noexcept {
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    // Runs of ASCII, the most of any text, are copied as they are.
+    if (pending_left_ == 0) {
+      const std::size_t run = AsciiRun(utf8.data() + i, utf8.size() - i);
+      if (run > 0) {
+        if (result_.characters < capacity_) {
+          std::memcpy(area_ + result_.characters, utf8.data() + i,
+                      std::min(run, capacity_ - result_.characters));
+        }
+        result_.characters += run;
+        i += run;
+        continue;
+      }
+    }
+    const auto byte = static_cast<unsigned char>(utf8[i++]);
     if (pending_left_ > 0) {
       if ((byte & 0xC0) == 0x80) {
         pending_ = pending_ << 6 | (byte & 0x3F);
@@ -95,12 +174,26 @@ void AreaFiller::Append(std::string_view utf8) noexcept {
       // A character cut short: that much is not UTF-8, and this byte starts afresh.
       pending_left_ = 0;
       NotUtf8();
+      --i;
+      continue;
     }
-    if (byte < 0x80) {
-      Store(byte);
-    } else if ((byte & 0xE0) == 0xC0) {
+    if ((byte & 0xE0) == 0xC0) {
       StartCharacter(byte & 0x1Fu, 1, 0x80);
     } else if ((byte & 0xF0) == 0xE0) {
+      // The table's glyphs are three bytes each: whole in the piece, read at once.
+      if (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80 &&
+          (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+        const char32_t character = (byte & 0x0Fu) << 12 |
+                                   (static_cast<unsigned char>(utf8[i]) & 0x3Fu) << 6 |
+                                   (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+        i += 2;
+        if (character >= 0x800 && (character < 0xD800 || character > 0xDFFF)) {
+          AppendCharacter(character);
+        } else {
+          NotUtf8();
+        }
+        continue;
+      }
       StartCharacter(byte & 0x0Fu, 2, 0x800);
     } else if ((byte & 0xF8) == 0xF0) {
       StartCharacter(byte & 0x07u, 3, 0x10000);

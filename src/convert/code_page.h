@@ -86,12 +86,27 @@ inline constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = [] {
 // The most UTF-8 bytes one byte of code page 437 becomes.
 inline constexpr std::size_t kLongestGlyph = 3;
 
-// Whether every byte is printable ASCII (20h to 7Eh), which UTF-8 spells the same.
-bool AllPrintableAscii(std::string_view bytes) noexcept;
+// What the text writers need to know of a field's bytes, found in one pass, sixteen bytes at
+// a time: flags of TextClass.
+enum TextClass : unsigned {
+  kNotPrintableAscii = 1,  // some byte is not 20h to 7Eh, which UTF-8 spells the same
+  kCommaOrQuote = 2,       // what makes CSV quote a field
+  kQuoteOrBackslash = 4,   // what JSON escapes
+};
+unsigned ClassifyText(std::string_view bytes) noexcept;
 
-// `cp437` as UTF-8 at `out` (room for kLongestGlyph bytes a byte); gives the end.
-inline char* PutUtf8(char* out, std::string_view cp437) noexcept {
-  if (AllPrintableAscii(cp437)) {
+// How many of the first `count` bytes are ASCII (below 80h).
+std::size_t AsciiRun(const char* bytes, std::size_t count) noexcept;
+
+// The position of the first of `count` bytes that is `a`, `b` or `c`, or one below 20h
+// when `controls` is set; `count` for none. The text readers find their structure with it.
+std::size_t FindAny(const char* bytes, std::size_t count, char a, char b, char c,
+                    bool controls) noexcept;
+
+// `cp437` as UTF-8 at `out` (room for kLongestGlyph bytes a byte); gives the end. `classes`
+// are the text's, when known.
+inline char* PutUtf8(char* out, std::string_view cp437, unsigned classes) noexcept {
+  if ((classes & kNotPrintableAscii) == 0) {
     std::memcpy(out, cp437.data(), cp437.size());
     return out + cp437.size();
   }
@@ -101,6 +116,9 @@ inline char* PutUtf8(char* out, std::string_view cp437) noexcept {
     out += glyph.length;
   }
   return out;
+}
+inline char* PutUtf8(char* out, std::string_view cp437) noexcept {
+  return PutUtf8(out, cp437, ClassifyText(cp437));
 }
 
 // Text in UTF-8, given in pieces that may split a character, written as code page 437

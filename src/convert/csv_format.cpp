@@ -23,7 +23,8 @@ static_assert(kLongestRow <= OutputFile::kBufferSize);
 
 char* PutCsvText(char* out, std::string_view text) {
   // A comma or a quote (one byte each in UTF-8 as in code page 437) asks for quotes.
-  if (text.find_first_of(",\"") == std::string_view::npos) return PutUtf8(out, text);
+  const unsigned classes = ClassifyText(text);
+  if ((classes & kCommaOrQuote) == 0) return PutUtf8(out, text, classes);
   *out++ = '"';
   for (const char byte : text) {
     if (byte == '"') *out++ = '"';
@@ -235,7 +236,8 @@ bool CsvSource::ReadRow(bool header) {
         }
         state = State::kUnquoted;
       }
-      const std::size_t end = std::min(chunk.find_first_of(",\r\n", i), chunk.size());
+      const std::size_t end =
+          i + FindAny(chunk.data() + i, chunk.size() - i, ',', '\r', '\n', false);
       Append(chunk.substr(i, end - i));
       i = end;
       if (i == chunk.size()) break;

@@ -30,8 +30,9 @@ char* PutName(char* out, std::string_view name) {
 // the table, so only the quote and the backslash are escaped.
 char* PutJsonText(char* out, std::string_view text) {
   *out++ = '"';
-  if (text.find_first_of("\"\\") == std::string_view::npos) {
-    out = PutUtf8(out, text);
+  const unsigned classes = ClassifyText(text);
+  if ((classes & kQuoteOrBackslash) == 0) {
+    out = PutUtf8(out, text, classes);
   } else {
     for (const char byte : text) {
       if (byte == '"' || byte == '\\') *out++ = '\\';
@@ -305,11 +306,8 @@ class JsonlSource::Parser {
   void String(Sink& sink) {
     Expect('"', "a string");
     for (;;) {
-      std::size_t end = at_;
-      while (end < text_.size() && text_[end] != '"' && text_[end] != '\\' &&
-             static_cast<unsigned char>(text_[end]) >= 0x20) {
-        ++end;
-      }
+      const std::size_t end =
+          at_ + FindAny(text_.data() + at_, text_.size() - at_, '"', '\\', '"', true);
       sink.Append(text_.substr(at_, end - at_));
       at_ = end;
       if (at_ >= text_.size()) Fail("a string that does not end");

@@ -133,7 +133,7 @@ class JsonlSource::Parser {
   void Entry() {
     SkipSpace();
     Expect('{', "an object");
-    Members([this](const std::string& name) { Member(name); });
+    Members([this](std::string_view name) { Member(name); });
     SkipSpace();
     if (at_ != text_.size()) Fail("text after the object");
   }
@@ -169,12 +169,11 @@ class JsonlSource::Parser {
     }
     for (;;) {
       SkipSpace();
-      Name name;
-      String(name);
+      const std::string_view name = Key();
       SkipSpace();
       Expect(':', "':' after a member's name");
       SkipSpace();
-      member(name.text);
+      member(name);
       SkipSpace();
       if (Next() == ',') {
         ++at_;
@@ -185,16 +184,33 @@ class JsonlSource::Parser {
     }
   }
 
-  void Member(const std::string& name) {
+  // A member's name: where it has no escape, as it stands in the line.
+  std::string_view Key() {
+    const std::size_t start = at_ + 1;
+    if (Next() == '"' && start <= text_.size()) {
+      const std::size_t end =
+          start + FindAny(text_.data() + start, text_.size() - start, '"', '\\', '"', true);
+      if (end < text_.size() && text_[end] == '"') {
+        at_ = end + 1;
+        return text_.substr(start, end - start);
+      }
+    }
+    Name name;
+    String(name);
+    key_ = std::move(name.text);
+    return key_;
+  }
+
+  void Member(std::string_view name) {
     EntryBuilder& builder = source_.builder_;
     if (name == "areas") {
       Expect('{', "an object of areas");
-      Members([this](const std::string& field) { Area(field); });
+      Members([this](std::string_view field) { Area(field); });
       return;
     }
     const std::optional<Column> column = ColumnNamed(name);
     if (!column) {
-      source_.WarnOfMember(name);
+      source_.WarnOfMember(std::string(name));
       Value();
       return;
     }
@@ -210,12 +226,12 @@ class JsonlSource::Parser {
   }
 
   // {"length": L, "area": "..."} for a text field.
-  void Area(const std::string& field) {
+  void Area(std::string_view field) {
     const std::optional<Column> column = ColumnNamed(field);
-    if (!column || IsDate(*column)) Fail("\"" + field + "\" has no area");
+    if (!column || IsDate(*column)) Fail("\"" + std::string(field) + "\" has no area");
     bool area = false, length = false;
     Expect('{', "an object for an area");
-    Members([&](const std::string& name) {
+    Members([&](std::string_view name) {
       if (name == "area") {
         String(source_.builder_.BeginArea(*column));
         source_.builder_.EndArea();
@@ -227,7 +243,9 @@ class JsonlSource::Parser {
         Value();
       }
     });
-    if (!area || !length) Fail("the area of \"" + field + R"(" needs its "length" and "area")");
+    if (!area || !length) {
+      Fail("the area of \"" + std::string(field) + R"(" needs its "length" and "area")");
+    }
   }
 
   bool Null() {
@@ -254,7 +272,7 @@ class JsonlSource::Parser {
       String(nothing);
     } else if (c == '{') {
       ++at_;
-      Members([this](const std::string&) { Value(); });
+      Members([this](std::string_view) { Value(); });
     } else if (c == '[') {
       ++at_;
       SkipSpace();
@@ -362,6 +380,7 @@ class JsonlSource::Parser {
   JsonlSource& source_;
   std::string_view text_;
   std::size_t at_ = 0;
+  std::string key_;  // a name with escapes, unescaped
 };
 
 JsonlSource::JsonlSource(InputFile& text, ImportStamp& stamp, Warnings& warnings)

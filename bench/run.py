@@ -27,6 +27,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 CHECKSUMS = HERE / "checksums.txt"
+CHECK_FORMATS = HERE.parent / "tests" / "e2e" / "check_formats.py"
 ENTRY = 173
 FROZEN_CLOCK = "2026-01-01 00:00:00"  # the import's stamp, for outputs that can be checked
 
@@ -165,37 +166,49 @@ class Bench:
             command = ["faketime", "-f", FROZEN_CLOCK] + command
         return command
 
-    def measure(self, size, job, switch, source, output):
+    def measure(self, size, job, arguments, source, output, to_stdout=False, with_cat=True):
+        """Times `vorn ARGUMENTS` reading `source` and writing `output` (its standard output
+        when `to_stdout`), alternately with cat and, for the old switches, the baseline."""
+        command = [self.vorn] + arguments
+        stdout = self.work / output if to_stdout else None
         ref_times, job_times, base_times = [], [], []
         for _ in range(self.args.runs):
-            remove(self.work / "OUT")
-            ref_times.append(timed(["cat", source.name], self.work, self.work / "OUT")[0])
-            remove(self.work / "OUT")
-            if self.baseline:
+            if with_cat:
+                remove(self.work / "OUT")
+                ref_times.append(timed(["cat", source.name], self.work, self.work / "OUT")[0])
+                remove(self.work / "OUT")
+            if self.baseline and not to_stdout:
                 remove(self.work / output)
-                wall, code = timed([self.baseline, switch + source.name], self.work)
+                wall, code = timed([self.baseline] + arguments, self.work)
                 if code != 0:
                     self.failures.append(f"baseline {job} at {size_name(size)} ended with {code}")
                 base_times.append(wall)
             remove(self.work / output)
-            wall, code = timed(self.vorn_command(switch, source.name), self.work)
+            wall, code = timed(command, self.work, stdout)
             if code != 0:
                 self.failures.append(f"{job} at {size_name(size)} ended with {code}")
             job_times.append(wall)
         out_bytes = (self.work / output).stat().st_size
         floor_times = self.floor(source, out_bytes)
-        remove(self.work / output)
-        rss = peak_rss_kib(self.vorn_command(switch, source.name), self.work)
-        remove(self.work / "OUT")
-        ref_rss = peak_rss_kib(["cat", source.name], self.work, self.work / "OUT")
-        entries = size // ENTRY if job != "/B:" else (self.work / output).stat().st_size // ENTRY
+        keep = self.work / "KEPT"
+        os.replace(self.work / output, keep)
+        rss = peak_rss_kib(command, self.work, stdout)
+        os.replace(keep, self.work / output)
+        ref_rss = None
+        if with_cat:
+            remove(self.work / "OUT")
+            ref_rss = peak_rss_kib(["cat", source.name], self.work, self.work / "OUT")
+            remove(self.work / "OUT")
+        # Entries: those of the list read, or else of the list written.
+        reads_list = source.suffix.upper() == ".BBS"
+        entries = (source.stat().st_size if reads_list else out_bytes) // ENTRY
         row = {
             "size": size, "job": job, "times": job_times, "ref": ref_times,
             "floor": floor_times, "base": base_times, "rss_kib": rss, "ref_rss_kib": ref_rss,
             "entries": entries,
         }
         row["job_s"] = statistics.median(job_times)
-        row["ratio"] = row["job_s"] / statistics.median(ref_times)
+        row["ratio"] = row["job_s"] / statistics.median(ref_times) if ref_times else None
         row["floor_ratio"] = row["job_s"] / statistics.median(floor_times)
         row["ns_per_entry"] = row["job_s"] / max(entries, 1) * 1e9
         self.rows.append(row)
@@ -235,14 +248,55 @@ class Bench:
         for job, switch, source, output in (("/RT:", "/RT:", lst, "LIST.TXT"),
                                             ("/T:", "/T:", lst, "LIST.TXT"),
                                             ("/B:", "/B:", raw, "RAW.BBS")):
-            self.measure(size, job, switch, source, output)
+            self.measure(size, job, [switch + source.name], source, output)
             if job == "/B:":  # the stamp of a known moment, for a checkable output
                 subprocess.run(self.vorn_command(switch, source.name, frozen=True), cwd=self.work,
                                stdout=subprocess.DEVNULL, env=dict(os.environ, TZ="UTC"), check=True)
             self.verify(size, job, output, job)
             if size == min(self.sizes):
                 self.check_model(job, source, output)
+            remove(self.work / output)
         self.round_trip(size, lst)
+        remove(raw)
+        if not self.args.old_only:
+            self.run_new_command_line(size, lst)
+
+    def run_new_command_line(self, size, lst):
+        """The conversions of the new command line: the writers from the list, then the
+        readers from what the writers made, each output to standard output."""
+        writers = (("-t csv", "csv", "OUT.csv"), ("-t jsonl", "jsonl", "OUT.jsonl"),
+                   ("-t report", "report", "OUT.report"), ("-t raw", "raw", "OUT.raw"))
+        for job, format_name, output in writers:
+            self.measure(size, job, ["-t", format_name, lst.name], lst, output, to_stdout=True,
+                         with_cat=False)
+        if size == min(self.sizes):
+            outputs = [str(self.work / name) for name in ("OUT.csv", "OUT.jsonl", "OUT.report",
+                                                          "OUT.raw")]
+            checked = subprocess.run([sys.executable, str(CHECK_FORMATS), str(lst)] + outputs,
+                                     capture_output=True, text=True)
+            self.check("the new command line's writers: " + checked.stdout + checked.stderr,
+                       checked.returncode == 0)
+        remove(self.work / "OUT.report")
+        for job, format_name, source_name in (("-f csv -t list", "csv", "OUT.csv"),
+                                              ("-f jsonl -t list", "jsonl", "OUT.jsonl"),
+                                              ("-f raw -t list", "raw", "OUT.raw")):
+            source = self.work / source_name
+            self.measure(size, job, ["-f", format_name, "-t", "list", source_name], source,
+                         "BACK.BBS", to_stdout=True, with_cat=False)
+            back = self.work / "BACK.BBS"
+            if format_name == "jsonl":  # lossless
+                self.check(f"{job} at {size_name(size)} did not give the list back",
+                           sha256(back) == sha256(lst))
+            else:  # the same text again from the list read back
+                again = self.work / "AGAIN"
+                with open(again, "wb") as out:
+                    subprocess.run([self.vorn, "-t", format_name, "BACK.BBS"], cwd=self.work,
+                                   stdout=out, check=True)
+                self.check(f"{job} at {size_name(size)} did not read back what was written",
+                           sha256(again) == sha256(source))
+                remove(again)
+            remove(back)
+            remove(source)
 
     def check_model(self, job, source, output):
         data = (self.work / source).read_bytes()
@@ -324,12 +378,15 @@ class Bench:
         for r in self.rows:
             extra = ""
             if self.baseline:
-                extra = (f" | {spread(r['base'])} | "
-                         f"{r['job_s'] / statistics.median(r['base']):.2f}")
+                extra = (f" | {spread(r['base'])} | {r['job_s'] / statistics.median(r['base']):.2f}"
+                         if r["base"] else " | | ")
+            cat = spread(r["ref"]) if r["ref"] else ""
+            cat_ratio = f"{r['ratio']:.2f}" if r["ratio"] is not None else ""
+            cat_rss = f"{r['ref_rss_kib'] / 1024:.1f} MiB" if r["ref_rss_kib"] else ""
             print(f"| {size_name(r['size'])} | `{r['job']}` | {spread(r['times'])} | "
-                  f"{spread(r['ref'])} | {spread(r['floor'])} | {r['ratio']:.2f} | "
+                  f"{cat} | {spread(r['floor'])} | {cat_ratio} | "
                   f"{r['floor_ratio']:.2f}{extra} | {r['ns_per_entry']:.1f} | "
-                  f"{r['rss_kib'] / 1024:.1f} MiB | {r['ref_rss_kib'] / 1024:.1f} MiB |")
+                  f"{r['rss_kib'] / 1024:.1f} MiB | {cat_rss} |")
         by_job = {}
         for r in self.rows:
             by_job.setdefault(r["job"], {})[r["size"]] = r["ns_per_entry"]
@@ -364,9 +421,12 @@ def main():
     parser.add_argument("--record", action="store_true", help="write bench/checksums.txt")
     parser.add_argument("--build", default=str(HERE.parent / "build" / "release"))
     parser.add_argument("--baseline", help="a folder with another vorn to time beside this one")
+    parser.add_argument("--old-only", action="store_true",
+                        help="only the old switches, not the new command line's conversions")
     args = parser.parse_args()
 
     sizes = [parse_size(s) for s in args.sizes.split(",")] + ([4 << 30] if args.big else [])
+    # The list, JSON Lines of it (the largest text), an output and a copy at once.
     needed = 6 * max(sizes) + args.terminal_entries * ENTRY * 2
     shm = Path("/dev/shm")
     base = shm if shm.is_dir() and shutil.disk_usage(shm).free > needed else None

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/numbered_error.h"
+#include "support/raised.h"
 #include "support/temp_dir.h"
 
 namespace vorn {
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
-
-ErrorNumber FailureOf(const auto& call) {
-  try {
-    call();
-  } catch (const NumberedError& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 std::size_t FilesIn(const fs::path& dir) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
@@ -54,7 +46,7 @@ TEST(JobOutput, RefusesItsOwnInputUnlessItMayReplaceIt) {
   fs::create_hard_link(dir / "list", dir / "other name");
   InputFile input = InputFile::Open((dir / "list").string());
   for (const char* name : {"list", "other name"}) {
-    EXPECT_EQ(FailureOf([&] {
+    EXPECT_EQ(testing::NumberRaisedBy([&] {
                 JobOutput::ForInput(input, (dir / name).string(), SameFileRule::kRefuse, name);
               }),
               error::kFileAlreadyOpen)
@@ -63,7 +55,7 @@ TEST(JobOutput, RefusesItsOwnInputUnlessItMayReplaceIt) {
   // A read-only input too: the refusal is 55, not the refused open.
   fs::permissions(dir / "list", fs::perms::owner_read);
   if (::geteuid() != 0) {
-    EXPECT_EQ(FailureOf([&] {
+    EXPECT_EQ(testing::NumberRaisedBy([&] {
                 JobOutput::ForInput(input, (dir / "list").string(), SameFileRule::kRefuse, "L");
               }),
               error::kFileAlreadyOpen);
@@ -141,7 +133,7 @@ TEST(JobOutput, RefusesTheFileThatStandardOutputWritesBeforeEmptyingIt) {
   ErrorNumber number = 0;
   {
     const StandardOutputTo redirected(dir / "screen");
-    number = FailureOf(
+    number = testing::NumberRaisedBy(
         [&] { JobOutput::ForInput(input, (dir / "screen").string(), SameFileRule::kRefuse, "S"); });
   }
   EXPECT_EQ(number, error::kFileAlreadyOpen);

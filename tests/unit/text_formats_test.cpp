@@ -11,6 +11,7 @@
 #include "convert/jsonl_format.h"
 #include "platform/numbered_error.h"
 #include "support/entry_bytes.h"
+#include "support/raised.h"
 #include "support/temp_dir.h"
 
 namespace vorn {
@@ -106,15 +107,6 @@ std::vector<ListRecord> ReadAll(const std::string& text, Recording& warnings) {
   return entries;
 }
 
-ErrorNumber FailureOf(const auto& call) {
-  try {
-    call();
-  } catch (const NumberedError& failure) {
-    return failure.number();
-  }
-  return 0;
-}
-
 std::string Text(const ListRecord& entry, CountedText field) {
   return std::string(TextOf(entry, field));
 }
@@ -164,7 +156,7 @@ TEST(CsvSource, TellsOfCutTextsAndFieldsBeyondTheHeader) {
 TEST(CsvSource, RefusesWhatIsNotCsvOfAList) {
   Recording warnings;
   const auto read = [&](const std::string& text) {
-    return FailureOf([&] { ReadAll<CsvSource>(text, warnings); });
+    return testing::NumberRaisedBy([&] { ReadAll<CsvSource>(text, warnings); });
   };
   EXPECT_EQ(read("phone\r\n\"never closed\r\n"), error::kInputPastEnd);
   EXPECT_EQ(read("phone,Phone\r\nx,y\r\n"), error::kBadFileMode);
@@ -212,7 +204,8 @@ TEST(JsonlSource, RefusesWhatIsNotJsonOfAList) {
         "{\"phone\":\"a\tb\"}\n", "{\"phone\":\"\\q\"}\n",
         "{\"areas\":{\"phone\":{\"area\":\"x\"}}}\n", "{\"areas\":{\"first_recorded\":{}}}\n",
         "{\"last_edited\":\"soon\"}\n"}) {
-    EXPECT_EQ(FailureOf([&] { ReadAll<JsonlSource>(text, warnings); }), error::kBadFileMode)
+    EXPECT_EQ(testing::NumberRaisedBy([&] { ReadAll<JsonlSource>(text, warnings); }),
+              error::kBadFileMode)
         << text;
   }
 }

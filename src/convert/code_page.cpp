@@ -180,6 +180,12 @@ void AreaFiller::Append(std::string_view utf8) noexcept {
     if ((byte & 0xE0) == 0xC0) {
       StartCharacter(byte & 0x1Fu, 1, 0x80);
     } else if ((byte & 0xF0) == 0xE0) {
+      // ␀, the zero byte that pads many a list's areas, is the commonest of them.
+      if (byte == 0xE2 && i + 1 < utf8.size() && utf8[i] == '\x90' && utf8[i + 1] == '\x80') {
+        Store(0);
+        i += 2;
+        continue;
+      }
       // The table's glyphs are three bytes each: whole in the piece, read at once.
       if (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80 &&
           (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {

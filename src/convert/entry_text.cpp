@@ -60,26 +60,11 @@ std::optional<Column> ColumnNamed(std::string_view name) noexcept {
 }
 
 CountedText FieldOf(Column column) noexcept {
-  switch (column) {
-    case Column::kPhone:
-      return kPhoneNumber;
-    case Column::kSystem:
-      return kSystemName;
-    case Column::kSysop:
-      return kSysopName;
-    case Column::kDescription:
-      return kDescription;
-    case Column::kSpeed:
-      return kMaxModemSpeed;
-    case Column::kSoftware:
-      return kSoftware;
-    case Column::kAddedBy:
-      return kAddedBy;
-    case Column::kFirstRecorded:
-    case Column::kLastEdited:
-      break;
-  }
-  return {0, 0};
+  // In the order of the columns; the dates have no text field.
+  static constexpr std::array<CountedText, kColumnCount> kFields{
+      kPhoneNumber, kSystemName, kSysopName, kDescription, kMaxModemSpeed,
+      kSoftware,    {0, 0},      {0, 0},     kAddedBy};
+  return kFields[static_cast<std::size_t>(column)];
 }
 
 std::size_t DateOffsetOf(Column column) noexcept {
@@ -158,7 +143,7 @@ void EntryBuilder::EndText() {
   if (area_given_[index]) return;
   SetTrimmedLength(entry_, FieldOf(current_));
   given_.set(index);
-  Tell(result, current_);
+  if (result.cut || result.without_byte != 0 || result.not_utf8) Tell(result, current_);
 }
 
 AreaFiller& EntryBuilder::BeginArea(Column column) {

@@ -108,7 +108,26 @@ inline std::size_t TrimmedLength(std::string_view text) noexcept {
 // size costs a few stores.)
 inline char* BlankArea(ListRecord& entry, CountedText field) {
   char* area = entry.CharacterArea(field);
-  std::memset(area, ' ', field.capacity);
+  // A fill of a size the compiler knows is a few stores; the fields have five widths.
+  switch (field.capacity) {
+    case 4:
+      std::memset(area, ' ', 4);
+      break;
+    case 8:
+      std::memset(area, ' ', 8);
+      break;
+    case 20:
+      std::memset(area, ' ', 20);
+      break;
+    case 30:
+      std::memset(area, ' ', 30);
+      break;
+    case 36:
+      std::memset(area, ' ', 36);
+      break;
+    default:
+      std::memset(area, ' ', field.capacity);
+  }
   return area;
 }
 

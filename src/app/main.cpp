@@ -6,8 +6,10 @@
 #include "app/program.h"
 #include "platform/console.h"
 #include "platform/signal_cleanup.h"
+#include "platform/system_calls.h"
 
 int main(int argc, char** argv) {
+  vorn::sys::ReserveStandardDescriptors();
   vorn::SignalCleanup::Install();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (vorn::UsesModernCommandLine(arguments)) return vorn::RunModernProgram(arguments);

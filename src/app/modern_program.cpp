@@ -32,6 +32,7 @@ ErrorNumber StrictNumber(Loss loss) {
     case Loss::kNotUtf8:
     case Loss::kRawTextCannotCarry:
     case Loss::kIgnoredColumn:
+    case Loss::kTextUnlikeArea:
       return error::kBadFileMode;
   }
   return error::kBadFileMode;
@@ -51,6 +52,8 @@ std::string_view Plural(Loss loss) {
       return "fields that raw text in code page 437 does not give back";
     case Loss::kIgnoredColumn:
       return "columns passed over";
+    case Loss::kTextUnlikeArea:
+      return "texts unlike their areas";
   }
   return "";
 }
@@ -68,6 +71,8 @@ std::string_view Consequence(Loss loss) {
       return ", stored as ?";
     case Loss::kRawTextCannotCarry:
       return ", written as it is";
+    case Loss::kTextUnlikeArea:
+      return ", the area kept";
   }
   return "";
 }

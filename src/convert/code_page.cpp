@@ -131,6 +131,11 @@ void AreaFiller::Begin(char* area, std::size_t capacity) noexcept {
 }
 
 void AreaFiller::AppendCharacter(char32_t character) noexcept {
+  // A character cut short by this one is bytes that are not UTF-8, and comes first.
+  if (pending_left_ > 0) {
+    pending_left_ = 0;
+    NotUtf8();
+  }
   const std::optional<unsigned char> byte = ByteForCharacter(character);
   if (byte) {
     Store(*byte);

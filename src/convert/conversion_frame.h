@@ -37,7 +37,7 @@ void CopyEntries(Source& source, Sink& sink, JobProgress& progress) {
     const ListRecord* entry = source.Next();
     if (entry == nullptr) {
       sink.Flush();
-      RaiseError(error::kInputPastEnd, source.name());
+      RaiseError(error::kInputPastEnd, source.name(), source.WhereInputEnded());
     }
     sink.Write(*entry);
   }

@@ -114,15 +114,16 @@ void CsvSource::BeginField(std::size_t index, bool header) {
     name_.clear();
     return;
   }
-  if (index >= columns_.size()) {
+  if (index == 0) next_known_ = 0;
+  if (index >= header_columns_) {
     target_ = Target::kBeyond;
     return;
   }
-  if (!columns_[index]) {
+  if (next_known_ == known_count_ || known_[next_known_].index != index) {
     target_ = Target::kNowhere;
     return;
   }
-  column_ = *columns_[index];
+  column_ = known_[next_known_++].column;
   if (IsDate(column_)) {
     target_ = Target::kDate;
     date_length_ = 0;
@@ -147,6 +148,8 @@ void CsvSource::Append(std::string_view run) {
       date_length_ += run.size();
       return;
     case Target::kName:
+      // Blanks before a name do not count against the length kept of it.
+      if (name_.empty()) run.remove_prefix(std::min(run.find_first_not_of(' '), run.size()));
       if (name_.size() < 256) name_.append(run.substr(0, 256));
       return;
     case Target::kNowhere:
@@ -159,18 +162,20 @@ void CsvSource::EndField() {
   switch (target_) {
     case Target::kName: {
       const std::optional<Column> column = ColumnNamed(Folded(name_));
+      const std::uint64_t index = header_columns_++;
       if (!column) {
         warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",
                        "the column \"" + name_ + "\" is no field of a list");
+        return;
       }
-      for (const std::optional<Column>& before : columns_) {
-        if (column && before == column) {
+      for (std::size_t i = 0; i < known_count_; ++i) {
+        if (known_[i].column == *column) {
           RaiseError(error::kBadFileMode, text_.name(),
-                     "line " + std::to_string(line_) + ": the column \"" +
+                     "line " + std::to_string(row_line_) + ": the column \"" +
                          std::string(NameOf(*column)) + "\" comes twice");
         }
       }
-      columns_.push_back(column);
+      known_[known_count_++] = {index, *column};
       return;
     }
     case Target::kText:
@@ -186,7 +191,7 @@ void CsvSource::EndField() {
         warned_beyond_ = true;
         warnings_.Warn(
             Loss::kIgnoredColumn, text_.name(), rows_, "",
-            "fields beyond the header's " + std::to_string(columns_.size()) + " columns");
+            "fields beyond the header's " + std::to_string(header_columns_) + " columns");
       }
       return;
     case Target::kNowhere:
@@ -199,6 +204,7 @@ bool CsvSource::ReadRow(bool header) {
   State state = State::kStart;
   std::size_t field = 0;
   bool any = false;
+  row_line_ = line_;
   BeginField(field, header);
   for (std::string_view chunk = text_.Peek(); !chunk.empty(); chunk = text_.Peek()) {
     std::size_t i = 0;

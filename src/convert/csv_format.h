@@ -59,7 +59,17 @@ class CsvSource final : public EntrySource {
   InputFile& text_;
   Warnings& warnings_;
   EntryBuilder builder_;
-  std::vector<std::optional<Column>> columns_;  // what each column of the header is
+  // The header's columns that name fields, in header order, and how many columns it has:
+  // as little as that, however wide the header.
+  struct KnownColumn {
+    std::uint64_t index;
+    Column column;
+  };
+  std::array<KnownColumn, kColumnCount> known_{};
+  std::size_t known_count_ = 0;
+  std::uint64_t header_columns_ = 0;
+  std::size_t next_known_ = 0;  // the first known column at or after the field being read
+  std::uint64_t row_line_ = 1;  // the line the row being read starts on
   bool header_read_ = false;
   bool warned_beyond_ = false;
   std::uint64_t rows_ = 0;

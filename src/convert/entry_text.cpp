@@ -93,7 +93,11 @@ char* PutIsoDate(char* out, Timestamp stamp) noexcept {
   return PutTwoDigits(out, time.second);
 }
 
-std::optional<Timestamp> ParseIsoDate(std::string_view text) {
+namespace {
+
+// The calendar time of a text of the picture YYYY-MM-DDTHH:MM:SS (a blank for the T), or
+// nothing when it is none or names no real moment.
+std::optional<CalendarTime> ReadIsoCalendar(std::string_view text) {
   if (text.size() != kIsoDateSize || text[4] != '-' || text[7] != '-' ||
       (text[10] != 'T' && text[10] != ' ') || text[13] != ':' || text[16] != ':') {
     return std::nullopt;
@@ -113,7 +117,25 @@ std::optional<Timestamp> ParseIsoDate(std::string_view text) {
   time.month = month;
   time.day = day;
   time.year = year - 1900;
-  return CalendarToTimestamp(time);
+  return time;
+}
+
+}  // namespace
+
+bool IsIsoDateBeyondStamps(std::string_view text) {
+  if (!ReadIsoCalendar(text)) return false;
+  // Texts of one picture compare as the moments they spell.
+  std::array<char, kIsoDateSize> date{};
+  std::memcpy(date.data(), text.data(), kIsoDateSize);
+  date[10] = 'T';
+  const std::string_view moment(date.data(), date.size());
+  return moment < kEarliestIsoDate || moment > kLatestIsoDate;
+}
+
+std::optional<Timestamp> ParseIsoDate(std::string_view text) {
+  const std::optional<CalendarTime> time = ReadIsoCalendar(text);
+  if (!time) return std::nullopt;
+  return CalendarToTimestamp(*time);
 }
 
 Timestamp ImportStamp::Get() {
@@ -125,14 +147,20 @@ void EntryBuilder::Begin(std::uint64_t number) {
   number_ = number;
   given_.reset();
   area_given_.reset();
+  untold_given_.reset();
+  unlike_area_.reset();
 }
 
 AreaFiller& EntryBuilder::BeginText(Column column) {
   current_ = column;
   const CountedText field = FieldOf(column);
-  // A field whose whole area was given keeps it; its text only goes through the motions.
-  char* area =
-      area_given_[static_cast<std::size_t>(column)] ? scratch_.data() : BlankArea(entry_, field);
+  // A field whose whole area was given keeps it; its text goes aside, to be compared.
+  char* area = scratch_.data();
+  if (area_given_[static_cast<std::size_t>(column)]) {
+    std::memset(area, ' ', field.capacity);
+  } else {
+    area = BlankArea(entry_, field);
+  }
   filler_.Begin(area, field.capacity);
   return filler_;
 }
@@ -140,10 +168,38 @@ AreaFiller& EntryBuilder::BeginText(Column column) {
 void EntryBuilder::EndText() {
   const AreaFiller::Result result = filler_.Finish();
   const auto index = static_cast<std::size_t>(current_);
-  if (area_given_[index]) return;
+  if (area_given_[index]) return CompareWithArea(current_, scratch_.data());
   SetTrimmedLength(entry_, FieldOf(current_));
   given_.set(index);
-  if (result.cut || result.without_byte != 0 || result.not_utf8) Tell(result, current_);
+  // An area given after the text makes what the text lost moot.
+  Defer(result, current_);
+}
+
+void EntryBuilder::AreaBegins(Column column) {
+  const CountedText field = FieldOf(column);
+  // A text given before the area is kept aside to be compared with it.
+  if (given_[static_cast<std::size_t>(column)]) {
+    std::memcpy(scratch_.data(), entry_.Characters(field).data(), field.capacity);
+  }
+  area_given_.set(static_cast<std::size_t>(column));
+  untold_given_.reset(static_cast<std::size_t>(column));
+}
+
+void EntryBuilder::AreaEnds(Column column) {
+  const auto index = static_cast<std::size_t>(column);
+  if (given_[index]) {
+    given_.reset(index);
+    CompareWithArea(column, scratch_.data());
+  }
+}
+
+void EntryBuilder::CompareWithArea(Column column, const char* text) {
+  const CountedText field = FieldOf(column);
+  std::string_view written(text, field.capacity);
+  written = written.substr(0, written.find_last_not_of(' ') + 1);
+  std::string_view area = TextOf(entry_, field);
+  area = area.substr(0, area.find_last_not_of(' ') + 1);
+  if (written != area) unlike_area_.set(static_cast<std::size_t>(column));
 }
 
 AreaFiller& EntryBuilder::BeginArea(Column column) {
@@ -159,21 +215,42 @@ void EntryBuilder::SetLengthByte(Column column, unsigned length_byte) {
   entry_.SetLengthByte(FieldOf(column), static_cast<std::uint8_t>(length_byte));
 }
 
-void EntryBuilder::EndArea() { Tell(filler_.Finish(), current_); }
+void EntryBuilder::EndArea() { Defer(filler_.Finish(), current_); }
+
+void EntryBuilder::Defer(const AreaFiller::Result& result, Column column) {
+  if (!result.cut && result.without_byte == 0 && !result.not_utf8) return;
+  untold_[static_cast<std::size_t>(column)] = result;
+  untold_given_.set(static_cast<std::size_t>(column));
+}
 
 void EntryBuilder::SetDate(Column column, std::string_view text) {
+  const std::string where = "entry " + std::to_string(number_) + ", " + std::string(NameOf(column));
+  if (IsIsoDateBeyondStamps(text)) {
+    RaiseError(error::kMathOverflow, subject_,
+               where + ": " + std::string(text) + " is not from " + std::string(kEarliestIsoDate) +
+                   " to " + std::string(kLatestIsoDate) + ", the moments a list can hold");
+  }
   const std::optional<Timestamp> stamp = ParseIsoDate(text);
   if (!stamp) {
-    RaiseError(error::kBadFileMode, subject_,
-               "entry " + std::to_string(number_) + ", " + std::string(NameOf(column)) +
-                   ": not a date (YYYY-MM-DDTHH:MM:SS): \"" + std::string(text.substr(0, 40)) +
-                   "\"");
+    RaiseError(
+        error::kBadFileMode, subject_,
+        where + ": not a date (YYYY-MM-DDTHH:MM:SS): \"" + std::string(text.substr(0, 40)) + "\"");
   }
   entry_.SetStamp(DateOffsetOf(column), *stamp);
   given_.set(static_cast<std::size_t>(column));
 }
 
 const ListRecord& EntryBuilder::Finish() {
+  if (untold_given_.any() || unlike_area_.any()) {
+    for (std::size_t i = 0; i < kColumnCount; ++i) {
+      const auto column = static_cast<Column>(i);
+      if (untold_given_[i]) Tell(untold_[i], column);
+      if (unlike_area_[i]) {
+        warnings_.Warn(Loss::kTextUnlikeArea, subject_, number_, NameOf(column),
+                       "the text says otherwise than the field's area");
+      }
+    }
+  }
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     if (given_[i] || area_given_[i]) continue;
     const auto column = static_cast<Column>(i);

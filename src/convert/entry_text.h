@@ -61,6 +61,10 @@ char* PutIsoDate(char* out, Timestamp stamp) noexcept;
 // The stamp of such a text (a blank for the "T" is taken too); nothing when it is not a
 // date. Raises 6 for a moment a stamp cannot hold.
 std::optional<Timestamp> ParseIsoDate(std::string_view text);
+// The first and last moments a stamp holds, and whether a date's text is outside them.
+inline constexpr std::string_view kEarliestIsoDate = "1901-12-13T20:45:52";
+inline constexpr std::string_view kLatestIsoDate = "2038-01-19T03:14:07";
+bool IsIsoDateBeyondStamps(std::string_view text);
 
 // One reading of the clock for the whole run, taken when an entry first needs it: the
 // stamp of entries that carry no dates, as the raw import gives every entry.
@@ -88,27 +92,40 @@ class EntryBuilder {
   void EndText();
   // A date column's value; raises 54 when it is not a date.
   void SetDate(Column column, std::string_view text);
-  // A text field's whole area and its length byte, as a lossless format carries them; the
-  // field's text, given before or after, is then not used.
+  // A text field's whole area and its length byte, as a lossless format carries them,
+  // between AreaBegins and AreaEnds. The field's text, given before or after, is then not
+  // used; a text that says otherwise than the area is told of.
+  void AreaBegins(Column column);
   AreaFiller& BeginArea(Column column);
   void EndArea();
   void SetLengthByte(Column column, unsigned length_byte);
+  void AreaEnds(Column column);
   const ListRecord& Finish();
 
   std::uint64_t number() const noexcept { return number_; }
 
  private:
   void Tell(const AreaFiller::Result& result, Column column);
+  // What a text or an area lost, kept to be told when the entry is finished.
+  void Defer(const AreaFiller::Result& result, Column column);
+  // Tells of a text, stored in `text` by the write rule, that the area of `column` does
+  // not give.
+  void CompareWithArea(Column column, const char* text);
 
   ImportStamp& stamp_;
   Warnings& warnings_;
   const std::string& subject_;
   ListRecord entry_;
-  std::array<char, 40> scratch_{};  // where a text goes that an area has replaced
+  std::array<char, 40> scratch_{};  // a text beside an area, kept to compare with it
   AreaFiller filler_;
   std::uint64_t number_ = 0;
   std::bitset<kColumnCount> given_;
   std::bitset<kColumnCount> area_given_;
+  // What the texts could not carry over exactly, and which say otherwise than their areas:
+  // told once the entry is finished, in the order of the columns.
+  std::array<AreaFiller::Result, kColumnCount> untold_{};
+  std::bitset<kColumnCount> untold_given_;
+  std::bitset<kColumnCount> unlike_area_;
   Column current_ = Column::kPhone;
 };
 

@@ -1,8 +1,10 @@
 #include "convert/jsonl_format.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "convert/export_raw.h"
 #include "platform/numbered_error.h"
@@ -204,16 +206,19 @@ class JsonlSource::Parser {
   void Member(std::string_view name) {
     EntryBuilder& builder = source_.builder_;
     if (name == "areas") {
+      if (std::exchange(areas_seen_, true)) return Repeated(name);
       Expect('{', "an object of areas");
-      Members([this](std::string_view field) { Area(field); });
+      std::bitset<kColumnCount> fields;
+      Members([&](std::string_view field) { Area(field, fields); });
       return;
     }
     const std::optional<Column> column = ColumnNamed(name);
     if (!column) {
-      source_.WarnOfMember(std::string(name));
-      Value();
-      return;
+      source_.WarnOfMember("the member \"" + std::string(name) + "\" is no field of a list");
+      return Value();
     }
+    if (members_seen_.test(static_cast<std::size_t>(*column))) return Repeated(name);
+    members_seen_.set(static_cast<std::size_t>(*column));
     if (Null()) return;  // absent
     if (IsDate(*column)) {
       ShortText date;
@@ -225,27 +230,41 @@ class JsonlSource::Parser {
     builder.EndText();
   }
 
+  // A member given a second time: the first one counts.
+  void Repeated(std::string_view name) {
+    source_.WarnOfMember("the member \"" + std::string(name) + "\" comes twice");
+    Value();
+  }
+
   // {"length": L, "area": "..."} for a text field.
-  void Area(std::string_view field) {
+  void Area(std::string_view field, std::bitset<kColumnCount>& fields) {
     const std::optional<Column> column = ColumnNamed(field);
     if (!column || IsDate(*column)) Fail("\"" + std::string(field) + "\" has no area");
+    if (fields.test(static_cast<std::size_t>(*column))) return Repeated(field);
+    fields.set(static_cast<std::size_t>(*column));
     bool area = false, length = false;
     Expect('{', "an object for an area");
+    EntryBuilder& builder = source_.builder_;
+    builder.AreaBegins(*column);
     Members([&](std::string_view name) {
-      if (name == "area") {
-        String(source_.builder_.BeginArea(*column));
-        source_.builder_.EndArea();
+      if (name == "area" && !area) {
+        String(builder.BeginArea(*column));
+        builder.EndArea();
         area = true;
-      } else if (name == "length") {
-        source_.builder_.SetLengthByte(*column, Number(255));
+      } else if (name == "length" && !length) {
+        builder.SetLengthByte(*column, Number(255));
         length = true;
+      } else if (name == "area" || name == "length") {
+        Repeated(name);
       } else {
+        source_.WarnOfMember("the member \"" + std::string(name) + "\" is no part of an area");
         Value();
       }
     });
     if (!area || !length) {
       Fail("the area of \"" + std::string(field) + R"(" needs its "length" and "area")");
     }
+    builder.AreaEnds(*column);
   }
 
   bool Null() {
@@ -260,44 +279,81 @@ class JsonlSource::Parser {
     while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9' && at_ - start < 4) {
       number = number * 10 + static_cast<unsigned>(text_[at_++] - '0');
     }
-    if (at_ == start || number > largest) Fail("a number from 0 to " + std::to_string(largest));
+    const bool leading_zero = at_ - start > 1 && text_[start] == '0';
+    if (at_ == start || leading_zero || number > largest) {
+      Fail("a number from 0 to " + std::to_string(largest));
+    }
     return number;
   }
 
-  // Any value, passed over.
+  // Any value, passed over; checked all the same, as JSON.
   void Value() {
     const char c = Next();
     if (c == '"') {
       Discard nothing;
       String(nothing);
-    } else if (c == '{') {
-      ++at_;
-      Members([this](std::string_view) { Value(); });
-    } else if (c == '[') {
-      ++at_;
-      SkipSpace();
-      if (Next() == ']') {
-        ++at_;
-        return;
-      }
-      for (;;) {
-        SkipSpace();
-        Value();
-        SkipSpace();
-        if (Next() == ',') {
-          ++at_;
-          continue;
-        }
-        Expect(']', "',' or ']'");
-        return;
-      }
-    } else {
-      const std::size_t start = at_;
-      while (at_ < text_.size() && std::strchr("+-.0123456789Eaeflnrstu", text_[at_]) != nullptr) {
-        ++at_;
-      }
-      if (at_ == start) Fail("a value");
+      return;
     }
+    if (c != '{' && c != '[') return Scalar();
+    // Nesting is bounded, so that a line of brackets cannot exhaust the stack.
+    if (++depth_ > kDeepestValue)
+      Fail("values nested deeper than " + std::to_string(kDeepestValue));
+    ++at_;
+    if (c == '{') {
+      Members([this](std::string_view) { Value(); });
+    } else {
+      Elements();
+    }
+    --depth_;
+  }
+
+  // The values of an array whose "[" has been read.
+  void Elements() {
+    SkipSpace();
+    if (Next() == ']') {
+      ++at_;
+      return;
+    }
+    for (;;) {
+      SkipSpace();
+      Value();
+      SkipSpace();
+      if (Next() == ',') {
+        ++at_;
+        continue;
+      }
+      Expect(']', "',' or ']'");
+      return;
+    }
+  }
+
+  // true, false, null or a number as JSON spells one.
+  void Scalar() {
+    for (const std::string_view word : {"true", "false", "null"}) {
+      if (text_.substr(at_, word.size()) == word) {
+        at_ += word.size();
+        return;
+      }
+    }
+    const auto digits = [this] {
+      const std::size_t start = at_;
+      while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+      return at_ - start;
+    };
+    if (Next() == '-') ++at_;
+    const bool zero = Next() == '0';
+    const std::size_t integer = digits();
+    bool number = integer == 1 || (integer > 1 && !zero);
+    if (number && Next() == '.') {
+      ++at_;
+      number = digits() > 0;
+    }
+    if (number && (Next() == 'e' || Next() == 'E')) {
+      ++at_;
+      if (Next() == '+' || Next() == '-') ++at_;
+      number = digits() > 0;
+    }
+    if (!number) Fail("a value");
   }
 
   unsigned Hex4() {
@@ -357,16 +413,17 @@ class JsonlSource::Parser {
           break;
         case 'u': {
           char32_t character = Hex4();
-          // A surrogate pair spells one character beyond the first 65536.
-          if (character >= 0xD800 && character <= 0xDBFF && text_.substr(at_, 2) == "\\u") {
+          // A surrogate pair spells one character beyond the first 65536; a high surrogate
+          // without its low one stands alone, and the escape after it may start a pair.
+          while (character >= 0xD800 && character <= 0xDBFF && text_.substr(at_, 2) == "\\u") {
             at_ += 2;
             const unsigned low = Hex4();
             if (low >= 0xDC00 && low <= 0xDFFF) {
               character = 0x10000 + ((character - 0xD800) << 10) + (low - 0xDC00);
-            } else {
-              sink.AppendCharacter(character);
-              character = low;
+              break;
             }
+            sink.AppendCharacter(character);
+            character = low;
           }
           sink.AppendCharacter(character);
           break;
@@ -377,22 +434,29 @@ class JsonlSource::Parser {
     }
   }
 
+  static constexpr int kDeepestValue = 256;
+
   JsonlSource& source_;
   std::string_view text_;
   std::size_t at_ = 0;
   std::string key_;  // a name with escapes, unescaped
+  int depth_ = 0;
+  std::bitset<kColumnCount> members_seen_;
+  bool areas_seen_ = false;
 };
 
 JsonlSource::JsonlSource(InputFile& text, ImportStamp& stamp, Warnings& warnings)
     : text_(text), warnings_(warnings), builder_(stamp, warnings, text.name()) {}
 
-void JsonlSource::WarnOfMember(const std::string& name) {
-  if (std::find(warned_members_.begin(), warned_members_.end(), name) != warned_members_.end()) {
+void JsonlSource::WarnOfMember(const std::string& detail) {
+  // Each name is told of once; past a few dozen names, memory stays bounded and every
+  // further one is told of (and counted) as it comes.
+  constexpr std::size_t kNamesRemembered = 64;
+  if (std::find(warned_members_.begin(), warned_members_.end(), detail) != warned_members_.end()) {
     return;
   }
-  warned_members_.push_back(name);
-  warnings_.Warn(Loss::kIgnoredColumn, text_.name(), entries_ + 1, "",
-                 "the member \"" + name + "\" is no field of a list");
+  if (warned_members_.size() < kNamesRemembered) warned_members_.push_back(detail);
+  warnings_.Warn(Loss::kIgnoredColumn, text_.name(), entries_, "", detail);
 }
 
 bool JsonlSource::TakeLine() {

@@ -45,8 +45,8 @@ class JsonlSource final : public EntrySource {
 
   // The next line that is not empty, without its line end; false at the end of the input.
   bool TakeLine();
-  // A member that names no field, told of once an input.
-  void WarnOfMember(const std::string& name);
+  // A member passed over (no field's, or given twice), told of once an input.
+  void WarnOfMember(const std::string& detail);
 
   InputFile& text_;
   Warnings& warnings_;

@@ -224,10 +224,16 @@ const ListRecord* RawTextSource::Next() {
   }
   ++entries_;
   // The six fields of raw text are the first six columns of the text formats.
-  for (std::size_t i = 0; i < kRawTextFields.size(); ++i) {
-    if (!ReadTold(kRawTextFields[i], kColumnNames[i])) return nullptr;
+  for (lines_of_entry_ = 0; lines_of_entry_ < kRawTextFields.size(); ++lines_of_entry_) {
+    if (!ReadTold(kRawTextFields[lines_of_entry_], kColumnNames[lines_of_entry_])) return nullptr;
   }
   return &entry_;
+}
+
+std::string RawTextSource::WhereInputEnded() const {
+  if (stamp_ == nullptr) return "";
+  return "entry " + std::to_string(entries_) + ": the text ends after " +
+         std::to_string(lines_of_entry_) + " of its six lines; only CR ends a line";
 }
 
 }  // namespace vorn

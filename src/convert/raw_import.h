@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "convert/code_page.h"
@@ -40,6 +41,7 @@ class RawTextSource final : public EntrySource {
   bool HasNext() override { return (!started_ && stamp_ == nullptr) || !reader_.AtEndOfInput(); }
   const ListRecord* Next() override;
   const std::string& name() const override { return text_.name(); }
+  std::string WhereInputEnded() const override;
 
  private:
   template <CountedText Field>
@@ -57,6 +59,7 @@ class RawTextSource final : public EntrySource {
   TextEncoding encoding_ = TextEncoding::kCodePage437;
   Warnings* warnings_ = nullptr;
   std::uint64_t entries_ = 0;
+  std::size_t lines_of_entry_ = 0;  // of the modern reading's entry being read
   AreaFiller filler_;
   // A line's bytes before they are decoded: the widest field at four bytes a character.
   std::array<char, kAddedBy.capacity * 4> line_{};

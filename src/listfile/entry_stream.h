@@ -19,7 +19,8 @@ enum class Loss {
   kNoByteForCharacter,   // a character code page 437 has no byte for, stored as "?"
   kNotUtf8,              // bytes that are not UTF-8, stored as "?"
   kRawTextCannotCarry,   // a byte that raw text in code page 437 cannot give back
-  kIgnoredColumn,        // a column or member that is no field of a list
+  kIgnoredColumn,        // a column or member that is no field of a list, or is repeated
+  kTextUnlikeArea,       // a field's text beside its whole area that says otherwise
 };
 
 // Where a conversion tells of what it could not carry over exactly. The old jobs say
@@ -49,6 +50,8 @@ class EntrySource {
   virtual const ListRecord* Next() = 0;
   // What messages call the input.
   virtual const std::string& name() const = 0;
+  // Where the input ended inside an entry, for the message; "" when no more can be said.
+  virtual std::string WhereInputEnded() const { return ""; }
 };
 
 // Where a job's entries go: each is turned into the output's bytes as it comes.

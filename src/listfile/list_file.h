@@ -21,16 +21,26 @@ inline void WriteEntry(OutputFile& list, const ListRecord& entry) {
   std::memcpy(list.Claim(kEntrySize), entry.bytes.data(), kEntrySize);
 }
 
-// A list read as the old jobs read it: the whole entries it held when it was opened, in
-// file order; a file that shrinks meanwhile reads zero bytes for what it lost.
+// A list read as the old jobs read it: the whole entries a file held when it was opened,
+// in file order; a file that shrinks meanwhile reads zero bytes for what it lost, and a
+// device, which has no length, holds none. A FIFO has no length until it ends, so it is
+// read to its end instead, whole entries only, as a file's short tail is never read.
 class ListSource final : public EntrySource {
  public:
-  explicit ListSource(InputFile& list) : list_(list), entries_(EntryCount(list)) {}
+  explicit ListSource(InputFile& list)
+      : list_(list), entries_(EntryCount(list)), counted_(!list.is_pipe()) {}
 
-  bool HasNext() override { return read_ < entries_; }
+  bool HasNext() override {
+    if (counted_) return read_ < entries_;
+    if (!read_ahead_) read_ahead_ = list_.ReadFixed<kEntrySize>(entry_.bytes.data()) == kEntrySize;
+    return read_ahead_;
+  }
   const ListRecord* Next() override {
-    ++read_;
-    ReadEntry(list_, entry_);
+    if (counted_) {
+      ++read_;
+      ReadEntry(list_, entry_);
+    }
+    read_ahead_ = false;
     return &entry_;
   }
   const std::string& name() const override { return list_.name(); }
@@ -38,7 +48,9 @@ class ListSource final : public EntrySource {
  private:
   InputFile& list_;
   std::uint64_t entries_;
+  bool counted_;
   std::uint64_t read_ = 0;
+  bool read_ahead_ = false;
   ListRecord entry_;
 };
 

@@ -26,24 +26,51 @@ bool SmartTerminal(int fd) {
   return sys::IsTerminal(fd) && !(term != nullptr && std::string_view(term) == "dumb");
 }
 
+// The line with every control character a question mark: C0, DEL and, as UTF-8, C1. A file
+// name may hold any byte but a slash, and a terminal would act on them.
+void AppendShowable(ScreenStream& out, std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      out.Append('?');
+    } else if (byte == 0xC2 && i + 1 < line.size() &&
+               static_cast<unsigned char>(line[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(line[i + 1]) <= 0x9F) {
+      out.Append('?');
+      ++i;
+    } else {
+      out.Append(line[i]);
+    }
+  }
+}
+
 }  // namespace
 
 ErrorStream::ErrorStream(bool progress_wanted)
     : out_(STDERR_FILENO),
+      terminal_(sys::IsTerminal(STDERR_FILENO)),
       progress_(progress_wanted && SmartTerminal(STDERR_FILENO)),
       start_(SteadyMilliseconds()),
       last_drawn_(start_) {}
 
+void ErrorStream::AppendLine(std::string_view line) {
+  if (terminal_) {
+    AppendShowable(out_, line);
+  } else {
+    out_.Append(line);
+  }
+}
+
 void ErrorStream::Print(std::string_view line) {
   ClearProgress();
-  out_.Append(line);
+  AppendLine(line);
   out_.Append('\n');
   out_.Flush();
 }
 
 void ErrorStream::PrintQuietly(std::string_view line) noexcept {
   ClearProgressQuietly();
-  out_.Append(line);
+  AppendLine(line);
   out_.Append('\n');
   out_.FlushQuietly();
 }
@@ -58,7 +85,7 @@ bool ErrorStream::ProgressDue() {
 
 void ErrorStream::ShowProgress(std::string_view text) {
   out_.Append(kEraseLine);
-  out_.Append(text);
+  AppendLine(text);
   out_.Flush();
   progress_shown_ = true;
 }

@@ -10,7 +10,8 @@ namespace vorn {
 // Standard error for the command line that reports in words: its messages, and, when it is
 // a terminal and progress is wanted, one line of progress below them, drawn at most ten
 // times a second once a job has run for a second, and erased before any message and at
-// the end. (A terminal is told from a pipe as by isatty, and TERM=dumb is a pipe.)
+// the end. (A terminal is told from a pipe as by isatty, and TERM=dumb is a pipe.) On a
+// terminal, control characters (a file's name may hold them) are shown as "?".
 class ErrorStream {
  public:
   explicit ErrorStream(bool progress_wanted);
@@ -30,7 +31,10 @@ class ErrorStream {
   std::int64_t Elapsed() const;
 
  private:
+  void AppendLine(std::string_view line);
+
   ScreenStream out_;
+  bool terminal_;
   bool progress_;
   bool progress_shown_ = false;
   std::int64_t start_;

@@ -26,7 +26,13 @@ InputFile InputFile::Open(const std::string& path, std::string name) {
   return Adopt(fd, std::move(name));
 }
 
-InputFile InputFile::StandardInput() { return Adopt(STDIN_FILENO, "standard input"); }
+InputFile InputFile::StandardInput() {
+  InputFile file = Adopt(STDIN_FILENO, "standard input");
+  // Standard input stays open, so that a second "-" reads on from where the first ended
+  // (nothing more, from a pipe) instead of failing.
+  file.borrowed_ = true;
+  return file;
+}
 
 std::optional<std::uint64_t> InputFile::LengthOf(const std::string& path) {
   struct stat status {};
@@ -53,6 +59,7 @@ InputFile InputFile::Adopt(int fd, std::string name) {
     RaiseErrno(EISDIR, FileAction::kOpenInput, file.name_);
   }
   file.regular_ = S_ISREG(status.st_mode);
+  file.pipe_ = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
   file.length_ = file.regular_ ? static_cast<std::uint64_t>(status.st_size) : 0;
   file.identity_ = {status.st_dev, status.st_ino};
   return file;
@@ -66,15 +73,17 @@ InputFile::InputFile(InputFile&& other) noexcept
       name_(std::move(other.name_)),
       length_(other.length_),
       regular_(other.regular_),
+      pipe_(other.pipe_),
       identity_(other.identity_),
       buffer_(std::move(other.buffer_)),
       position_(other.position_),
       filled_(other.filled_),
       consumed_before_(other.consumed_before_),
-      at_end_(other.at_end_) {}
+      at_end_(other.at_end_),
+      borrowed_(other.borrowed_) {}
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) sys::Close(fd_);
+  if (fd_ >= 0 && !borrowed_) sys::Close(fd_);
 }
 
 bool InputFile::Refill() {
@@ -102,7 +111,7 @@ std::size_t InputFile::Read(char* destination, std::size_t count) {
 
 void InputFile::Close() {
   const int fd = std::exchange(fd_, -1);
-  if (fd >= 0 && sys::Close(fd) != 0) RaiseErrno(errno, FileAction::kClose, name_);
+  if (fd >= 0 && !borrowed_ && sys::Close(fd) != 0) RaiseErrno(errno, FileAction::kClose, name_);
 }
 
 }  // namespace vorn

@@ -27,7 +27,7 @@ class InputFile {
   // the same number as any other refused access. `name` is what messages call it.
   static InputFile Open(const std::string& path, std::string name);
   static InputFile Open(const std::string& path) { return Open(path, path); }
-  // Standard input, which may be a pipe, a terminal or a file.
+  // Standard input, which may be a pipe, a terminal or a file; it is never closed.
   static InputFile StandardInput();
   // The length of the regular file `path` names ("-": standard input), nothing for any
   // other kind or when it cannot be told: what progress counts against.
@@ -43,6 +43,8 @@ class InputFile {
   // The length in bytes when the file was opened (zero for pipes and devices).
   std::uint64_t length() const noexcept { return length_; }
   bool is_regular() const noexcept { return regular_; }
+  // A FIFO or a socket: data that has no length until it ends.
+  bool is_pipe() const noexcept { return pipe_; }
   FileIdentity identity() const noexcept { return identity_; }
   // How many bytes have been consumed so far.
   std::uint64_t consumed() const noexcept { return consumed_before_ + position_; }
@@ -79,12 +81,14 @@ class InputFile {
   std::string name_;
   std::uint64_t length_ = 0;
   bool regular_ = false;
+  bool pipe_ = false;
   FileIdentity identity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   std::uint64_t consumed_before_ = 0;  // bytes of the buffers before the current one
   bool at_end_ = false;
+  bool borrowed_ = false;  // standard input, which is not closed
 };
 
 }  // namespace vorn

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 
@@ -36,6 +37,31 @@ std::string CanonicalPath(const std::string& path) {
   std::string canonical(resolved);
   std::free(resolved);
   return canonical;
+}
+
+// Where a link that leads nowhere (yet) leads: the links followed one by one, however many
+// there are in a row; `path` itself when it is no link. The file made there is the one the
+// links then reach, as opening the name for writing would have made it.
+std::string LinkTarget(const std::string& path, const std::string& name) {
+  constexpr int kMostLinks = 40;  // as the host allows in one name
+  std::string at = path;
+  for (int followed = 0; followed <= kMostLinks; ++followed) {
+    struct stat status {};
+    if (sys::Lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return at;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = sys::ReadLink(at.c_str(), target.data(), target.size());
+    if (length < 0) RaiseErrno(errno, FileAction::kCreateOutput, name);
+    if (static_cast<std::size_t>(length) == target.size()) {
+      RaiseErrno(ENAMETOOLONG, FileAction::kCreateOutput, name);
+    }
+    target.resize(static_cast<std::size_t>(length));
+    if (!target.starts_with('/')) {
+      const std::size_t slash = at.rfind('/');
+      if (slash != std::string::npos) target.insert(0, at, 0, slash + 1);
+    }
+    at = std::move(target);
+  }
+  RaiseErrno(ELOOP, FileAction::kCreateOutput, name);
 }
 
 // A descriptor closed on the way out unless it was handed on.
@@ -102,7 +128,8 @@ JobOutput JobOutput::Replacing(const std::string& path, std::string name) {
   const int fd = sys::Open(path.c_str(), O_WRONLY);
   if (fd < 0) {
     if (errno != ENOENT) RaiseErrno(errno, FileAction::kCreateOutput, name);
-    return Replacement(path, -1, std::move(name));
+    std::string target = LinkTarget(path, name);
+    return Replacement(target, -1, std::move(name));
   }
   Descriptor output(fd);
   struct stat status {};

@@ -127,6 +127,10 @@ int Unlink(const char* path) noexcept { return ::unlink(path); }
 
 char* RealPath(const char* path) noexcept { return ::realpath(path, nullptr); }
 
+ssize_t ReadLink(const char* path, char* target, std::size_t size) noexcept {
+  return ::readlink(path, target, size);
+}
+
 DIR* OpenDirectory(const char* path) noexcept { return ::opendir(path); }
 
 const dirent* ReadDirectory(DIR* directory) noexcept {
@@ -153,6 +157,15 @@ bool PipeReaderGone(int fd) noexcept {
   pollfd target{fd, POLLOUT, 0};
   return RetryInterrupted([&] { return ::poll(&target, 1, 0); }) == 1 &&
          (target.revents & POLLERR) != 0;
+}
+
+void ReserveStandardDescriptors() noexcept {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is `fd` itself, as those below it are open by now.
+    const int stand_in = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (stand_in >= 0 && stand_in != fd) ::close(stand_in);
+  }
 }
 
 pid_t ProcessId() noexcept { return ::getpid(); }

@@ -47,6 +47,8 @@ int Rename(const char* from, const char* to) noexcept;
 int Unlink(const char* path) noexcept;
 // The path with every link followed (free() it), or nullptr.
 char* RealPath(const char* path) noexcept;
+// What the symbolic link `path` holds, up to `size` bytes (not ended by NUL); its length.
+ssize_t ReadLink(const char* path, char* target, std::size_t size) noexcept;
 DIR* OpenDirectory(const char* path) noexcept;
 // The next entry, or nullptr: at the end with errno 0, on a failure with errno set.
 const dirent* ReadDirectory(DIR* directory) noexcept;
@@ -62,6 +64,11 @@ bool InForeground(int fd) noexcept;
 bool PipeReaderGone(int fd) noexcept;
 
 // The process and its clock.
+// Gives each of descriptors 0, 1 and 2 that the program was started without a stand-in, so
+// that no file it opens later becomes standard input, output or error and receives its
+// messages. The stand-in faces the wrong way (standard input opened for writing only, the
+// other two for reading only), so that using a closed stream still fails as it would have.
+void ReserveStandardDescriptors() noexcept;
 pid_t ProcessId() noexcept;
 uid_t EffectiveUser() noexcept;
 gid_t EffectiveGroup() noexcept;

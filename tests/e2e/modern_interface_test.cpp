@@ -259,7 +259,10 @@ TEST_F(ModernInterface, FailuresAreOneLineOnStandardErrorAndTheirNumber) {
       {{"-t", "list", "bad.jsonl"},
        54,
        "vorn: bad.jsonl: Bad File Mode. (line 1: expected a string)\n"},
-      {{"-t", "csv", "short.txt"}, 62, "vorn: short.txt: Input past end of file.\n"},
+      {{"-t", "csv", "short.txt"},
+       62,
+       "vorn: short.txt: Input past end of file. (entry 1: the text ends after 2 of its six "
+       "lines; only CR ends a line)\n"},
       {{"-o", "no/such/dir/x.csv", "list.bbs"},
        76,
        "vorn: no/such/dir/x.csv: Path not Found. (No such file or directory)\n"},
@@ -277,6 +280,32 @@ TEST_F(ModernInterface, FailuresAreOneLineOnStandardErrorAndTheirNumber) {
   EXPECT_EQ(loop.exit_code, 55);
   EXPECT_EQ(loop.error, "vorn: list.bbs: File Already Open. (it is also where the output goes)\n");
   EXPECT_EQ(ReadFile(dir_ / "list.bbs"), EntryBytes({}));
+}
+
+// What a shell may hand the program: standard input named twice, standard error closed,
+// an output name that is a link to a file not made yet.
+TEST_F(ModernInterface, TakesStreamsAndLinksAsTheShellGivesThem) {
+  const std::string list = EntryBytes({});
+  const std::string csv = Converted(list, "csv");
+  EXPECT_EQ(Vorn({"-t", "csv", "-", "-"}, list).output, csv);
+
+  // With standard error closed, no file the program opens takes its place: a warning that
+  // cannot be told fails the run, and the input it would have replaced stays as it was.
+  WriteFile(dir_ / "in.csv", "phone,extra\r\n555-0100,x\r\n");
+  RunOptions closed;
+  closed.prefix = {"sh", "-c", R"(exec "$0" "$@" 2>&-)"};
+  const ProgramRun warned = RunVorn(dir_.path(), {"-t", "csv", "-o", "in.csv", "in.csv"}, closed);
+  EXPECT_NE(warned.exit_code, 0);
+  EXPECT_EQ(ReadFile(dir_ / "in.csv"), "phone,extra\r\n555-0100,x\r\n");
+  WriteFile(dir_ / "list.bbs", list);
+  EXPECT_EQ(RunVorn(dir_.path(), {"-o", "quiet.csv", "list.bbs"}, closed).exit_code, 0);
+  EXPECT_EQ(ReadFile(dir_ / "quiet.csv"), csv);
+
+  fs::create_symlink("made.csv", dir_ / "link.csv");
+  EXPECT_EQ(Vorn({"-o", "link.csv", "list.bbs"}).exit_code, 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
+  EXPECT_EQ(ReadFile(dir_ / "made.csv"), csv);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 5);
 }
 
 TEST_F(ModernInterface, HelpAndVersionGoToStandardOutput) {

@@ -137,8 +137,16 @@ TEST_F(RealFaults, LookUpFailuresAreNotMissingFiles) {
   ::chmod((dir_ / "locked").c_str(), 0755);
 }
 
-TEST_F(RealFaults, FifosAndDevicesHoldNoEntries) {
+TEST_F(RealFaults, FifosAreReadToTheirEndAndDevicesHoldNoEntries) {
   ASSERT_EQ(::mkfifo((dir_ / "PIPE.BBS").c_str(), 0644), 0);
+  // What a FIFO carries is exported whole, as from a file.
+  WriteFile(dir_ / "LIST.BBS", Entries(3));
+  ASSERT_EQ(RunVorn(dir_.path(), {"/RT:LIST.BBS"}).exit_code, 0);
+  RunOptions fed;
+  fed.prefix = {"sh", "-c", R"(cat LIST.BBS > PIPE.BBS & exec "$0" "$@")"};
+  EXPECT_EQ(RunVorn(dir_.path(), {"/RT:PIPE.BBS"}, WithTimeout(fed)).exit_code, 0);
+  EXPECT_EQ(ReadFile(dir_ / "PIPE.TXT"), ReadFile(dir_ / "LIST.TXT"));
+  // A FIFO nobody writes to, and a device, which has no length, hold no entries.
   fs::create_symlink("/dev/zero", dir_ / "ZERO.BBS");
   for (const char* command : {"/RT:PIPE.BBS", "/T:PIPE.BBS", "/RT:ZERO.BBS", "/T:ZERO.BBS"}) {
     const ProgramRun run = RunVorn(dir_.path(), {command}, WithTimeout());

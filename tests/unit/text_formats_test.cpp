@@ -161,7 +161,30 @@ TEST(CsvSource, RefusesWhatIsNotCsvOfAList) {
   EXPECT_EQ(read("phone\r\n\"never closed\r\n"), error::kInputPastEnd);
   EXPECT_EQ(read("phone,Phone\r\nx,y\r\n"), error::kBadFileMode);
   EXPECT_EQ(read("first_recorded\r\n20 October 1996\r\n"), error::kBadFileMode);
+  EXPECT_EQ(read("first_recorded\r\n2038-01-19T03:14:08\r\n"), error::kMathOverflow);
   EXPECT_EQ(read(""), 0);  // no header, no entries
+}
+
+// Only the columns that name fields are remembered, however wide the header is; each row's
+// fields still land in their own columns.
+TEST(CsvSource, FindsItsColumnsInAWideHeader) {
+  Recording warnings;
+  std::string header, row;
+  for (int i = 0; i < 50000; ++i) {
+    header += "x,";
+    row += std::to_string(i) + ",";
+  }
+  const auto entries = ReadAll<CsvSource>(
+      header + "software,y,phone\r\n" + row + "BBSx,-,555\r\n" + row + "\r\n", warnings);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(Text(entries[0], kSoftware), "BBSx");
+  EXPECT_EQ(Text(entries[0], kPhoneNumber), "555");
+  EXPECT_EQ(Text(entries[1], kSoftware), "");
+  EXPECT_EQ(Text(entries[1], kPhoneNumber), "");
+  // However many blanks stand before a name.
+  const auto padded = ReadAll<CsvSource>(std::string(300, ' ') + "phone\r\n555\r\n", warnings);
+  ASSERT_EQ(padded.size(), 1u);
+  EXPECT_EQ(Text(padded[0], kPhoneNumber), "555");
 }
 
 TEST(JsonlSource, ReadsMembersInAnyOrderWithEscapesAndAbsentValues) {
@@ -179,8 +202,29 @@ TEST(JsonlSource, ReadsMembersInAnyOrderWithEscapesAndAbsentValues) {
   EXPECT_EQ(Text(entries[0], kAddedBy), "VORN v1.10.CW");
   EXPECT_EQ(Text(entries[1], kSysopName), "A \"quoted\" name");
   ASSERT_EQ(warnings.told.size(), 2u);
-  EXPECT_EQ(warnings.told[0].loss, Loss::kNoByteForCharacter);  // the emoji
-  EXPECT_EQ(warnings.told[1].loss, Loss::kIgnoredColumn);       // "x"
+  // A member is passed over as it comes; a text's losses are told once its entry is read.
+  EXPECT_EQ(warnings.told[0].loss, Loss::kIgnoredColumn);       // "x"
+  EXPECT_EQ(warnings.told[1].loss, Loss::kNoByteForCharacter);  // the emoji
+}
+
+// Each character keeps its place: an escape ends a UTF-8 character cut short before it,
+// and a lone high surrogate does not keep the pair after it from being one.
+TEST(JsonlSource, EscapesKeepTheirPlaceBesideBrokenCharacters) {
+  struct Case {
+    const char* value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"\xC7\\u0041", "?A"},      {"\xC3\\n\xA9", "?\n?"},   {R"(\uD800\uD800\uDC00)", "??"},
+      {R"(\uD83D\uDE00x)", "?x"}, {R"(\uDC00\uD800)", "??"},
+  };
+  for (const Case& c : cases) {
+    Recording warnings;
+    const auto entries =
+        ReadAll<JsonlSource>(R"({"sysop":")" + std::string(c.value) + "\"}\n", warnings);
+    ASSERT_EQ(entries.size(), 1u) << c.value;
+    EXPECT_EQ(Text(entries[0], kSysopName), c.text) << c.value;
+  }
 }
 
 TEST(JsonlSource, AreasGiveFieldsTheirWholeAreasAndLengthBytes) {
@@ -189,12 +233,43 @@ TEST(JsonlSource, AreasGiveFieldsTheirWholeAreasAndLengthBytes) {
       "{\"areas\":{\"phone\":{\"area\":"
       "\"555\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400"
       "\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\",\"length\":200}},"
-      "\"phone\":\"ignored\"}\n",
+      "\"phone\":\"555\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400"
+      "\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\\u2400\"}\n",
       warnings);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(std::string(entries[0].Characters(kPhoneNumber)), "555" + std::string(17, '\0'));
   EXPECT_EQ(entries[0].LengthByte(kPhoneNumber), 200);
   EXPECT_TRUE(warnings.told.empty());
+}
+
+// A text beside its area, in either order, must say what the area says (up to trailing
+// blanks): an edit of the text alone would otherwise be lost without a word.
+TEST(JsonlSource, ATextUnlikeItsAreaIsToldOfAndTheAreaKept) {
+  const std::string area = R"("areas":{"sysop":{"length":3,"area":"Bob   \u2400"}})";
+  struct Case {
+    std::string line;
+    bool told;
+  };
+  const Case cases[] = {
+      {R"({"sysop":"Bob",)" + area + "}", false},
+      {"{" + area + R"(,"sysop":"Bob  "})", false},
+      {R"({"sysop":"Rob",)" + area + "}", true},
+      {"{" + area + R"(,"sysop":"Bobby"})", true},
+      {"{" + area + "}", false},
+  };
+
+  for (const Case& c : cases) {
+    Recording warnings;
+    const auto entries = ReadAll<JsonlSource>(c.line + "\n", warnings);
+    ASSERT_EQ(entries.size(), 1u) << c.line;
+    EXPECT_EQ(std::string(entries[0].Characters(kSysopName)).substr(0, 7),
+              "Bob   " + std::string(1, '\0'))
+        << c.line;
+    EXPECT_EQ(warnings.told.size(), c.told ? 1u : 0u) << c.line;
+    if (c.told) {
+      EXPECT_EQ(warnings.told[0].loss, Loss::kTextUnlikeArea) << c.line;
+    }
+  }
 }
 
 TEST(JsonlSource, RefusesWhatIsNotJsonOfAList) {
@@ -203,10 +278,37 @@ TEST(JsonlSource, RefusesWhatIsNotJsonOfAList) {
        {"[1,2]\n", "{\"phone\":1}\n", "{\"phone\":\"a\"\n", "{\"phone\":\"a\"} x\n",
         "{\"phone\":\"a\tb\"}\n", "{\"phone\":\"\\q\"}\n",
         "{\"areas\":{\"phone\":{\"area\":\"x\"}}}\n", "{\"areas\":{\"first_recorded\":{}}}\n",
-        "{\"last_edited\":\"soon\"}\n"}) {
+        "{\"last_edited\":\"soon\"}\n",
+        // Values passed over are JSON all the same.
+        "{\"x\":-}\n", "{\"x\":1.e}\n", "{\"x\":01}\n", "{\"x\":.5}\n", "{\"x\":tru}\n",
+        "{\"x\":[1,]}\n", "{\"areas\":{\"phone\":{\"length\":07,\"area\":\"x\"}}}\n"}) {
     EXPECT_EQ(testing::NumberRaisedBy([&] { ReadAll<JsonlSource>(text, warnings); }),
               error::kBadFileMode)
         << text;
+  }
+  // However deep a value is nested, the reader refuses it before the stack runs out.
+  for (const std::string& opening : {std::string("["), std::string("{\"a\":")}) {
+    std::string deep = "{\"x\":";
+    for (int i = 0; i < 100000; ++i) deep += opening;
+    EXPECT_EQ(testing::NumberRaisedBy([&] { ReadAll<JsonlSource>(deep + "\n", warnings); }),
+              error::kBadFileMode);
+  }
+}
+
+TEST(JsonlSource, MembersPassedOverAreToldOfWithTheirEntry) {
+  Recording warnings;
+  const auto entries = ReadAll<JsonlSource>(
+      "{\"phone\":\"1\",\"x\":[-0.5e+3,true,{\"y\":null}]}\n"
+      "{\"phone\":\"2\",\"phone\":\"3\"}\n"
+      "{\"areas\":{\"phone\":{\"length\":1,\"area\":\"4\",\"z\":0}}}\n",
+      warnings);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(Text(entries[1], kPhoneNumber), "2");  // the first of two counts
+  EXPECT_EQ(Text(entries[2], kPhoneNumber), "4");
+  ASSERT_EQ(warnings.told.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(warnings.told[i].loss, Loss::kIgnoredColumn);
+    EXPECT_EQ(warnings.told[i].entry, i + 1);
   }
 }
 

@@ -1,14 +1,17 @@
 // The import's reading of raw text against a plain model of its rules, byte by byte, on
 // arbitrary bytes: the same lines, cut to the same widths, and the end found at the same
-// place.
+// place; then the same bytes read as the import reads them, whole groups at once where it
+// can, giving the entries the model's lines make.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "convert/raw_import.h"
 #include "convert/text_line_reader.h"
 #include "fuzz_support.h"
+#include "listfile/list_record.h"
 #include "platform/numbered_error.h"
 
 namespace {
@@ -57,6 +60,36 @@ class ModelReader {
 };
 
 constexpr std::size_t kWidths[] = {20, 30, 30, 30, 4, 8};
+constexpr vorn::CountedText kFields[] = {vorn::kPhoneNumber, vorn::kSystemName,    vorn::kSysopName,
+                                         vorn::kDescription, vorn::kMaxModemSpeed, vorn::kSoftware};
+
+// The import's entries, group by group, against the model's lines stored by the write rule.
+void CheckEntries(const std::string& path, const std::string& bytes) {
+  vorn::InputFile input = vorn::InputFile::Open(path);
+  vorn::RawTextSource source(input, 0);
+  ModelReader model(bytes);
+  while (source.HasNext()) {
+    const vorn::ListRecord* entry = source.Next();
+    vorn::ListRecord expected;
+    bool whole = true;
+    for (const vorn::CountedText field : kFields) {
+      const std::optional<std::string> line = model.ReadLine();
+      if (!line) {
+        whole = false;
+        break;
+      }
+      vorn::StoreText(expected, field, std::string_view(*line).substr(0, field.capacity));
+    }
+    Check((entry != nullptr) == whole, "an entry ends elsewhere than the model's lines");
+    if (entry == nullptr) return;
+    for (const vorn::CountedText field : kFields) {
+      Check(entry->Characters(field) == expected.Characters(field) &&
+                entry->LengthByte(field) == expected.LengthByte(field),
+            "an entry's field differs from the model's line");
+    }
+    Check(source.HasNext() == !model.AtEnd(), "the end found elsewhere between entries");
+  }
+}
 
 }  // namespace
 
@@ -64,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static vorn::fuzzing::MemoryFile file;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   file.Replace(bytes);
+  CheckEntries(file.path(), bytes);
   vorn::InputFile input = vorn::InputFile::Open(file.path());
   vorn::TextLineReader reader(input);
   ModelReader model(bytes);

@@ -137,6 +137,22 @@ TEST_F(Screen, AFileNameNeverControlsTheTerminal) {
   EXPECT_TRUE(fs::exists(dir_ / "\x1b]0;X\a\x1b[2J X.TXT"));  // the file has its real name
 }
 
+TEST_F(Screen, TheNewCommandLineShowsANamesControlCharactersAsQuestionMarks) {
+  // Missing, and with a field cut, so that an error and a warning both name the file.
+  WriteFile(dir_ / "\x1b]0;X\a\x1b[2J.csv", "speed\r\n115200\r\n");
+  ASSERT_EQ(terminal_.Run(dir_.path(), PrintLines(2) +
+                                           "n=\"$(printf '\\033]0;X\\007\\033[2J')\"\n"
+                                           "$VORN -o out.bbs \"$n.csv\"; $VORN -t csv \"$n.bbs\""),
+            53);
+  const auto rows = terminal_.Rows();
+  EXPECT_EQ(rows[0], "line 1");  // nothing cleared
+  EXPECT_EQ(rows[2] + rows[3],
+            "vorn: ?]0;X??[2J.csv: warning: entry 1, speed: a text of 6 characters for a field of "
+            "4, cut to fit");
+  EXPECT_EQ(rows[4], "vorn: ?]0;X??[2J.bbs: File Not Found. (No such file or directory)");
+  EXPECT_NE(terminal_.Title(), "X");
+}
+
 TEST(LowTerminal, ShowsWhatATallOneShows) {
   // A terminal of fewer than four rows cannot move back up over the rows that make room
   // for the banner: what scrolls through it is what a tall one shows.

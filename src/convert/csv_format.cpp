@@ -1,10 +1,15 @@
 #include "convert/csv_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
 #include "platform/numbered_error.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn {
 
@@ -103,7 +108,7 @@ bool CsvSource::HasNext() {
 
 const ListRecord* CsvSource::Next() {
   builder_.Begin(++rows_);
-  ReadRow(false);
+  if (!TakeSimpleRow()) ReadRow(false);
   return &builder_.Finish();
 }
 
@@ -273,6 +278,165 @@ bool CsvSource::ReadRow(bool header) {
   }
   if (!any) return false;
   EndField();
+  return true;
+}
+
+namespace {
+
+// Where a row's fields are, for a row that is simple: in the buffer up to its LF, with no
+// byte from 80h on, no CR but one right before the LF, few fields, and quotes only around
+// whole fields, none inside them. Such a row's fields are their own bytes, each a character
+// of the table, so they need no decoding (most rows of most files are such).
+class SimpleRow {
+ public:
+  static constexpr std::size_t kLongest = 1024;
+  static constexpr std::size_t kMostCommas = 31;
+
+  // Whether `bytes` starts with a simple row; if so, where its fields are.
+  bool Find(std::string_view bytes) noexcept {
+    bytes_ = bytes;
+    const std::size_t limit = std::min(bytes.size(), kLongest);
+    std::size_t i = 0;
+    std::size_t end = limit;  // where the LF is
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i carriage_return = _mm_set1_epi8('\r');
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    const auto mask = [](__m128i found) { return static_cast<unsigned>(_mm_movemask_epi8(found)); };
+    unsigned quoted = 0;  // 0xFFFF while a quoted field goes on past a chunk
+    for (; i + 16 <= limit; i += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+      const unsigned feeds = mask(_mm_cmpeq_epi8(chunk, line_feed));
+      // Only the bytes before the LF count.
+      const unsigned before = feeds == 0 ? 0xFFFFu : (1u << std::countr_zero(feeds)) - 1;
+      if ((mask(chunk) & before) != 0) return false;  // a byte from 80h on: its top bit
+      const unsigned quotes = mask(_mm_cmpeq_epi8(chunk, quote)) & before;
+      // Each bit set where the quotes up to it are odd in number: inside a quoted field.
+      unsigned inside = quotes;
+      inside ^= inside << 1;
+      inside ^= inside << 2;
+      inside ^= inside << 4;
+      inside ^= inside << 8;
+      inside = (inside ^ quoted) & 0xFFFFu;
+      quoted = (inside & 0x8000u) != 0 ? 0xFFFFu : 0;
+      for (unsigned found = quotes; found != 0; found &= found - 1) ++quotes_;
+      for (unsigned found = mask(_mm_cmpeq_epi8(chunk, carriage_return)) & before; found != 0;
+           found &= found - 1) {
+        if (!AddReturn(i + static_cast<std::size_t>(std::countr_zero(found)))) return false;
+      }
+      for (unsigned found = mask(_mm_cmpeq_epi8(chunk, comma)) & before & ~inside; found != 0;
+           found &= found - 1) {
+        if (!AddComma(i + static_cast<std::size_t>(std::countr_zero(found)))) return false;
+      }
+      if (feeds != 0) {
+        end = i + static_cast<std::size_t>(std::countr_zero(feeds));
+        break;
+      }
+    }
+    bool in_quotes = quoted != 0;
+#else
+    bool in_quotes = false;
+#endif
+    for (; end == limit && i < limit; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == '\n') {
+        end = i;
+      } else if (byte == '"') {
+        ++quotes_;
+        in_quotes = !in_quotes;
+      } else if (byte >= 0x80 || (byte == '\r' && !AddReturn(i)) ||
+                 (byte == ',' && !in_quotes && !AddComma(i))) {
+        return false;
+      }
+    }
+    if (end == limit) return false;  // no LF within reach
+    length_ = end + 1;
+    if (return_at_ != kNone) {
+      if (return_at_ + 1 != end) return false;
+      end = return_at_;
+    }
+    fields_ = commas_ + 1;
+    bounds_[0] = 0;
+    bounds_[fields_] = static_cast<std::uint16_t>(end + 1);  // as if a comma ended the last
+    // Every quote opens or closes a whole field: two a quoted field, none elsewhere.
+    std::size_t quoted_fields = 0;
+    for (std::size_t f = 0; f < fields_; ++f) {
+      std::size_t start = bounds_[f];
+      std::size_t length = bounds_[f + 1] - 1 - start;
+      if (length > 0 && bytes[start] == '"') {
+        if (length < 2 || bytes[start + length - 1] != '"') return false;
+        ++quoted_fields;
+        ++start;
+        length -= 2;
+      }
+      values_[f] = {start, length};
+    }
+    return end > 0 && quotes_ == 2 * quoted_fields;
+  }
+
+  std::size_t fields() const noexcept { return fields_; }
+  std::size_t length() const noexcept { return length_; }  // with its line end
+  // A field's value, its quotes taken away.
+  std::string_view Field(std::size_t index) const noexcept {
+    return {bytes_.data() + values_[index].start, values_[index].length};
+  }
+
+ private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  struct Value {
+    std::size_t start, length;
+  };
+
+  bool AddComma(std::size_t at) noexcept {
+    if (commas_ == kMostCommas) return false;
+    bounds_[++commas_] = static_cast<std::uint16_t>(at + 1);
+    return true;
+  }
+  // A CR ends a row too: one is allowed, right before the LF.
+  bool AddReturn(std::size_t at) noexcept {
+    if (return_at_ != kNone) return false;
+    return_at_ = at;
+    return true;
+  }
+
+  std::string_view bytes_;
+  std::array<std::uint16_t, kMostCommas + 2> bounds_;  // before each field, then the end
+  std::array<Value, kMostCommas + 1> values_;
+  std::size_t commas_ = 0;
+  std::size_t fields_ = 0;
+  std::size_t quotes_ = 0;
+  std::size_t return_at_ = kNone;
+  std::size_t length_ = 0;
+};
+
+}  // namespace
+
+bool CsvSource::TakeSimpleRow() {
+  SimpleRow row;
+  if (!row.Find(text_.Peek())) return false;
+  // Fields beyond the header, and texts longer than their fields, are told of: the full
+  // reader does that.
+  for (std::size_t i = header_columns_; i < row.fields(); ++i) {
+    if (!row.Field(i).empty()) return false;
+  }
+  for (std::size_t k = 0; k < known_count_ && known_[k].index < row.fields(); ++k) {
+    const Column column = known_[k].column;
+    if (!IsDate(column) && row.Field(known_[k].index).size() > FieldOf(column).capacity) {
+      return false;
+    }
+  }
+  for (std::size_t k = 0; k < known_count_ && known_[k].index < row.fields(); ++k) {
+    const Column column = known_[k].column;
+    const std::string_view field = row.Field(known_[k].index);
+    if (!IsDate(column)) {
+      builder_.SetFittingText(column, field);
+    } else if (!field.empty()) {  // an empty date is an absent one
+      builder_.SetDate(column, field);
+    }
+  }
+  ++line_;
+  text_.Consume(row.length());
   return true;
 }
 

@@ -52,6 +52,9 @@ class CsvSource final : public EntrySource {
   // Reads one row, the header's or an entry's; false at the end of the input, before
   // any byte of a row.
   bool ReadRow(bool header);
+  // An entry's row taken at once when it is simple (see SimpleRow); false, with nothing
+  // taken, when it is not.
+  bool TakeSimpleRow();
   void BeginField(std::size_t index, bool header);
   void Append(std::string_view run);
   void EndField();

@@ -27,13 +27,16 @@ char* PutTwoDigits(char* out, int number) {
 }
 
 // The number written in `text` from `start`, `count` digits; -1 when they are not digits.
+// The number the digits spell, -1 when one is none; without a branch for each digit.
 int Digits(std::string_view text, std::size_t start, std::size_t count) {
-  int number = 0;
+  unsigned number = 0;
+  bool not_digit = false;
   for (std::size_t i = start; i < start + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return -1;
-    number = number * 10 + (text[i] - '0');
+    const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    not_digit |= digit > 9;
+    number = number * 10 + digit;
   }
-  return number;
+  return not_digit ? -1 : static_cast<int>(number);
 }
 
 constexpr int DaysInMonth(int month, int year) {
@@ -57,18 +60,6 @@ std::optional<Column> ColumnNamed(std::string_view name) noexcept {
     if (kColumnNames[i] == name) return static_cast<Column>(i);
   }
   return std::nullopt;
-}
-
-CountedText FieldOf(Column column) noexcept {
-  // In the order of the columns; the dates have no text field.
-  static constexpr std::array<CountedText, kColumnCount> kFields{
-      kPhoneNumber, kSystemName, kSysopName, kDescription, kMaxModemSpeed,
-      kSoftware,    {0, 0},      {0, 0},     kAddedBy};
-  return kFields[static_cast<std::size_t>(column)];
-}
-
-std::size_t DateOffsetOf(Column column) noexcept {
-  return column == Column::kFirstRecorded ? kFirstDateRecorded : kLastDateEdited;
 }
 
 bool HoldsOnlyItsText(const ListRecord& entry, CountedText field) {
@@ -121,16 +112,6 @@ std::optional<CalendarTime> ReadIsoCalendar(std::string_view text) {
 }
 
 }  // namespace
-
-bool IsIsoDateBeyondStamps(std::string_view text) {
-  if (!ReadIsoCalendar(text)) return false;
-  // Texts of one picture compare as the moments they spell.
-  std::array<char, kIsoDateSize> date{};
-  std::memcpy(date.data(), text.data(), kIsoDateSize);
-  date[10] = 'T';
-  const std::string_view moment(date.data(), date.size());
-  return moment < kEarliestIsoDate || moment > kLatestIsoDate;
-}
 
 std::optional<Timestamp> ParseIsoDate(std::string_view text) {
   const std::optional<CalendarTime> time = ReadIsoCalendar(text);
@@ -224,23 +205,33 @@ void EntryBuilder::Defer(const AreaFiller::Result& result, Column column) {
 }
 
 void EntryBuilder::SetDate(Column column, std::string_view text) {
-  const std::string where = "entry " + std::to_string(number_) + ", " + std::string(NameOf(column));
-  if (IsIsoDateBeyondStamps(text)) {
+  const std::optional<CalendarTime> time = ReadIsoCalendar(text);
+  if (!time) {
+    RaiseError(error::kBadFileMode, subject_,
+               "entry " + std::to_string(number_) + ", " + std::string(NameOf(column)) +
+                   ": not a date (YYYY-MM-DDTHH:MM:SS): \"" + std::string(text.substr(0, 40)) +
+                   "\"");
+  }
+  // Texts of one picture compare as the moments they spell; only the first and last
+  // years need the comparison.
+  std::array<char, kIsoDateSize> moment{};
+  std::memcpy(moment.data(), text.data(), kIsoDateSize);
+  moment[10] = 'T';
+  const std::string_view picture(moment.data(), moment.size());
+  if ((time->year <= 1 || time->year >= 138) &&
+      (picture < kEarliestIsoDate || picture > kLatestIsoDate)) {
     RaiseError(error::kMathOverflow, subject_,
-               where + ": " + std::string(text) + " is not from " + std::string(kEarliestIsoDate) +
-                   " to " + std::string(kLatestIsoDate) + ", the moments a list can hold");
+               "entry " + std::to_string(number_) + ", " + std::string(NameOf(column)) + ": " +
+                   std::string(picture) + " is not from " + std::string(kEarliestIsoDate) + " to " +
+                   std::string(kLatestIsoDate) + ", the moments a list can hold");
   }
-  const std::optional<Timestamp> stamp = ParseIsoDate(text);
-  if (!stamp) {
-    RaiseError(
-        error::kBadFileMode, subject_,
-        where + ": not a date (YYYY-MM-DDTHH:MM:SS): \"" + std::string(text.substr(0, 40)) + "\"");
-  }
-  entry_.SetStamp(DateOffsetOf(column), *stamp);
+  entry_.SetStamp(DateOffsetOf(column), CalendarToTimestamp(*time));
   given_.set(static_cast<std::size_t>(column));
 }
 
 const ListRecord& EntryBuilder::Finish() {
+  // Most entries give every column and lose nothing.
+  if ((given_ | area_given_).all() && untold_given_.none() && unlike_area_.none()) return entry_;
   if (untold_given_.any() || unlike_area_.any()) {
     for (std::size_t i = 0; i < kColumnCount; ++i) {
       const auto column = static_cast<Column>(i);

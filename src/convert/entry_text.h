@@ -41,8 +41,16 @@ constexpr bool IsDate(Column column) {
   return column == Column::kFirstRecorded || column == Column::kLastEdited;
 }
 // The text field of a column that is not a date.
-CountedText FieldOf(Column column) noexcept;
-std::size_t DateOffsetOf(Column column) noexcept;
+// In the order of the columns; the dates have no text field.
+inline constexpr std::array<CountedText, kColumnCount> kColumnFields{
+    kPhoneNumber, kSystemName, kSysopName, kDescription, kMaxModemSpeed,
+    kSoftware,    {0, 0},      {0, 0},     kAddedBy};
+constexpr CountedText FieldOf(Column column) noexcept {
+  return kColumnFields[static_cast<std::size_t>(column)];
+}
+constexpr std::size_t DateOffsetOf(Column column) noexcept {
+  return column == Column::kFirstRecorded ? kFirstDateRecorded : kLastDateEdited;
+}
 
 // A field's text as its length byte gives it: the first L bytes of its area, the whole
 // area when L is larger.
@@ -61,10 +69,9 @@ char* PutIsoDate(char* out, Timestamp stamp) noexcept;
 // The stamp of such a text (a blank for the "T" is taken too); nothing when it is not a
 // date. Raises 6 for a moment a stamp cannot hold.
 std::optional<Timestamp> ParseIsoDate(std::string_view text);
-// The first and last moments a stamp holds, and whether a date's text is outside them.
+// The first and last moments a stamp holds.
 inline constexpr std::string_view kEarliestIsoDate = "1901-12-13T20:45:52";
 inline constexpr std::string_view kLatestIsoDate = "2038-01-19T03:14:07";
-bool IsIsoDateBeyondStamps(std::string_view text);
 
 // One reading of the clock for the whole run, taken when an entry first needs it: the
 // stamp of entries that carry no dates, as the raw import gives every entry.
@@ -90,6 +97,12 @@ class EntryBuilder {
   // A text column's value follows in UTF-8, in pieces, through the filler; then EndText.
   AreaFiller& BeginText(Column column);
   void EndText();
+  // A text column's value already in code page 437 and no longer than its field: the
+  // bytes of a simple field, stored as they are.
+  void SetFittingText(Column column, std::string_view cp437) {
+    StoreText(entry_, FieldOf(column), cp437);
+    given_.set(static_cast<std::size_t>(column));
+  }
   // A date column's value; raises 54 when it is not a date.
   void SetDate(Column column, std::string_view text);
   // A text field's whole area and its length byte, as a lossless format carries them,

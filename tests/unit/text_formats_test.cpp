@@ -153,6 +153,39 @@ TEST(CsvSource, TellsOfCutTextsAndFieldsBeyondTheHeader) {
   EXPECT_EQ(warnings.told[1].entry, 2u);
 }
 
+// Rows of plain ASCII are taken whole from the buffer; those with anything more (a quote
+// inside a field, a CR, a byte from 80h on, a field beyond the header, a text too long)
+// are read field by field. Both must give the same fields.
+TEST(CsvSource, ReadsEveryKindOfRowAlike) {
+  struct Case {
+    std::string row;
+    std::string phone, system;
+  };
+  const Case cases[] = {
+      {"555,Harbor", "555", "Harbor"},
+      {R"("555","Harbor, East")", "555", "Harbor, East"},
+      {R"("","")", "", ""},
+      {R"("5""5",x)", "5\"5", "x"},
+      {"\"two\r\nlines\",x", "two\r\nlines", "x"},
+      {"5\r5,x", "5", ""},  // a CR ends the row
+      {"555,Caf\xc3\xa9", "555", "Caf\x82"},
+      {"555,Harbor,,,", "555", "Harbor"},
+      {"123456789012345678901234,x", "12345678901234567890", "x"},
+      {"555", "555", ""},
+      {"\"5,5\"" + std::string(40, ' ') + ",\"" + std::string(20, ',') + "\"", "5,5",
+       std::string(20, ',')},
+  };
+  for (const std::string line_end : {"\n", "\r\n"}) {
+    for (const Case& c : cases) {
+      Recording warnings;
+      const auto entries = ReadAll<CsvSource>("phone,system\n" + c.row + line_end, warnings);
+      ASSERT_GE(entries.size(), 1u) << c.row;
+      EXPECT_EQ(Text(entries[0], kPhoneNumber), c.phone) << c.row;
+      EXPECT_EQ(Text(entries[0], kSystemName), c.system) << c.row;
+    }
+  }
+}
+
 TEST(CsvSource, RefusesWhatIsNotCsvOfAList) {
   Recording warnings;
   const auto read = [&](const std::string& text) {

@@ -1,0 +1,146 @@
+// CSV as the model reads it: split into rows and fields a byte at a time, the header matched
+// to the columns, and each row made into an entry with what it tells of.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/entry_text.h"
+#include "listfile/entry_stream.h"
+#include "platform/numbered_error.h"
+#include "text_entry_model.h"
+
+namespace vorn::fuzzing {
+
+struct CsvField {
+  std::string bytes;
+  bool unterminated = false;  // the input ended inside its quotes
+};
+using CsvRow = std::vector<CsvField>;
+
+// RFC 4180, a byte at a time: rows end in LF, CR LF or CR, and a line with nothing on it is
+// no row; a field that starts with a quote runs to the quote that closes it (two quotes in
+// it are one), and whatever follows that up to the next comma or line end is taken as it
+// stands. A UTF-8 byte order mark at the start is no part of the text.
+inline std::vector<CsvRow> SplitCsv(std::string_view in) {
+  std::vector<CsvRow> rows;
+  std::size_t i = in.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (;;) {
+    while (i < in.size() && (in[i] == '\r' || in[i] == '\n')) ++i;
+    if (i == in.size()) return rows;
+    CsvRow& row = rows.emplace_back();
+    for (;;) {
+      CsvField& field = row.emplace_back();
+      if (i < in.size() && in[i] == '"') {
+        ++i;
+        for (;;) {
+          if (i == in.size()) {
+            field.unterminated = true;
+            return rows;
+          }
+          if (in[i] == '"') {
+            if (i + 1 < in.size() && in[i + 1] == '"') {
+              field.bytes.push_back('"');
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          field.bytes.push_back(in[i++]);
+        }
+      }
+      while (i < in.size() && in[i] != ',' && in[i] != '\r' && in[i] != '\n') {
+        field.bytes.push_back(in[i++]);
+      }
+      if (i == in.size()) return rows;
+      if (in[i] == ',') {
+        ++i;
+        continue;
+      }
+      i += in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n' ? 2 : 1;
+      break;
+    }
+  }
+}
+
+// A header's name as it is matched: without blanks around it, in lower case.
+inline std::string Folded(std::string_view name) {
+  const std::size_t start = name.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  name = name.substr(start, name.find_last_not_of(' ') + 1 - start);
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
+  Outcome outcome;
+  const std::vector<CsvRow> rows = SplitCsv(bytes);
+  if (rows.empty()) return outcome;
+  std::vector<std::optional<std::size_t>> header;
+  for (const CsvField& name : rows[0]) {
+    if (name.unterminated) {
+      outcome.failure = vorn::error::kInputPastEnd;
+      return outcome;
+    }
+    const std::optional<std::size_t> column = ColumnOf(Folded(name.bytes));
+    if (!column) {
+      outcome.told.push_back({Loss::kIgnoredColumn, 0, ""});
+    } else if (std::find(header.begin(), header.end(), column) != header.end()) {
+      outcome.failure = vorn::error::kBadFileMode;
+      return outcome;
+    }
+    header.push_back(column);
+  }
+  bool told_beyond = false;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::uint64_t number = r;
+    ModelEntry entry;
+    // What the texts lost is told once the row is read, in the order of the columns.
+    std::array<std::vector<Told>, kColumns.size()> texts_told;
+    for (std::size_t f = 0; f < rows[r].size(); ++f) {
+      const CsvField& field = rows[r][f];
+      if (field.unterminated) {
+        outcome.failure = vorn::error::kInputPastEnd;
+        return outcome;
+      }
+      if (f >= header.size()) {
+        if (!field.bytes.empty() && !told_beyond) {
+          told_beyond = true;
+          outcome.told.push_back({Loss::kIgnoredColumn, number, ""});
+        }
+        continue;
+      }
+      if (!header[f]) continue;
+      const std::size_t column = *header[f];
+      if (IsDate(column)) {
+        if (field.bytes.empty()) continue;  // the import's stamp
+        std::int32_t date = 0;
+        outcome.failure = ModelDate(field.bytes, date);
+        if (outcome.failure != 0) return outcome;
+        entry.Date(column, date);
+      } else {
+        ModelText text;
+        text.Utf8(field.bytes);
+        entry.Text(column, text.bytes);
+        Tell(texts_told[column], number, column, text);
+      }
+    }
+    for (const std::vector<Told>& told : texts_told) {
+      outcome.told.insert(outcome.told.end(), told.begin(), told.end());
+    }
+    outcome.entries.push_back(entry.Finish(stamp));
+  }
+  return outcome;
+}
+
+}  // namespace vorn::fuzzing

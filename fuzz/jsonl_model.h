@@ -1,0 +1,357 @@
+// Lines of JSON written from the choices (members in any order, some twice, escapes, blanks,
+// unknown members, areas, a fault now and then), with the entries, warnings and failure the
+// reader must make of them.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/entry_text.h"
+#include "jsonl_choices.h"
+#include "jsonl_string_writer.h"
+#include "listfile/entry_stream.h"
+#include "platform/numbered_error.h"
+#include "text_entry_model.h"
+
+namespace vorn::fuzzing {
+
+// JSON Lines written from the choices, with what the reader must make of them.
+class JsonModel {
+ public:
+  JsonModel(Choices& in, vorn::ImportStamp& stamp) : in_(in), stamp_(stamp) {}
+
+  // Up to four lines, to the first that fails.
+  void Write() {
+    for (int line = 0; line < 4 && in_.Left() && expected.failure == 0; ++line) Line();
+  }
+
+  std::string text;
+  Outcome expected;
+  std::uint64_t failed_entry = 0;
+
+ private:
+  void Line() {
+    const unsigned style = in_.Next();
+    if (style % 8 == 0) {
+      constexpr std::string_view kBlankLines[] = {"", " ", "\t", " \t\r"};
+      text += kBlankLines[style / 8 % 4];
+      text += '\n';
+      return;
+    }
+    spaced_ = (style & 0x08) != 0;
+    escaped_names_ = (style & 0x10) != 0;
+    const bool return_before_feed = (style & 0x20) != 0;
+    const std::size_t fault = (style & 0x86) == 0x86 ? in_.Next() % kFaultKinds : kFaultKinds;
+    ++entry_;
+    line_failure_ = 0;
+    entry_model_ = ModelEntry();
+    used_.reset();
+    areas_.reset();
+    reserved_.reset();
+    if (fault < kMemberFaultCount) reserved_.set(kMemberFaults[fault].member);
+    line_told_.clear();
+    text_told_ = {};
+    area_told_ = {};
+    texts_ = {};
+
+    Space();
+    if (fault == kNotAnObject) {
+      text += 'x';
+      Fail(vorn::error::kBadFileMode);
+    }
+    text += '{';
+    const unsigned members = in_.Next() % 12;
+    const unsigned fault_at = fault < kMemberFaultCount ? in_.Next() % (members + 1) : members + 1;
+    bool first = true;
+    for (unsigned i = 0; i <= members; ++i) {
+      if (i == fault_at) {
+        Comma(first);
+        text += kMemberFaults[fault].text;
+        Fail(kMemberFaults[fault].failure);
+      }
+      if (i == members) break;
+      Comma(first);
+      Member();
+    }
+    if (fault == kStringToLineEnd) {
+      Comma(first);
+      text += R"("system":"never ends)";
+    } else if (fault == kNestedWithoutEnd) {
+      Comma(first);
+      text += R"("notes":)";
+      text.append(30000, '[');
+    } else {
+      if (fault == kCommaBeforeBrace) text += ',';
+      Space();
+      if (fault != kNoClosingBrace) text += '}';
+      if (fault == kTextAfterObject) text += in_.Next() % 2 == 0 ? "x" : "{}";
+    }
+    if (fault >= kMemberFaultCount && fault < kFaultKinds)
+      Fail(vorn::error::kBadFileMode);  // after the members
+    Space();
+    if (return_before_feed) text += '\r';
+    if (in_.Left() || (style & 0x40) == 0) text += '\n';
+
+    if (line_failure_ != 0) {
+      expected.failure = line_failure_;
+      failed_entry = entry_;
+      return;
+    }
+    const std::string entry = entry_model_.Finish(stamp_);
+    expected.entries.push_back(entry);
+    expected.told.insert(expected.told.end(), line_told_.begin(), line_told_.end());
+    for (const std::size_t column : kTextColumns) {
+      // What a text lost is moot when an area takes its field's place.
+      const std::vector<Told>& lost = areas_[column] ? area_told_[column] : text_told_[column];
+      expected.told.insert(expected.told.end(), lost.begin(), lost.end());
+      if (areas_[column] && texts_[column] && !SaysAsArea(entry, column, *texts_[column])) {
+        expected.told.push_back(
+            {Loss::kTextUnlikeArea, entry_, std::string(kColumns[column].name)});
+      }
+    }
+  }
+
+  // Whether a text, cut to its field, is what the field's area gives as its text (the
+  // first length byte's worth of characters), blanks at the end of either aside.
+  static bool SaysAsArea(const std::string& entry, std::size_t column, const std::string& cp437) {
+    const ModelColumn& field = kColumns[column];
+    const auto trimmed = [](std::string_view text) {
+      return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+    const std::size_t length = static_cast<unsigned char>(entry[field.offset]);
+    const std::string_view area =
+        std::string_view(entry).substr(field.offset + 1, std::min(length, field.width));
+    return trimmed(std::string_view(cp437).substr(0, field.width)) == trimmed(area);
+  }
+
+  // A member passed over, told of once an input under `what` says of it.
+  void PassedOver(const std::string& what) {
+    if (std::find(warned_.begin(), warned_.end(), what) != warned_.end()) return;
+    warned_.push_back(what);
+    line_told_.push_back({Loss::kIgnoredColumn, entry_, ""});
+  }
+
+  // A member given again: the first counts, and this one's value is passed over.
+  void Repeat(std::string_view name, int depth) {
+    Name(name);
+    Colon();
+    PassedOver("twice " + std::string(name));
+    Value(depth);
+  }
+
+  void Fail(int failure) {
+    if (line_failure_ == 0) line_failure_ = failure;
+  }
+
+  void Space() {
+    if (!spaced_) return;
+    constexpr std::string_view kSpaces[] = {"", " ", "\t", "\r ", "", "  "};
+    text += kSpaces[in_.Next() % std::size(kSpaces)];
+  }
+  void Colon() {
+    Space();
+    text += ':';
+    Space();
+  }
+  void Comma(bool& first) {
+    if (!first) {
+      Space();
+      text += ',';
+    }
+    first = false;
+    Space();
+  }
+
+  // A name in quotes, a character here and there escaped.
+  void Name(std::string_view name) {
+    text += '"';
+    for (const char c : name) {
+      if (escaped_names_ && in_.Next() % 2 == 1) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+        text += escape;
+      } else {
+        text += c;
+      }
+    }
+    text += '"';
+  }
+
+  void Member() {
+    const unsigned pick = in_.Next() % 12;
+    if (pick < kNoMember && used_[pick]) {
+      Repeat(pick == kAreas ? "areas" : kColumns[pick].name, 0);
+    } else if (pick < kColumns.size() && !reserved_[pick]) {
+      used_.set(pick);
+      Name(kColumns[pick].name);
+      Colon();
+      if (in_.Next() % 8 == 0) {
+        text += "null";  // absent
+      } else if (IsDate(pick)) {
+        DateValue(pick);
+      } else {
+        const ModelText value = String();
+        entry_model_.Text(pick, value.bytes);
+        Tell(text_told_[pick], entry_, pick, value);
+        texts_[pick] = value.bytes;
+      }
+    } else if (pick == kAreas && !reserved_[kAreas]) {
+      used_.set(kAreas);
+      Name("areas");
+      Colon();
+      Areas();
+    } else {
+      const std::string_view name = kUnknownNames[in_.Next() % std::size(kUnknownNames)];
+      Name(name);
+      Colon();
+      PassedOver("no field " + std::string(name));
+      Value(0);
+    }
+  }
+
+  void DateValue(std::size_t column) {
+    const unsigned y = in_.Next();
+    const int year =
+        y < 0xFC ? 1902 + static_cast<int>(y % 136) : std::array{1900, 1901, 2038, 2039}[y - 0xFC];
+    const unsigned month = 1 + in_.Next() % 12;
+    const unsigned d = in_.Next();
+    const unsigned day = d < 0xF0 ? 1 + d % 28 : 29 + d % 3;
+    const unsigned hour = in_.Next() % 24, minute = in_.Next() % 60, second = in_.Next() % 60;
+    const char separator = in_.Next() % 2 == 0 ? 'T' : ' ';
+    char iso[32];
+    std::snprintf(iso, sizeof iso, "%04d-%02u-%02u%c%02u:%02u:%02u", year, month, day, separator,
+                  hour, minute, second);
+    Name(iso);
+    std::int32_t stamp = 0;
+    const int failure = ModelDate(iso, stamp);
+    if (failure != 0) {
+      Fail(failure);
+    } else {
+      entry_model_.Date(column, stamp);
+    }
+  }
+
+  // {"field": {"length": L, "area": "..."}, ...}, the two members in either order, and now
+  // and then one more that is passed over.
+  void Areas() {
+    text += '{';
+    const unsigned count = in_.Next() % 4;
+    std::bitset<9> done;
+    bool first = true;
+    for (unsigned i = 0; i < count; ++i) {
+      const std::size_t column = kTextColumns[in_.Next() % kTextColumns.size()];
+      Comma(first);
+      if (done[column]) {
+        Repeat(kColumns[column].name, 1);
+        continue;
+      }
+      done.set(column);
+      Name(kColumns[column].name);
+      Colon();
+      text += '{';
+      const unsigned order = in_.Next();
+      const unsigned length = in_.Next();
+      ModelText area;
+      bool inner_first = true;
+      for (unsigned part = 0; part < 3; ++part) {
+        const unsigned which = (part + order) % 3;
+        if (which == 2 && order % 4 != 0) continue;
+        Comma(inner_first);
+        if (which == 0) {
+          Name("length");
+          Colon();
+          text += std::to_string(length);
+        } else if (which == 1) {
+          Name("area");
+          Colon();
+          area = String();
+        } else {
+          const std::string_view name = kOtherAreaNames[order / 4 % std::size(kOtherAreaNames)];
+          Name(name);
+          Colon();
+          PassedOver("no part of an area " + std::string(name));
+          Value(1);
+        }
+      }
+      Space();
+      text += '}';
+      entry_model_.Area(column, area.bytes, length);
+      areas_.set(column);
+      Tell(area_told_[column], entry_, column, area);
+    }
+    Space();
+    text += '}';
+  }
+
+  // Any JSON value, passed over.
+  void Value(int depth) {
+    switch (in_.Next() % (depth < 2 ? 8 : 6)) {
+      case 0:
+        text += kNumbers[in_.Next() % std::size(kNumbers)];
+        break;
+      case 1:
+        text += "true";
+        break;
+      case 2:
+        text += "false";
+        break;
+      case 3:
+        text += "null";
+        break;
+      case 4:
+      case 5:
+        String();
+        break;
+      case 6:
+      case 7: {
+        const bool array = in_.Next() % 2 == 0;
+        text += array ? '[' : '{';
+        const unsigned count = in_.Next() % 3;
+        bool first = true;
+        for (unsigned i = 0; i < count; ++i) {
+          Comma(first);
+          if (!array) {
+            Name(kUnknownNames[in_.Next() % std::size(kUnknownNames)]);
+            Colon();
+          }
+          Value(depth + 1);
+        }
+        Space();
+        text += array ? ']' : '}';
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  ModelText String() { return JsonStringWriter(in_, text).Write(); }
+
+  Choices& in_;
+  vorn::ImportStamp& stamp_;
+  std::uint64_t entry_ = 0;
+  std::vector<std::string> warned_;  // what members passed over were told of as
+  // The line being written.
+  bool spaced_ = false;
+  bool escaped_names_ = false;
+  int line_failure_ = 0;
+  ModelEntry entry_model_;
+  std::bitset<10> used_;                             // the columns and "areas" given
+  std::bitset<11> reserved_;                         // those a fault is to give
+  std::bitset<9> areas_;                             // the columns whose areas are given
+  std::array<std::optional<std::string>, 9> texts_;  // the texts given, in code page 437
+  std::vector<Told> line_told_;
+  std::array<std::vector<Told>, 9> text_told_;
+  std::array<std::vector<Told>, 9> area_told_;
+};
+
+}  // namespace vorn::fuzzing

@@ -1,0 +1,244 @@
+// The entry as the models of the text formats build it: the nine columns, texts turned into
+// code page 437 with what they lost on the way, dates turned into stamps, and what a reader
+// tells of. Shared by the CSV and JSON Lines models and by the checks of what is read.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/code_page.h"
+#include "convert/entry_text.h"
+#include "convert/raw_import.h"
+#include "listfile/entry_stream.h"
+#include "platform/numbered_error.h"
+
+namespace vorn::fuzzing {
+
+// The nine columns as the model knows them: a text's length byte at `offset` and `width`
+// characters after it; a date (width 0) four bytes at `offset`, low byte first.
+struct ModelColumn {
+  std::string_view name;
+  std::size_t offset;
+  std::size_t width;
+};
+inline constexpr std::array<ModelColumn, 9> kColumns{{{"phone", 0, 20},
+                                                      {"system", 21, 30},
+                                                      {"sysop", 52, 30},
+                                                      {"description", 83, 30},
+                                                      {"speed", 114, 4},
+                                                      {"software", 119, 8},
+                                                      {"first_recorded", 128, 0},
+                                                      {"last_edited", 132, 0},
+                                                      {"added_by", 136, 36}}};
+inline constexpr std::size_t kAddedBy = 8;
+inline constexpr std::size_t kEntryBytes = 173;
+inline constexpr std::array<std::size_t, 7> kTextColumns{0, 1, 2, 3, 4, 5, 8};
+
+inline bool IsDate(std::size_t column) { return kColumns[column].width == 0; }
+
+inline std::optional<std::size_t> ColumnOf(std::string_view name) {
+  for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    if (kColumns[i].name == name) return i;
+  }
+  return std::nullopt;
+}
+
+// What a reader tells of.
+struct Told {
+  Loss loss;
+  std::uint64_t entry;
+  std::string field;
+
+  friend bool operator==(const Told&, const Told&) = default;
+};
+
+// What reading an input gives: its entries, what was told, and the number it failed with
+// (0 for none).
+struct Outcome {
+  std::vector<std::string> entries;
+  std::vector<Told> told;
+  int failure = 0;
+};
+
+// A text in code page 437 and what was lost on the way there.
+struct ModelText {
+  std::string bytes;
+  bool without_byte = false;
+  bool not_utf8 = false;
+
+  // A character below 80h is its own byte; any other is looked for in the table.
+  void Character(char32_t character) {
+    if (character < 0x80) {
+      bytes.push_back(static_cast<char>(character));
+      return;
+    }
+    for (std::size_t byte = 0; byte < vorn::kCodePage437.size(); ++byte) {
+      if (vorn::kCodePage437[byte] == character) {
+        bytes.push_back(static_cast<char>(byte));
+        return;
+      }
+    }
+    bytes.push_back('?');
+    without_byte = true;
+  }
+
+  void NotUtf8() {
+    bytes.push_back('?');
+    not_utf8 = true;
+  }
+
+  // UTF-8, a character as long as its first byte says: a character cut short (by the end or
+  // by a byte that does not continue it), one spelled longer than it needs, a surrogate, one
+  // past U+10FFFF, and a byte that starts nothing are one "?" each.
+  void Utf8(std::string_view utf8) {
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+      const auto lead = static_cast<unsigned char>(utf8[i++]);
+      if (lead < 0x80) {
+        Character(lead);
+        continue;
+      }
+      int more = 0;
+      char32_t character = 0;
+      char32_t least = 0;
+      if (lead >= 0xC0 && lead <= 0xDF) {
+        more = 1;
+        character = lead & 0x1Fu;
+        least = 0x80;
+      } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        character = lead & 0x0Fu;
+        least = 0x800;
+      } else if (lead >= 0xF0 && lead <= 0xF7) {
+        more = 3;
+        character = lead & 0x07u;
+        least = 0x10000;
+      } else {
+        NotUtf8();
+        continue;
+      }
+      int got = 0;
+      while (got < more && i < utf8.size() &&
+             (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) {
+        character = character << 6 | (static_cast<unsigned char>(utf8[i++]) & 0x3Fu);
+        ++got;
+      }
+      if (got < more || character < least || character > 0x10FFFF ||
+          (character >= 0xD800 && character <= 0xDFFF)) {
+        NotUtf8();
+      } else {
+        Character(character);
+      }
+    }
+  }
+};
+
+// What a text field tells of: cut, a character without a byte, bytes that are not UTF-8.
+inline void Tell(std::vector<Told>& told, std::uint64_t entry, std::size_t column,
+                 const ModelText& text) {
+  const std::string field(kColumns[column].name);
+  if (text.bytes.size() > kColumns[column].width) told.push_back({Loss::kTextCut, entry, field});
+  if (text.without_byte) told.push_back({Loss::kNoByteForCharacter, entry, field});
+  if (text.not_utf8) told.push_back({Loss::kNotUtf8, entry, field});
+}
+
+// The stamp of "YYYY-MM-DDTHH:MM:SS" (a blank may stand for the T), counted day by day from
+// 1970 on the program's calendar, where every fourth year is a leap year. 0 and the stamp,
+// 54 for a text that is no date, 6 for a moment before or after the stamps.
+inline int ModelDate(std::string_view text, std::int32_t& stamp) {
+  constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
+  if (text.size() != kShape.size()) return vorn::error::kBadFileMode;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool fits = kShape[i] == 'd'   ? text[i] >= '0' && text[i] <= '9'
+                      : kShape[i] == 'T' ? text[i] == 'T' || text[i] == ' '
+                                         : text[i] == kShape[i];
+    if (!fits) return vorn::error::kBadFileMode;
+  }
+  const auto number = [&](std::size_t start, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = start; i < start + count; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+  const auto days_in = [year](int m) {
+    if (m == 2) return year % 4 == 0 ? 29 : 28;
+    return m == 4 || m == 6 || m == 9 || m == 11 ? 30 : 31;
+  };
+  if (month < 1 || month > 12 || day < 1 || day > days_in(month) || hour > 23 || minute > 59 ||
+      second > 59) {
+    return vorn::error::kBadFileMode;
+  }
+  if (year < 1901 || year > 2038) return vorn::error::kMathOverflow;
+  std::int64_t days = day - 1;
+  for (int y = 1970; y < year; ++y) days += y % 4 == 0 ? 366 : 365;
+  for (int y = year; y < 1970; ++y) days -= y % 4 == 0 ? 366 : 365;
+  for (int m = 1; m < month; ++m) days += days_in(m);
+  const std::int64_t seconds = ((days * 24 + hour) * 60 + minute) * 60 + second;
+  if (seconds < std::numeric_limits<std::int32_t>::min() ||
+      seconds > std::numeric_limits<std::int32_t>::max()) {
+    return vorn::error::kMathOverflow;
+  }
+  stamp = static_cast<std::int32_t>(seconds);
+  return 0;
+}
+
+// An entry as the model builds it from the values it is given.
+class ModelEntry {
+ public:
+  // A text by the write rule: cut or filled with blanks, its length without trailing blanks.
+  // A field whose area is given keeps it.
+  void Text(std::size_t column, const std::string& cp437) {
+    if (area_given_[column]) return;
+    const std::string area = Store(column, cp437);
+    bytes_[column_of(column).offset] = static_cast<char>(area.find_last_not_of(' ') + 1);
+    given_.set(column);
+  }
+  void Area(std::size_t column, const std::string& cp437, unsigned length_byte) {
+    Store(column, cp437);
+    bytes_[column_of(column).offset] = static_cast<char>(length_byte);
+    area_given_.set(column);
+  }
+  void Date(std::size_t column, std::int32_t stamp) {
+    const auto value = static_cast<std::uint32_t>(stamp);
+    for (std::size_t i = 0; i < 4; ++i) {
+      bytes_[column_of(column).offset + i] = static_cast<char>(value >> (8 * i));
+    }
+    given_.set(column);
+  }
+  // What was not given comes from the import: its stamp, its name, or an empty text.
+  std::string Finish(vorn::ImportStamp& stamp) {
+    for (std::size_t column = 0; column < kColumns.size(); ++column) {
+      if (given_[column] || area_given_[column]) continue;
+      if (IsDate(column)) {
+        Date(column, stamp.Get());
+      } else {
+        Text(column, column == kAddedBy ? std::string(vorn::kAddedByStamp) : std::string());
+      }
+    }
+    return bytes_;
+  }
+
+ private:
+  static const ModelColumn& column_of(std::size_t column) { return kColumns[column]; }
+  // The area: the text cut to the field's width, or filled with blanks to it.
+  std::string Store(std::size_t column, const std::string& cp437) {
+    std::string area = cp437.substr(0, column_of(column).width);
+    area.resize(column_of(column).width, ' ');
+    bytes_.replace(column_of(column).offset + 1, area.size(), area);
+    return area;
+  }
+
+  std::string bytes_ = std::string(kEntryBytes, '\0');
+  std::bitset<9> given_;
+  std::bitset<9> area_given_;
+};
+
+}  // namespace vorn::fuzzing

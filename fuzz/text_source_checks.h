@@ -1,0 +1,116 @@
+// Reading text through the program's own sources and sinks, and the comparisons of what it
+// gives with what a model expects, each saying where the two part before it fails.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "listfile/entry_stream.h"
+#include "listfile/list_record.h"
+#include "platform/input_file.h"
+#include "platform/numbered_error.h"
+#include "platform/output_file.h"
+#include "text_entry_model.h"
+
+namespace vorn::fuzzing {
+
+// The warnings a source gives, in the order it gives them.
+class Recording final : public vorn::Warnings {
+ public:
+  void Warn(Loss loss, std::string_view, std::uint64_t entry, std::string_view field,
+            std::string_view) override {
+    told.push_back({loss, entry, std::string(field)});
+  }
+  std::vector<Told> told;
+};
+
+template <typename Source>
+Outcome ReadThrough(const MemoryFile& file, vorn::ImportStamp& stamp) {
+  vorn::InputFile input = vorn::InputFile::Open(file.path());
+  Recording warnings;
+  Outcome outcome;
+  try {
+    Source source(input, stamp, warnings);
+    while (source.HasNext()) {
+      const vorn::ListRecord* entry = source.Next();
+      Check(entry != nullptr, "no entry where one was promised");
+      outcome.entries.emplace_back(entry->bytes.data(), entry->bytes.size());
+    }
+  } catch (const vorn::NumberedError& failure) {
+    outcome.failure = failure.number();
+  }
+  outcome.told = std::move(warnings.told);
+  return outcome;
+}
+
+template <typename Source>
+Outcome Read(std::string_view bytes, vorn::ImportStamp& stamp) {
+  static MemoryFile file;
+  file.Replace(bytes);
+  return ReadThrough<Source>(file, stamp);
+}
+
+// Says where two lists of entries part, then fails.
+inline void CheckSameEntries(const std::vector<std::string>& got,
+                             const std::vector<std::string>& expected, const char* what) {
+  if (got == expected) return;
+  std::fprintf(stderr, "%zu entries read, %zu expected\n", got.size(), expected.size());
+  for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
+    if (got[i] == expected[i]) continue;
+    std::size_t at = 0;
+    while (got[i][at] == expected[i][at]) ++at;
+    const ModelColumn* in = &kColumns[0];
+    for (const ModelColumn& column : kColumns) {
+      if (column.offset <= at) in = &column;
+    }
+    std::fprintf(stderr, "entry %zu differs at byte %zu (%.*s): %02X, expected %02X\n", i + 1, at,
+                 static_cast<int>(in->name.size()), in->name.data(),
+                 static_cast<unsigned char>(got[i][at]),
+                 static_cast<unsigned char>(expected[i][at]));
+    break;
+  }
+  Fail(what);
+}
+
+inline void PrintTold(const char* label, const std::vector<Told>& told) {
+  for (const Told& t : told) {
+    std::fprintf(stderr, "  %s: loss %d, entry %llu, \"%s\"\n", label, static_cast<int>(t.loss),
+                 static_cast<unsigned long long>(t.entry), t.field.c_str());
+  }
+}
+
+inline void CheckFailure(int got, int expected, const char* what) {
+  if (got == expected) return;
+  std::fprintf(stderr, "failure %d, expected %d\n", got, expected);
+  Fail(what);
+}
+
+// Entries written by `Sink` read back by `Source` as they were, with nothing to tell.
+template <typename Sink, typename Source>
+void CheckComesBack(const std::vector<std::string>& entries, vorn::ImportStamp& stamp,
+                    const char* what) {
+  static MemoryFile written;
+  {
+    vorn::OutputFile out(written.OpenForWriting(), "written");
+    Sink sink(out);
+    for (const std::string& bytes : entries) {
+      vorn::ListRecord entry;
+      std::copy(bytes.begin(), bytes.end(), entry.bytes.begin());
+      sink.Write(entry);
+    }
+    out.Close();
+  }
+  const Outcome back = ReadThrough<Source>(written, stamp);
+  CheckFailure(back.failure, 0, what);
+  CheckSameEntries(back.entries, entries, what);
+  Check(back.told.empty(), what);
+}
+
+}  // namespace vorn::fuzzing

@@ -14,8 +14,8 @@
 namespace vorn {
 
 InputFile InputFile::Open(const std::string& path, std::string name) {
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer, maybe for ever; the reads
-  // afterwards wait for data as usual.
+  // O_NONBLOCK keeps the open itself from waiting: on a device (a serial line waiting for
+  // its carrier) it could wait for ever. The reads afterwards wait for data as usual.
   const int fd = sys::Open(path.c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) RaiseErrno(errno, FileAction::kOpenInput, name);
   if (sys::MakeBlocking(fd) != 0) {
@@ -31,6 +31,8 @@ InputFile InputFile::StandardInput() {
   // Standard input stays open, so that a second "-" reads on from where the first ended
   // (nothing more, from a pipe) instead of failing.
   file.borrowed_ = true;
+  // Its writer, if any, came before the program did: the shell's open waited for it.
+  file.await_writer_ = false;
   return file;
 }
 
@@ -60,6 +62,10 @@ InputFile InputFile::Adopt(int fd, std::string name) {
   }
   file.regular_ = S_ISREG(status.st_mode);
   file.pipe_ = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+  // A FIFO is read as any reader of one reads it: from its writer, however late that comes,
+  // never as an empty list because the reader happened to open first. The wait comes with
+  // the first read, so that whatever is refused before reading is refused at once.
+  file.await_writer_ = S_ISFIFO(status.st_mode);
   file.length_ = file.regular_ ? static_cast<std::uint64_t>(status.st_size) : 0;
   file.identity_ = {status.st_dev, status.st_ino};
   return file;
@@ -74,6 +80,7 @@ InputFile::InputFile(InputFile&& other) noexcept
       length_(other.length_),
       regular_(other.regular_),
       pipe_(other.pipe_),
+      await_writer_(other.await_writer_),
       identity_(other.identity_),
       buffer_(std::move(other.buffer_)),
       position_(other.position_),
@@ -88,6 +95,10 @@ InputFile::~InputFile() {
 
 bool InputFile::Refill() {
   if (at_end_) return false;
+  if (await_writer_) {
+    await_writer_ = false;
+    if (sys::AwaitWriter(fd_) != 0) RaiseErrno(errno, FileAction::kRead, name_);
+  }
   const ssize_t got = sys::Read(fd_, buffer_.get(), kBufferSize);
   if (got < 0) RaiseErrno(errno, FileAction::kRead, name_);
   consumed_before_ += filled_;

@@ -82,6 +82,8 @@ class InputFile {
   std::uint64_t length_ = 0;
   bool regular_ = false;
   bool pipe_ = false;
+  // Opened by name and not read yet: the first read waits for a writer.
+  bool await_writer_ = false;
   FileIdentity identity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t position_ = 0;

@@ -117,6 +117,13 @@ int MakeBlocking(int fd) noexcept {
   return flags < 0 ? -1 : ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+int AwaitWriter(int fd) noexcept {
+  // The host reports no hang-up to a reader that opened before any writer, until one has
+  // come and gone: poll waits for exactly that, whichever of the two opened first.
+  pollfd source{fd, POLLIN, 0};
+  return RetryInterrupted([&] { return ::poll(&source, 1, -1); }) < 0 ? -1 : 0;
+}
+
 int Stat(const char* path, struct stat* status) noexcept { return ::stat(path, status); }
 
 int Lstat(const char* path, struct stat* status) noexcept { return ::lstat(path, status); }

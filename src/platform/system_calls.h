@@ -39,6 +39,9 @@ int SetAttribute(int fd, const char* name, const void* value, std::size_t size) 
 int RemoveAttribute(int fd, const char* name) noexcept;
 // Clears O_NONBLOCK, so that reads wait for data.
 int MakeBlocking(int fd) noexcept;
+// Waits until the FIFO `fd` reads from has data, or has had a writer that is gone again; 0,
+// or -1 with errno. A read alone would find the end at once while no writer has come yet.
+int AwaitWriter(int fd) noexcept;
 
 // Names and directories.
 int Stat(const char* path, struct stat* status) noexcept;

@@ -137,26 +137,37 @@ TEST_F(RealFaults, LookUpFailuresAreNotMissingFiles) {
   ::chmod((dir_ / "locked").c_str(), 0755);
 }
 
-TEST_F(RealFaults, FifosAreReadToTheirEndAndDevicesHoldNoEntries) {
+TEST_F(RealFaults, FifosAreReadFromTheirWriterAndDevicesHoldNoEntries) {
   ASSERT_EQ(::mkfifo((dir_ / "PIPE.BBS").c_str(), 0644), 0);
-  // What a FIFO carries is exported whole, as from a file.
   WriteFile(dir_ / "LIST.BBS", Entries(3));
   ASSERT_EQ(RunVorn(dir_.path(), {"/RT:LIST.BBS"}).exit_code, 0);
-  RunOptions fed;
-  fed.prefix = {"sh", "-c", R"(cat LIST.BBS > PIPE.BBS & exec "$0" "$@")"};
-  EXPECT_EQ(RunVorn(dir_.path(), {"/RT:PIPE.BBS"}, WithTimeout(fed)).exit_code, 0);
-  EXPECT_EQ(ReadFile(dir_ / "PIPE.TXT"), ReadFile(dir_ / "LIST.TXT"));
-  // A FIFO nobody writes to, and a device, which has no length, hold no entries.
+  // What a FIFO carries is exported whole, as from a file, whether its writer opens it before
+  // the program or after. The writer's own streams are not the test's, so that a writer left
+  // waiting could never keep the test waiting too.
+  const auto fed_by = [](const std::string& writer) {
+    RunOptions options;
+    options.prefix = {"sh", "-c",
+                      "(" + writer + R"() </dev/null >/dev/null 2>&1 & exec "$0" "$@")"};
+    return WithTimeout(options);
+  };
+  for (const char* writer : {"cat LIST.BBS >PIPE.BBS", "sleep 0.3; cat LIST.BBS >PIPE.BBS"}) {
+    fs::remove(dir_ / "PIPE.TXT");
+    EXPECT_EQ(RunVorn(dir_.path(), {"/RT:PIPE.BBS"}, fed_by(writer)).exit_code, 0) << writer;
+    EXPECT_EQ(ReadFile(dir_ / "PIPE.TXT"), ReadFile(dir_ / "LIST.TXT")) << writer;
+  }
+  // A FIFO whose writer writes nothing, and a device, which has no length, hold no entries.
   fs::create_symlink("/dev/zero", dir_ / "ZERO.BBS");
-  for (const char* command : {"/RT:PIPE.BBS", "/T:PIPE.BBS", "/RT:ZERO.BBS", "/T:ZERO.BBS"}) {
-    const ProgramRun run = RunVorn(dir_.path(), {command}, WithTimeout());
-    EXPECT_EQ(run.exit_code, 0) << command;
+  for (const char* command : {"/RT:PIPE.BBS", "/T:PIPE.BBS"}) {
+    EXPECT_EQ(RunVorn(dir_.path(), {command}, fed_by("true >PIPE.BBS")).exit_code, 0) << command;
+  }
+  for (const char* command : {"/RT:ZERO.BBS", "/T:ZERO.BBS"}) {
+    EXPECT_EQ(RunVorn(dir_.path(), {command}, WithTimeout()).exit_code, 0) << command;
   }
   EXPECT_EQ(ReadFile(dir_ / "PIPE.TXT"), "");
   EXPECT_EQ(ReadFile(dir_ / "ZERO.TXT"), "");
-  // A FIFO nobody writes to is an empty raw text.
+  // ... and a raw text that ends before its first line.
   ASSERT_EQ(::mkfifo((dir_ / "IDLE.TXT").c_str(), 0644), 0);
-  EXPECT_EQ(RunVorn(dir_.path(), {"/B:IDLE.TXT"}, WithTimeout()).exit_code, 62);
+  EXPECT_EQ(RunVorn(dir_.path(), {"/B:IDLE.TXT"}, fed_by("true >IDLE.TXT")).exit_code, 62);
   // Only a regular file is ever replaced: an import onto a FIFO or a device of its own name
   // is refused, and the FIFO stays one.
   fs::create_symlink("/dev/null", dir_ / "NULL.BBS");

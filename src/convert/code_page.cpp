@@ -110,6 +110,29 @@ std::size_t FindAny(const char* bytes, std::size_t count, char a, char b, char c
   return count;
 }
 
+std::size_t FindAnyOrNotPrintable(const char* bytes, std::size_t count, char a, char b) noexcept {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i want_a = _mm_set1_epi8(a);
+  const __m128i want_b = _mm_set1_epi8(b);
+  // As signed bytes, those from 80h on are negative: below 20h with the controls.
+  const __m128i printable = _mm_set1_epi8(0x20);
+  for (; i + 16 <= count; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, want_a), _mm_cmpeq_epi8(chunk, want_b)),
+                     _mm_cmplt_epi8(chunk, printable));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(found));
+    if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
+  }
+#endif
+  for (; i < count; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (bytes[i] == a || bytes[i] == b || byte < 0x20 || byte >= 0x80) return i;
+  }
+  return count;
+}
+
 std::size_t AsciiRun(const char* bytes, std::size_t count) noexcept {
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -187,8 +210,17 @@ void AreaFiller::Append(std::string_view utf8) noexcept {
     } else if ((byte & 0xF0) == 0xE0) {
       // ␀, the zero byte that pads many a list's areas, is the commonest of them.
       if (byte == 0xE2 && i + 1 < utf8.size() && utf8[i] == '\x90' && utf8[i + 1] == '\x80') {
-        Store(0);
-        i += 2;
+        // Filler comes in runs: the whole run at once.
+        std::size_t run = 1;
+        for (i += 2; i + 2 < utf8.size() && utf8[i] == '\xE2' && utf8[i + 1] == '\x90' &&
+                     utf8[i + 2] == '\x80';
+             i += 3) {
+          ++run;
+        }
+        if (result_.characters < capacity_) {
+          std::memset(area_ + result_.characters, 0, std::min(run, capacity_ - result_.characters));
+        }
+        result_.characters += run;
         continue;
       }
       // The table's glyphs are three bytes each: whole in the piece, read at once.

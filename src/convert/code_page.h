@@ -102,6 +102,9 @@ std::size_t AsciiRun(const char* bytes, std::size_t count) noexcept;
 // when `controls` is set; `count` for none. The text readers find their structure with it.
 std::size_t FindAny(const char* bytes, std::size_t count, char a, char b, char c,
                     bool controls) noexcept;
+// The first of `count` bytes that is `a`, `b`, below 20h or from 80h on: where a string of
+// printable ASCII ends.
+std::size_t FindAnyOrNotPrintable(const char* bytes, std::size_t count, char a, char b) noexcept;
 
 // `cp437` as UTF-8 at `out` (room for kLongestGlyph bytes a byte); gives the end. `classes`
 // are the text's, when known.

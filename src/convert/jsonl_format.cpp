@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "convert/export_raw.h"
+#include "convert/jsonl_written_line.h"
 #include "platform/numbered_error.h"
 
 namespace vorn {
@@ -504,7 +505,10 @@ bool JsonlSource::HasNext() { return TakeLine(); }
 const ListRecord* JsonlSource::Next() {
   TakeLine();
   builder_.Begin(++entries_);
-  Parser(*this, line_).Entry();
+  if (!ReadWrittenLine(line_, builder_)) {
+    builder_.Begin(entries_);
+    Parser(*this, line_).Entry();
+  }
   // Only now may the buffer the line stands in move on.
   line_taken_ = false;
   text_.Consume(consumed_);

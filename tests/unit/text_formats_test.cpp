@@ -4,11 +4,13 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "convert/csv_format.h"
 #include "convert/entry_text.h"
 #include "convert/jsonl_format.h"
+#include "convert/jsonl_written_line.h"
 #include "platform/numbered_error.h"
 #include "support/entry_bytes.h"
 #include "support/raised.h"
@@ -343,6 +345,78 @@ TEST(JsonlSource, MembersPassedOverAreToldOfWithTheirEntry) {
     EXPECT_EQ(warnings.told[i].loss, Loss::kIgnoredColumn);
     EXPECT_EQ(warnings.told[i].entry, i + 1);
   }
+}
+
+// A line as the writer writes it is read by a quicker way than any other line; a blank in
+// front of it sends the same line the long way. Both must give the same entry, the same
+// warnings and the same refusal, whatever the line holds.
+TEST(JsonlSource, ALineAsWrittenReadsAsTheFullParserReadsIt) {
+  const std::string dates = R"("first_recorded":"1989-01-01T00:00:00","last_edited":)"
+                            R"("1990-12-08T11:32:43","added_by":)";
+  const auto line = [&](const std::string& phone, const std::string& system,
+                        const std::string& added_by, const std::string& areas = "") {
+    return R"({"phone":")" + phone + R"(","system":")" + system +
+           R"(","sysop":"Ada","description":"Files","speed":"2400","software":"Nimbus",)" + dates +
+           "\"" + added_by + "\"" + areas + "}\n";
+  };
+  const std::string nul17 = [] {
+    std::string run;
+    for (int i = 0; i < 17; ++i) run += "\xE2\x90\x80";
+    return run;
+  }();
+  const std::string lines[] = {
+      line("1-783-555-9150", "The Copper Lantern", "Sysop"),
+      line("", "", ""),
+      line("555", "Caf\xC3\xA9 \xE2\x96\x91", "\xE2\x90\x80"),            // table glyphs, ␀
+      line("555", "A system name longer than its field holds", "Sysop"),  // cut and told
+      line("555", "\xE2\x82\xAC uro", "Sysop"),                           // not in the table
+      line("555", "broken \xC3", "Sysop"),                                // not UTF-8
+      line("555", "x", "Sysop", R"(,"areas":{"phone":{"length":3,"area":"555)" + nul17 + "\"}}"),
+      line("555", "x", "Sysop",
+           R"(,"areas":{"phone":{"length":200,"area":"555)" + nul17 +
+               R"("},"added_by":{"length":0,"area":"Sysop    "}})"),
+      line("555", "x", "Sysop", R"(,"areas":{"system":{"length":1,"area":"y"}})"),  // unlike
+      line("555", "x", "Sysop", R"(,"areas":{"phone":{"length":256,"area":"5"}})"),
+      line("555", "x", "Sysop", R"(,"areas":{"phone":{"length":7,"area":"555"}})"),  // short
+      line("555", "x", "Sysop", R"(,"areas":{"first_recorded":{"length":1,"area":"5"}})"),
+      line("555", "x", "Sysop", R"(,"areas":{})"),
+      line("555", "x", "Sysop", R"(,"areas":{"sysop":{"length":3,"area":"Ada"}})") + "x",
+  };
+  struct Outcome {
+    std::vector<std::string> entries;
+    std::vector<std::tuple<Loss, std::uint64_t, std::string>> told;
+    ErrorNumber number = 0;
+  };
+  const auto read = [](const std::string& text) {
+    Outcome outcome;
+    Recording warnings;
+    outcome.number = testing::NumberRaisedBy([&] {
+      for (const ListRecord& entry : ReadAll<JsonlSource>(text, warnings)) {
+        outcome.entries.emplace_back(entry.bytes.data(), entry.bytes.size());
+      }
+    });
+    for (const Told& told : warnings.told) {
+      outcome.told.emplace_back(told.loss, told.entry, told.field);
+    }
+    return outcome;
+  };
+  for (const std::string& text : lines) {
+    const Outcome quick = read(text);
+    const Outcome full = read(" " + text);
+    EXPECT_EQ(quick.entries, full.entries) << text;
+    EXPECT_EQ(quick.told, full.told) << text;
+    EXPECT_EQ(quick.number, full.number) << text;
+  }
+  // The lines as written do take the quick way, and the one with a blank in front does not.
+  ImportStamp stamp;
+  Recording warnings;
+  EntryBuilder builder(stamp, warnings, "input");
+  for (const std::size_t i : {0, 2, 6, 7}) {
+    builder.Begin(1);
+    EXPECT_TRUE(ReadWrittenLine(lines[i], builder)) << lines[i];
+  }
+  builder.Begin(1);
+  EXPECT_FALSE(ReadWrittenLine(" " + lines[0], builder));
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+#include "convert/jsonl_written_line.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "convert/code_page.h"
+
+namespace vorn {
+
+namespace {
+
+// What stands before each member's value, as the writer writes it.
+constexpr std::array<std::string_view, kColumnCount> kMemberOpenings{
+    R"({"phone":)",          R"(,"system":)",      R"(,"sysop":)",
+    R"(,"description":)",    R"(,"speed":)",       R"(,"software":)",
+    R"(,"first_recorded":)", R"(,"last_edited":)", R"(,"added_by":)"};
+// What stands before a field's area, the first of them and the rest.
+constexpr std::array<std::string_view, kColumnCount> kAreaOpenings{R"("phone":{"length":)",
+                                                                   R"("system":{"length":)",
+                                                                   R"("sysop":{"length":)",
+                                                                   R"("description":{"length":)",
+                                                                   R"("speed":{"length":)",
+                                                                   R"("software":{"length":)",
+                                                                   "",
+                                                                   "",
+                                                                   R"("added_by":{"length":)"};
+
+class WrittenLine {
+ public:
+  WrittenLine(std::string_view line, EntryBuilder& builder) : line_(line), builder_(builder) {}
+
+  bool Read() {
+    if (!Members(std::make_index_sequence<kColumnCount>())) return false;
+    if (Literal(R"(,"areas":{)") && !Areas()) return false;
+    if (!Literal("}")) return false;
+    for (; at_ < line_.size(); ++at_) {
+      const char c = line_[at_];
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    }
+    return true;
+  }
+
+ private:
+  template <std::size_t... I>
+  bool Members(std::index_sequence<I...>) {
+    return (Member<I>() && ...);
+  }
+
+  // The member of column I, its opening of a size the compiler knows.
+  template <std::size_t I>
+  bool Member() {
+    constexpr auto column = static_cast<Column>(I);
+    constexpr std::string_view opening = kMemberOpenings[I];
+    std::string_view value;
+    bool printable = false;
+    if (!Literal<opening.size()>(opening.data()) || !PlainString(value, printable)) return false;
+    if constexpr (IsDate(column)) {
+      // The full parser keeps as much of a date's text for its message.
+      builder_.SetDate(column, value.substr(0, 32));
+    } else {
+      if (printable && value.size() <= FieldOf(column).capacity) {
+        builder_.SetFittingText(column, value);
+      } else {
+        builder_.BeginText(column).Append(value);
+        builder_.EndText();
+      }
+    }
+    return true;
+  }
+
+  template <std::size_t N>
+  bool Literal(const char* text) {
+    if (line_.size() - at_ < N || std::memcmp(line_.data() + at_, text, N) != 0) return false;
+    at_ += N;
+    return true;
+  }
+
+  bool Literal(std::string_view text) {
+    if (line_.size() - at_ < text.size() ||
+        std::memcmp(line_.data() + at_, text.data(), text.size()) != 0) {
+      return false;
+    }
+    at_ += text.size();
+    return true;
+  }
+
+  // A string's bytes, when it holds no escape and no control character; whether they are
+  // all printable ASCII, the table's own bytes.
+  bool PlainString(std::string_view& value, bool& printable) {
+    if (at_ == line_.size() || line_[at_] != '"') return false;
+    const std::size_t start = at_ + 1;
+    std::size_t end =
+        start + FindAnyOrNotPrintable(line_.data() + start, line_.size() - start, '"', '\\');
+    printable = end < line_.size() && line_[end] == '"';
+    if (!printable && end < line_.size() && static_cast<unsigned char>(line_[end]) >= 0x80) {
+      end += FindAny(line_.data() + end, line_.size() - end, '"', '\\', '"', true);
+    }
+    if (end == line_.size() || line_[end] != '"') return false;
+    value = line_.substr(start, end - start);
+    at_ = end + 1;
+    return true;
+  }
+
+  // A length byte: 0 to 255, without leading zeros.
+  bool LengthByte(unsigned& number) {
+    const std::size_t start = at_;
+    number = 0;
+    while (at_ < line_.size() && line_[at_] >= '0' && line_[at_] <= '9' && at_ - start < 3) {
+      number = number * 10 + static_cast<unsigned>(line_[at_++] - '0');
+    }
+    const std::size_t digits = at_ - start;
+    return digits > 0 && !(digits > 1 && line_[start] == '0') && number <= 255 &&
+           at_ < line_.size() && (line_[at_] < '0' || line_[at_] > '9');
+  }
+
+  // The areas after "areas":{, in column order, and the brace that ends them.
+  bool Areas() {
+    std::size_t next = 0;
+    for (bool first = true;; first = false) {
+      if (!first && !Literal(",")) return Literal("}");
+      while (next < kColumnCount &&
+             (kAreaOpenings[next].empty() || !Literal(kAreaOpenings[next]))) {
+        ++next;
+      }
+      if (next == kColumnCount) return false;
+      const auto column = static_cast<Column>(next++);
+      unsigned length = 0;
+      std::string_view area;
+      bool printable = false;
+      if (!LengthByte(length) || !Literal(R"(,"area":)") || !PlainString(area, printable) ||
+          !Literal("}")) {
+        return false;
+      }
+      builder_.AreaBegins(column);
+      builder_.SetLengthByte(column, length);
+      builder_.BeginArea(column).Append(area);
+      builder_.EndArea();
+      builder_.AreaEnds(column);
+    }
+  }
+
+  std::string_view line_;
+  EntryBuilder& builder_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+bool ReadWrittenLine(std::string_view line, EntryBuilder& builder) {
+  return WrittenLine(line, builder).Read();
+}
+
+}  // namespace vorn

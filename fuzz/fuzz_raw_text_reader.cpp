@@ -1,13 +1,17 @@
 // The import's reading of raw text against a plain model of its rules, byte by byte, on
 // arbitrary bytes: the same lines, cut to the same widths, and the end found at the same
 // place; then the same bytes read as the import reads them, whole groups at once where it
-// can, giving the entries the model's lines make.
+// can, giving the entries the model's lines make; and read as the new command line reads
+// them, in either encoding, giving what each line read on its own gives, warnings and all.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "convert/code_page.h"
+#include "convert/entry_text.h"
 #include "convert/raw_import.h"
 #include "convert/text_line_reader.h"
 #include "fuzz_support.h"
@@ -91,6 +95,71 @@ void CheckEntries(const std::string& path, const std::string& bytes) {
   }
 }
 
+// The warnings a reading gives: what, for which entry and field.
+class Recording final : public vorn::Warnings {
+ public:
+  void Warn(vorn::Loss loss, std::string_view, std::uint64_t entry, std::string_view field,
+            std::string_view) override {
+    told.emplace_back(loss, entry, std::string(field));
+  }
+  std::vector<std::tuple<vorn::Loss, std::uint64_t, std::string>> told;
+};
+
+// The new command line's reading against each of the model's lines decoded on its own: the
+// line's first bytes, four for each character of the widest field, decoded into the field,
+// and a cut, a character without a byte and bytes that are not UTF-8 told in that order.
+void CheckModernEntries(const std::string& path, const std::string& bytes,
+                        vorn::TextEncoding encoding) {
+  vorn::InputFile input = vorn::InputFile::Open(path);
+  vorn::ImportStamp stamp;
+  Recording warnings;
+  Recording expected_warnings;
+  vorn::RawTextSource source(input, stamp, encoding, warnings);
+  ModelReader model(bytes);
+  vorn::AreaFiller filler;
+  constexpr std::size_t kDecodedBytes = vorn::kAddedBy.capacity * 4;
+  Check(source.HasNext() == !model.AtEnd(), "the modern end found elsewhere before an entry");
+  for (std::uint64_t number = 1; source.HasNext(); ++number) {
+    const vorn::ListRecord* entry = source.Next();
+    vorn::ListRecord expected;
+    bool whole = true;
+    for (std::size_t i = 0; i < std::size(kFields) && whole; ++i) {
+      const vorn::CountedText field = kFields[i];
+      const std::optional<std::string> line = model.ReadLine();
+      whole = line.has_value();
+      if (!whole) break;
+      vorn::AreaFiller::Result result;
+      if (encoding == vorn::TextEncoding::kUtf8) {
+        filler.Begin(vorn::BlankArea(expected, field), field.capacity);
+        filler.Append(std::string_view(*line).substr(0, kDecodedBytes));
+        result = filler.Finish();
+        if (line->size() > kDecodedBytes) result.cut = true;
+        vorn::SetTrimmedLength(expected, field);
+      } else {
+        vorn::StoreText(expected, field, std::string_view(*line).substr(0, field.capacity));
+        result.cut = line->size() > field.capacity;
+      }
+      const std::string name(vorn::kColumnNames[i]);
+      if (result.cut) expected_warnings.told.emplace_back(vorn::Loss::kTextCut, number, name);
+      if (result.without_byte != 0) {
+        expected_warnings.told.emplace_back(vorn::Loss::kNoByteForCharacter, number, name);
+      }
+      if (result.not_utf8) {
+        expected_warnings.told.emplace_back(vorn::Loss::kNotUtf8, number, name);
+      }
+    }
+    Check((entry != nullptr) == whole, "a modern entry ends elsewhere than the model's lines");
+    Check(warnings.told == expected_warnings.told, "a modern reading tells other warnings");
+    if (entry == nullptr) return;
+    for (const vorn::CountedText field : kFields) {
+      Check(entry->Characters(field) == expected.Characters(field) &&
+                entry->LengthByte(field) == expected.LengthByte(field),
+            "a modern entry's field differs from its line read alone");
+    }
+    Check(source.HasNext() == !model.AtEnd(), "the modern end found elsewhere between entries");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,6 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   file.Replace(bytes);
   CheckEntries(file.path(), bytes);
+  CheckModernEntries(file.path(), bytes, vorn::TextEncoding::kCodePage437);
+  CheckModernEntries(file.path(), bytes, vorn::TextEncoding::kUtf8);
   vorn::InputFile input = vorn::InputFile::Open(file.path());
   vorn::TextLineReader reader(input);
   ModelReader model(bytes);

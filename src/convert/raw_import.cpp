@@ -60,17 +60,18 @@ std::uint8_t StoreLine(const char* p, std::size_t line, ListRecord& entry) {
 }
 
 // The control bytes of a window of 256 bytes, a bit each: found in one pass for a whole
-// group, so that each line's end is the next bit.
+// group, so that each line's end is the next bit. With `ascii`, bytes from 80h on are marked
+// too, so that a line of UTF-8 to decode is not simple.
 class ControlBits {
  public:
   static constexpr std::size_t kWindow = 256;
 
-  explicit ControlBits(const char* bytes) {
+  ControlBits(const char* bytes, bool ascii) {
     for (std::size_t w = 0; w < words_.size(); ++w) {
       const char* at = bytes + 64 * w;
-      words_[w] = std::uint64_t{ControlBytes16(at)} | std::uint64_t{ControlBytes16(at + 16)} << 16 |
-                  std::uint64_t{ControlBytes16(at + 32)} << 32 |
-                  std::uint64_t{ControlBytes16(at + 48)} << 48;
+      words_[w] = std::uint64_t{Marked(at, ascii)} | std::uint64_t{Marked(at + 16, ascii)} << 16 |
+                  std::uint64_t{Marked(at + 32, ascii)} << 32 |
+                  std::uint64_t{Marked(at + 48, ascii)} << 48;
     }
   }
   // The first control byte at or after `from`, kWindow for none.
@@ -86,16 +87,25 @@ class ControlBits {
   }
 
  private:
+  static unsigned Marked(const char* at, bool ascii) {
+    const unsigned high = ascii ? static_cast<unsigned>(_mm_movemask_epi8(
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))))
+                                : 0;
+    return ControlBytes16(at) | high;
+  }
+
   std::array<std::uint64_t, kWindow / 64> words_{};
 };
 
 // The next line of the group at `from` in `bytes`: ordinary bytes ended by CR LF within the
-// window. Stores it and moves `from` past its line end; false for anything else.
+// window, and with `fitting` no longer than the field. Stores it and moves `from` past its
+// line end; false for anything else.
 template <CountedText Field>
-bool TakeLine(const char* bytes, const ControlBits& controls, std::size_t& from, ListRecord& entry,
-              std::uint8_t& length) {
+bool TakeLine(const char* bytes, const ControlBits& controls, bool fitting, std::size_t& from,
+              ListRecord& entry, std::uint8_t& length) {
   const std::size_t end = controls.Next(from);
-  if (end + 1 >= ControlBits::kWindow || bytes[end] != '\r' || bytes[end + 1] != '\n') {
+  if (end + 1 >= ControlBits::kWindow || bytes[end] != '\r' || bytes[end + 1] != '\n' ||
+      (fitting && end - from > Field.capacity)) {
     return false;
   }
   length = StoreLine<Field>(bytes + from, end - from, entry);
@@ -180,21 +190,22 @@ bool RawTextSource::ReadTold(CountedText field, std::string_view name) {
   return true;
 }
 
-bool RawTextSource::TakeSimpleGroup() {
+bool RawTextSource::TakeSimpleGroup(bool ascii, bool fitting) {
 #if defined(__SSE2__)
   const std::string_view buffered = reader_.Buffered();
   // Room for the window and for the loads of the lines in it.
   if (buffered.size() < ControlBits::kWindow + 32) return false;
   const char* const bytes = buffered.data();
-  const ControlBits controls(bytes);
+  const ControlBits controls(bytes, ascii);
   std::size_t from = 0;
   std::array<std::uint8_t, 6> lengths{};
-  const bool simple = TakeLine<kPhoneNumber>(bytes, controls, from, entry_, lengths[0]) &&
-                      TakeLine<kSystemName>(bytes, controls, from, entry_, lengths[1]) &&
-                      TakeLine<kSysopName>(bytes, controls, from, entry_, lengths[2]) &&
-                      TakeLine<kDescription>(bytes, controls, from, entry_, lengths[3]) &&
-                      TakeLine<kMaxModemSpeed>(bytes, controls, from, entry_, lengths[4]) &&
-                      TakeLine<kSoftware>(bytes, controls, from, entry_, lengths[5]);
+  const bool simple =
+      TakeLine<kPhoneNumber>(bytes, controls, fitting, from, entry_, lengths[0]) &&
+      TakeLine<kSystemName>(bytes, controls, fitting, from, entry_, lengths[1]) &&
+      TakeLine<kSysopName>(bytes, controls, fitting, from, entry_, lengths[2]) &&
+      TakeLine<kDescription>(bytes, controls, fitting, from, entry_, lengths[3]) &&
+      TakeLine<kMaxModemSpeed>(bytes, controls, fitting, from, entry_, lengths[4]) &&
+      TakeLine<kSoftware>(bytes, controls, fitting, from, entry_, lengths[5]);
   if (!simple) return false;
   for (std::size_t i = 0; i < kRawTextFields.size(); ++i) {
     entry_.SetLengthByte(kRawTextFields[i], lengths[i]);
@@ -202,6 +213,8 @@ bool RawTextSource::TakeSimpleGroup() {
   reader_.TakeLines(from);
   return true;
 #else
+  (void)ascii;
+  (void)fitting;
   return false;
 #endif
 }
@@ -210,7 +223,7 @@ const ListRecord* RawTextSource::Next() {
   if (stamp_ == nullptr) {
     started_ = true;
     // Most groups are six lines of ordinary bytes ended by CR LF, all in the buffer.
-    if (TakeSimpleGroup()) return &entry_;
+    if (TakeSimpleGroup(false, false)) return &entry_;
     const bool whole = ReadField<kPhoneNumber>() && ReadField<kSystemName>() &&
                        ReadField<kSysopName>() && ReadField<kDescription>() &&
                        ReadField<kMaxModemSpeed>() && ReadField<kSoftware>();
@@ -223,6 +236,8 @@ const ListRecord* RawTextSource::Next() {
     entry_.SetStamp(kLastDateEdited, stamp);
   }
   ++entries_;
+  // Lines that fit their fields, and in UTF-8 are ASCII, have nothing to tell or decode.
+  if (TakeSimpleGroup(encoding_ == TextEncoding::kUtf8, true)) return &entry_;
   // The six fields of raw text are the first six columns of the text formats.
   for (lines_of_entry_ = 0; lines_of_entry_ < kRawTextFields.size(); ++lines_of_entry_) {
     if (!ReadTold(kRawTextFields[lines_of_entry_], kColumnNames[lines_of_entry_])) return nullptr;

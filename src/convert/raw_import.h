@@ -47,7 +47,9 @@ class RawTextSource final : public EntrySource {
   template <CountedText Field>
   bool ReadField();
   // A group of six simple lines taken at once; false, with nothing taken, when it is not.
-  bool TakeSimpleGroup();
+  // With `ascii` a line holding a byte from 80h on is not simple, and with `fitting` a line
+  // longer than its field is not.
+  bool TakeSimpleGroup(bool ascii, bool fitting);
   // One line into the field, decoded from UTF-8 or taken as it stands, what was lost told.
   bool ReadTold(CountedText field, std::string_view name);
 

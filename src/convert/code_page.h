@@ -95,6 +95,40 @@ enum TextClass : unsigned {
 };
 unsigned ClassifyText(std::string_view bytes) noexcept;
 
+// The classes of every byte of a block (an entry) found in one pass, so that each field's
+// are a look at its bits: a field shorter than sixteen bytes needs no vector of its own.
+class BlockClasses {
+ public:
+  static constexpr std::size_t kLongestBlock = 192;
+  // `size` from 16 to kLongestBlock.
+  BlockClasses(const char* bytes, std::size_t size) noexcept;
+  // The classes of `text`, which lies within the block.
+  unsigned Of(std::string_view text) const noexcept {
+    const auto offset = static_cast<std::size_t>(text.data() - base_);
+    unsigned classes = 0;
+    if (Any(not_printable_, offset, text.size())) classes |= kNotPrintableAscii;
+    if (Any(comma_or_quote_, offset, text.size())) classes |= kCommaOrQuote;
+    if (Any(quote_or_backslash_, offset, text.size())) classes |= kQuoteOrBackslash;
+    return classes;
+  }
+
+ private:
+  using Bits = std::array<std::uint64_t, kLongestBlock / 64>;
+  static bool Any(const Bits& bits, std::size_t offset, std::size_t length) noexcept {
+    if (length == 0) return false;
+    const std::size_t word = offset / 64;
+    const std::size_t shift = offset % 64;
+    std::uint64_t found = bits[word] >> shift;
+    if (shift != 0 && word + 1 < bits.size()) found |= bits[word + 1] << (64 - shift);
+    return (length >= 64 ? found : found & ((std::uint64_t{1} << length) - 1)) != 0;
+  }
+
+  const char* base_;
+  Bits not_printable_{};
+  Bits comma_or_quote_{};
+  Bits quote_or_backslash_{};
+};
+
 // How many of the first `count` bytes are ASCII (below 80h).
 std::size_t AsciiRun(const char* bytes, std::size_t count) noexcept;
 
@@ -122,6 +156,12 @@ inline char* PutUtf8(char* out, std::string_view cp437, unsigned classes) noexce
 }
 inline char* PutUtf8(char* out, std::string_view cp437) noexcept {
   return PutUtf8(out, cp437, ClassifyText(cp437));
+}
+// One byte of code page 437 as UTF-8.
+inline char* PutGlyph(char* out, char cp437) noexcept {
+  const Utf8Glyph& glyph = kUtf8Glyphs[static_cast<unsigned char>(cp437)];
+  std::memcpy(out, glyph.bytes.data(), kLongestGlyph);
+  return out + glyph.length;
 }
 
 // Text in UTF-8, given in pieces that may split a character, written as code page 437

@@ -26,14 +26,13 @@ constexpr std::size_t kLongestRow =
     std::size_t{7} * 2 + 2 * kIsoDateSize + 8 + 2;
 static_assert(kLongestRow <= OutputFile::kBufferSize);
 
-char* PutCsvText(char* out, std::string_view text) {
+char* PutCsvText(char* out, std::string_view text, unsigned classes) {
   // A comma or a quote (one byte each in UTF-8 as in code page 437) asks for quotes.
-  const unsigned classes = ClassifyText(text);
   if ((classes & kCommaOrQuote) == 0) return PutUtf8(out, text, classes);
   *out++ = '"';
   for (const char byte : text) {
     if (byte == '"') *out++ = '"';
-    out = PutUtf8(out, {&byte, 1});
+    out = PutGlyph(out, byte);
   }
   *out++ = '"';
   return out;
@@ -67,11 +66,16 @@ void CsvSink::Write(const ListRecord& entry) {
   if (!header_written_) WriteHeader();
   char* const start = out_.Reserve(kLongestRow);
   char* out = start;
+  const BlockClasses classes(entry.bytes.data(), entry.bytes.size());
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     const auto column = static_cast<Column>(i);
     if (i > 0) *out++ = ',';
-    out = IsDate(column) ? PutIsoDate(out, entry.Stamp(DateOffsetOf(column)))
-                         : PutCsvText(out, TextOf(entry, FieldOf(column)));
+    if (IsDate(column)) {
+      out = PutIsoDate(out, entry.Stamp(DateOffsetOf(column)));
+    } else {
+      const std::string_view text = TextOf(entry, FieldOf(column));
+      out = PutCsvText(out, text, classes.Of(text));
+    }
   }
   *out++ = '\r';
   *out++ = '\n';

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "convert/entry_text.h"
 #include "convert/export_raw.h"
@@ -85,10 +86,10 @@ char* PutDateLine(char* out, const char (&label)[N], Timestamp stamp) {
 
 template <std::size_t N>
 char* PutReadableLine(char* out, const char (&label)[N], std::string_view text,
-                      TextEncoding encoding) {
+                      const BlockClasses* utf8) {
   out = PutLiteral(out, label);
-  if (encoding == TextEncoding::kUtf8) {
-    out = PutUtf8(out, text);
+  if (utf8 != nullptr) {
+    out = PutUtf8(out, text, utf8->Of(text));
   } else {
     std::memcpy(out, text.data(), text.size());
     out += text.size();
@@ -165,15 +166,19 @@ void WriteLabelledBlock(OutputFile& report, const ListRecord& entry) {
 void ReadableReportSink::Write(const ListRecord& entry) {
   char* const start = out_.Reserve(kLongestReadableBlock);
   char* out = start;
-  out = PutReadableLine(out, kPhoneLabel, TextOf(entry, kPhoneNumber), encoding_);
-  out = PutReadableLine(out, kSystemLabel, TextOf(entry, kSystemName), encoding_);
-  out = PutReadableLine(out, kSysopLabel, TextOf(entry, kSysopName), encoding_);
-  out = PutReadableLine(out, kDescriptionLabel, TextOf(entry, kDescription), encoding_);
-  out = PutReadableLine(out, kSpeedLabel, TextOf(entry, kMaxModemSpeed), encoding_);
-  out = PutReadableLine(out, kSoftwareLabel, TextOf(entry, kSoftware), encoding_);
+  // In UTF-8 the text fields' classes, all at once; code page 437 needs none.
+  std::optional<BlockClasses> classes;
+  if (encoding_ == TextEncoding::kUtf8) classes.emplace(entry.bytes.data(), entry.bytes.size());
+  const BlockClasses* const utf8 = classes ? &*classes : nullptr;
+  out = PutReadableLine(out, kPhoneLabel, TextOf(entry, kPhoneNumber), utf8);
+  out = PutReadableLine(out, kSystemLabel, TextOf(entry, kSystemName), utf8);
+  out = PutReadableLine(out, kSysopLabel, TextOf(entry, kSysopName), utf8);
+  out = PutReadableLine(out, kDescriptionLabel, TextOf(entry, kDescription), utf8);
+  out = PutReadableLine(out, kSpeedLabel, TextOf(entry, kMaxModemSpeed), utf8);
+  out = PutReadableLine(out, kSoftwareLabel, TextOf(entry, kSoftware), utf8);
   out = PutReadableDateLine(out, kFirstDateLabel, entry.Stamp(kFirstDateRecorded));
   out = PutReadableDateLine(out, kLastDateLabel, entry.Stamp(kLastDateEdited));
-  out = PutReadableLine(out, kAddedByLabel, TextOf(entry, kAddedBy), encoding_);
+  out = PutReadableLine(out, kAddedByLabel, TextOf(entry, kAddedBy), utf8);
   *out++ = '\n';
   out_.Commit(static_cast<std::size_t>(out - start));
 }

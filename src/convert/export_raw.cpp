@@ -36,8 +36,10 @@ void RawTextWriter::Write(const ListRecord& entry) {
   }
   char* const start = out_.Reserve(kLongestUtf8Group);
   char* out = start;
+  const BlockClasses classes(entry.bytes.data(), entry.bytes.size());
   for (const CountedText field : kRawTextFields) {
-    out = PutLineEnd(PutUtf8(out, entry.Characters(field)));
+    const std::string_view area = entry.Characters(field);
+    out = PutLineEnd(PutUtf8(out, area, classes.Of(area)));
   }
   out_.Commit(static_cast<std::size_t>(out - start));
 }

@@ -31,15 +31,14 @@ char* PutName(char* out, std::string_view name) {
 
 // A JSON string of code page 437 bytes: every byte's character is printable once through
 // the table, so only the quote and the backslash are escaped.
-char* PutJsonText(char* out, std::string_view text) {
+char* PutJsonText(char* out, std::string_view text, unsigned classes) {
   *out++ = '"';
-  const unsigned classes = ClassifyText(text);
   if ((classes & kQuoteOrBackslash) == 0) {
     out = PutUtf8(out, text, classes);
   } else {
     for (const char byte : text) {
       if (byte == '"' || byte == '\\') *out++ = '\\';
-      out = PutUtf8(out, {&byte, 1});
+      out = PutGlyph(out, byte);
     }
   }
   *out++ = '"';
@@ -96,6 +95,7 @@ class ShortText {
 void JsonlSink::Write(const ListRecord& entry) {
   char* const start = out_.Reserve(kLongestEntryLine);
   char* out = start;
+  const BlockClasses classes(entry.bytes.data(), entry.bytes.size());
   *out++ = '{';
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     const auto column = static_cast<Column>(i);
@@ -106,7 +106,8 @@ void JsonlSink::Write(const ListRecord& entry) {
       out = PutIsoDate(out, entry.Stamp(DateOffsetOf(column)));
       *out++ = '"';
     } else {
-      out = PutJsonText(out, TextOf(entry, FieldOf(column)));
+      const std::string_view text = TextOf(entry, FieldOf(column));
+      out = PutJsonText(out, text, classes.Of(text));
     }
   }
   bool areas = false;
@@ -119,7 +120,8 @@ void JsonlSink::Write(const ListRecord& entry) {
     out = PutLiteral(out, "{\"length\":");
     out = PutSmallNumber(out, entry.LengthByte(FieldOf(column)));
     out = PutLiteral(out, ",\"area\":");
-    out = PutJsonText(out, entry.Characters(FieldOf(column)));
+    const std::string_view area = entry.Characters(FieldOf(column));
+    out = PutJsonText(out, area, classes.Of(area));
     *out++ = '}';
   }
   if (areas) *out++ = '}';

@@ -131,5 +131,37 @@ TEST(AreaFiller, GivesBackEveryByteItsTableWrote) {
   EXPECT_FALSE(filled.result.not_utf8 || filled.result.cut || filled.result.without_byte);
 }
 
+// A block's classes are looked up by bit position across words and a last chunk that
+// overlaps the one before: every stretch of every block length must say what the stretch
+// alone says.
+TEST(BlockClasses, GiveEveryStretchTheClassesOfItsOwnBytes) {
+  std::string block;
+  // Plain letters with one byte of each class at a few places, some at word boundaries.
+  for (std::size_t i = 0; i < BlockClasses::kLongestBlock; ++i) block.push_back('a');
+  for (const auto& [at, byte] :
+       std::initializer_list<std::pair<std::size_t, char>>{{3, ','},
+                                                           {15, '\x01'},
+                                                           {16, '"'},
+                                                           {63, '\\'},
+                                                           {64, '\x80'},
+                                                           {100, ','},
+                                                           {127, '"'},
+                                                           {128, '\x7f'},
+                                                           {172, '\\'},
+                                                           {191, '\x1a'}}) {
+    block[at] = byte;
+  }
+  for (const std::size_t size : {16, 17, 31, 64, 65, 127, 128, 129, 173, 192}) {
+    const BlockClasses classes(block.data(), size);
+    for (std::size_t offset = 0; offset < size; ++offset) {
+      for (std::size_t length = 0; offset + length <= size && length <= 40; ++length) {
+        const std::string_view stretch(block.data() + offset, length);
+        ASSERT_EQ(classes.Of(stretch), ClassifyText(stretch))
+            << "size " << size << ", offset " << offset << ", length " << length;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -28,6 +28,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 CHECKSUMS = HERE / "checksums.txt"
 CHECK_FORMATS = HERE.parent / "tests" / "e2e" / "check_formats.py"
+INDEPENDENT_CHECK_LIMIT = 256 << 20
 ENTRY = 173
 FROZEN_CLOCK = "2026-01-01 00:00:00"  # the import's stamp, for outputs that can be checked
 
@@ -269,13 +270,15 @@ class Bench:
         for job, format_name, output in writers:
             self.measure(size, job, ["-t", format_name, lst.name], lst, output, to_stdout=True,
                          with_cat=False)
-        if size == min(self.sizes):
+        # The independent reader holds every row in memory: a few GiB for a list of 1 GiB.
+        # Larger sizes are checked by their round trips below.
+        if size == min(self.sizes) and size <= INDEPENDENT_CHECK_LIMIT:
             outputs = [str(self.work / name) for name in ("OUT.csv", "OUT.jsonl", "OUT.report",
                                                           "OUT.raw")]
             checked = subprocess.run([sys.executable, str(CHECK_FORMATS), str(lst)] + outputs,
                                      capture_output=True, text=True)
-            self.check("the new command line's writers: " + checked.stdout + checked.stderr,
-                       checked.returncode == 0)
+            self.check(f"the new command line's writers (status {checked.returncode}): " +
+                       checked.stdout + checked.stderr, checked.returncode == 0)
         remove(self.work / "OUT.report")
         for job, format_name, source_name in (("-f csv -t list", "csv", "OUT.csv"),
                                               ("-f jsonl -t list", "jsonl", "OUT.jsonl"),

@@ -81,34 +81,45 @@ unsigned ClassifyText(std::string_view bytes) noexcept {
 }
 
 BlockClasses::BlockClasses(const char* bytes, std::size_t size) noexcept : base_(bytes) {
-  const auto mark = [](Bits& bits, std::size_t at, std::uint64_t found) {
-    bits[at / 64] |= found << (at % 64);
-    if (at % 64 > 48) bits[at / 64 + 1] |= found >> (64 - at % 64);
-  };
 #if defined(__SSE2__)
-  for (std::size_t at = 0;; at += 16) {
-    // The last sixteen bytes, which the chunks before may have looked at already.
-    const std::size_t start = std::min(at, size - 16);
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start));
+  // Each class of the sixteen bytes at `at`, as bits.
+  const auto classes_at = [&](std::size_t at) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
     const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(0x1F)),
                                             _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x7F)));
     const __m128i quote = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"'));
     const __m128i comma = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(','));
     const __m128i backslash = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'));
-    mark(not_printable_, start, ~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xFFFFu);
-    mark(comma_or_quote_, start,
-         static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quote, comma))));
-    mark(quote_or_backslash_, start,
-         static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quote, backslash))));
-    if (start + 16 >= size) break;
+    return std::array<std::uint64_t, 3>{
+        ~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xFFFFu,
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quote, comma))),
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quote, backslash)))};
+  };
+  std::array<Bits*, 3> targets{&not_printable_, &comma_or_quote_, &quote_or_backslash_};
+  std::size_t at = 0;
+  // Whole chunks start at multiples of sixteen and so never cross a word.
+  for (; at + 16 <= size; at += 16) {
+    const auto found = classes_at(at);
+    for (std::size_t k = 0; k < 3; ++k) (*targets[k])[at / 64] |= found[k] << (at % 64);
+  }
+  if (at < size) {
+    // The last sixteen bytes, which the chunks before have partly looked at already; they
+    // may cross into the next word.
+    const std::size_t last = size - 16;
+    const auto found = classes_at(last);
+    for (std::size_t k = 0; k < 3; ++k) {
+      (*targets[k])[last / 64] |= found[k] << (last % 64);
+      if (last % 64 > 48) (*targets[k])[last / 64 + 1] |= found[k] >> (64 - last % 64);
+    }
   }
 #else
   for (std::size_t at = 0; at < size; ++at) {
     const char c = bytes[at];
     const auto byte = static_cast<unsigned char>(c);
-    mark(not_printable_, at, byte < 0x20 || byte > 0x7E ? 1 : 0);
-    mark(comma_or_quote_, at, c == ',' || c == '"' ? 1 : 0);
-    mark(quote_or_backslash_, at, c == '"' || c == '\\' ? 1 : 0);
+    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+    if (byte < 0x20 || byte > 0x7E) not_printable_[at / 64] |= bit;
+    if (c == ',' || c == '"') comma_or_quote_[at / 64] |= bit;
+    if (c == '"' || c == '\\') quote_or_backslash_[at / 64] |= bit;
   }
 #endif
 }

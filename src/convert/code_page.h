@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace vorn {
 
@@ -142,9 +143,30 @@ std::size_t FindAnyOrNotPrintable(const char* bytes, std::size_t count, char a, 
 
 // `cp437` as UTF-8 at `out` (room for kLongestGlyph bytes a byte); gives the end. `classes`
 // are the text's, when known.
+// `count` bytes, as a text field's are, copied in at most two moves of a fixed size that
+// overlap: a copy of unknown length otherwise becomes a string instruction whose start-up
+// costs more than the copy of a field.
+inline void CopyShort(char* out, const char* from, std::size_t count) noexcept {
+  const auto both = [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+    std::memcpy(out, from, N);
+    std::memcpy(out + count - N, from + count - N, N);
+  };
+  if (count >= 16 && count <= 32) {
+    both(std::integral_constant<std::size_t, 16>{});
+  } else if (count >= 8 && count < 16) {
+    both(std::integral_constant<std::size_t, 8>{});
+  } else if (count >= 4 && count < 8) {
+    both(std::integral_constant<std::size_t, 4>{});
+  } else if (count < 4) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = from[i];
+  } else {
+    std::memcpy(out, from, count);
+  }
+}
+
 inline char* PutUtf8(char* out, std::string_view cp437, unsigned classes) noexcept {
   if ((classes & kNotPrintableAscii) == 0) {
-    std::memcpy(out, cp437.data(), cp437.size());
+    CopyShort(out, cp437.data(), cp437.size());
     return out + cp437.size();
   }
   for (const char byte : cp437) {

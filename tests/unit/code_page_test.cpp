@@ -38,8 +38,9 @@ TEST(CodePage437, IsABijectionOfAllBytesWithNoControlCharacter) {
     EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F)) << "byte " << byte;
     EXPECT_EQ(ByteForCharacter(c), byte) << "byte " << byte;
     const std::string cp437(1, static_cast<char>(byte));
-    char out[3];
-    EXPECT_EQ(std::string(out, PutUtf8(out, cp437)), Utf8(c)) << "byte " << byte;
+    std::string out(kLongestGlyph, '\0');
+    out.resize(static_cast<std::size_t>(PutUtf8(out.data(), cp437) - out.data()));
+    EXPECT_EQ(out, Utf8(c)) << "byte " << byte;
   }
   EXPECT_EQ(characters.size(), 256u);
   // The glyphs the old screen showed, a few of them, and the choice for NUL.

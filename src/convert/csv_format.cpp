@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/numbered_error.h"
 
@@ -38,6 +39,27 @@ char* PutCsvText(char* out, std::string_view text, unsigned classes) {
   return out;
 }
 
+// Column I of a row, its comma before it. Printable ASCII without a comma or a quote, nearly
+// every text, is its whole area copied at once, a size the compiler knows, of which only the
+// text is kept: the rest lies within the room the row has for the field.
+template <std::size_t I>
+char* PutCsvColumn(char* out, const ListRecord& entry, const BlockClasses& classes) {
+  constexpr auto column = static_cast<Column>(I);
+  if constexpr (I > 0) *out++ = ',';
+  if constexpr (IsDate(column)) {
+    return PutIsoDate(out, entry.Stamp(DateOffsetOf(column)));
+  } else {
+    constexpr CountedText field = FieldOf(column);
+    const std::string_view text = TextOf(entry, field);
+    const unsigned text_classes = classes.Of(text);
+    if ((text_classes & (kCommaOrQuote | kNotPrintableAscii)) == 0) {
+      std::memcpy(out, entry.Characters(field).data(), field.capacity);
+      return out + text.size();
+    }
+    return PutCsvText(out, text, text_classes);
+  }
+}
+
 bool StartsWithByteOrderMark(std::string_view bytes) { return bytes.starts_with("\xEF\xBB\xBF"); }
 
 std::string Folded(std::string_view name) {
@@ -67,16 +89,10 @@ void CsvSink::Write(const ListRecord& entry) {
   char* const start = out_.Reserve(kLongestRow);
   char* out = start;
   const BlockClasses classes(entry.bytes.data(), entry.bytes.size());
-  for (std::size_t i = 0; i < kColumnCount; ++i) {
-    const auto column = static_cast<Column>(i);
-    if (i > 0) *out++ = ',';
-    if (IsDate(column)) {
-      out = PutIsoDate(out, entry.Stamp(DateOffsetOf(column)));
-    } else {
-      const std::string_view text = TextOf(entry, FieldOf(column));
-      out = PutCsvText(out, text, classes.Of(text));
-    }
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((out = PutCsvColumn<I>(out, entry, classes)), ...);
   }
+  (std::make_index_sequence<kColumnCount>());
   *out++ = '\r';
   *out++ = '\n';
   out_.Commit(static_cast<std::size_t>(out - start));

@@ -45,6 +45,34 @@ char* PutJsonText(char* out, std::string_view text, unsigned classes) {
   return out;
 }
 
+// The member of column I, the comma before it. Printable ASCII without a quote or a
+// backslash, nearly every text, is its whole area copied at once, a size the compiler knows,
+// of which only the text is kept: the rest lies within the room the line has for it.
+template <std::size_t I>
+char* PutJsonMember(char* out, const ListRecord& entry, const BlockClasses& classes) {
+  constexpr auto column = static_cast<Column>(I);
+  if constexpr (I > 0) *out++ = ',';
+  out = PutName(out, NameOf(column));
+  if constexpr (IsDate(column)) {
+    *out++ = '"';
+    out = PutIsoDate(out, entry.Stamp(DateOffsetOf(column)));
+    *out++ = '"';
+    return out;
+  } else {
+    constexpr CountedText field = FieldOf(column);
+    const std::string_view text = TextOf(entry, field);
+    const unsigned text_classes = classes.Of(text);
+    if ((text_classes & (kQuoteOrBackslash | kNotPrintableAscii)) == 0) {
+      *out++ = '"';
+      std::memcpy(out, entry.Characters(field).data(), field.capacity);
+      out += text.size();
+      *out++ = '"';
+      return out;
+    }
+    return PutJsonText(out, text, text_classes);
+  }
+}
+
 char* PutSmallNumber(char* out, unsigned number) {
   if (number >= 100) *out++ = static_cast<char>('0' + number / 100);
   if (number >= 10) *out++ = static_cast<char>('0' + number / 10 % 10);
@@ -97,19 +125,10 @@ void JsonlSink::Write(const ListRecord& entry) {
   char* out = start;
   const BlockClasses classes(entry.bytes.data(), entry.bytes.size());
   *out++ = '{';
-  for (std::size_t i = 0; i < kColumnCount; ++i) {
-    const auto column = static_cast<Column>(i);
-    if (i > 0) *out++ = ',';
-    out = PutName(out, NameOf(column));
-    if (IsDate(column)) {
-      *out++ = '"';
-      out = PutIsoDate(out, entry.Stamp(DateOffsetOf(column)));
-      *out++ = '"';
-    } else {
-      const std::string_view text = TextOf(entry, FieldOf(column));
-      out = PutJsonText(out, text, classes.Of(text));
-    }
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((out = PutJsonMember<I>(out, entry, classes)), ...);
   }
+  (std::make_index_sequence<kColumnCount>());
   bool areas = false;
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     const auto column = static_cast<Column>(i);

@@ -135,10 +135,13 @@ inline void SetTrimmedLength(ListRecord& entry, CountedText field) {
   entry.SetLengthByte(field, static_cast<std::uint8_t>(TrimmedLength(entry.Characters(field))));
 }
 
-// `text` into the field by the rule above.
+// `text` into the field by the rule above. The length is measured on the text, not read
+// back from the area just written: a load that overlaps a copy's small stores waits for
+// them, and the blanks of the fill would not count anyway.
 inline void StoreText(ListRecord& entry, CountedText field, std::string_view text) {
-  std::memcpy(BlankArea(entry, field), text.data(), std::min(text.size(), field.capacity));
-  SetTrimmedLength(entry, field);
+  const std::string_view kept = text.substr(0, std::min(text.size(), field.capacity));
+  std::memcpy(BlankArea(entry, field), kept.data(), kept.size());
+  entry.SetLengthByte(field, static_cast<std::uint8_t>(TrimmedLength(kept)));
 }
 
 }  // namespace vorn

@@ -67,6 +67,16 @@ constexpr std::size_t kWidths[] = {20, 30, 30, 30, 4, 8};
 constexpr vorn::CountedText kFields[] = {vorn::kPhoneNumber, vorn::kSystemName,    vorn::kSysopName,
                                          vorn::kDescription, vorn::kMaxModemSpeed, vorn::kSoftware};
 
+// The six text fields of `entry`, areas and length bytes, against those of `expected`.
+void CheckFields(const vorn::ListRecord& entry, const vorn::ListRecord& expected,
+                 const char* failure) {
+  for (const vorn::CountedText field : kFields) {
+    Check(entry.Characters(field) == expected.Characters(field) &&
+              entry.LengthByte(field) == expected.LengthByte(field),
+          failure);
+  }
+}
+
 // The import's entries, group by group, against the model's lines stored by the write rule.
 void CheckEntries(const std::string& path, const std::string& bytes) {
   vorn::InputFile input = vorn::InputFile::Open(path);
@@ -86,11 +96,7 @@ void CheckEntries(const std::string& path, const std::string& bytes) {
     }
     Check((entry != nullptr) == whole, "an entry ends elsewhere than the model's lines");
     if (entry == nullptr) return;
-    for (const vorn::CountedText field : kFields) {
-      Check(entry->Characters(field) == expected.Characters(field) &&
-                entry->LengthByte(field) == expected.LengthByte(field),
-            "an entry's field differs from the model's line");
-    }
+    CheckFields(*entry, expected, "an entry's field differs from the model's line");
     Check(source.HasNext() == !model.AtEnd(), "the end found elsewhere between entries");
   }
 }
@@ -151,11 +157,7 @@ void CheckModernEntries(const std::string& path, const std::string& bytes,
     Check((entry != nullptr) == whole, "a modern entry ends elsewhere than the model's lines");
     Check(warnings.told == expected_warnings.told, "a modern reading tells other warnings");
     if (entry == nullptr) return;
-    for (const vorn::CountedText field : kFields) {
-      Check(entry->Characters(field) == expected.Characters(field) &&
-                entry->LengthByte(field) == expected.LengthByte(field),
-            "a modern entry's field differs from its line read alone");
-    }
+    CheckFields(*entry, expected, "a modern entry's field differs from its line read alone");
     Check(source.HasNext() == !model.AtEnd(), "the modern end found elsewhere between entries");
   }
 }

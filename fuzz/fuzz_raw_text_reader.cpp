@@ -112,8 +112,9 @@ class Recording final : public vorn::Warnings {
 };
 
 // The new command line's reading against each of the model's lines decoded on its own: the
-// line's first bytes, four for each character of the widest field, decoded into the field,
-// and a cut, a character without a byte and bytes that are not UTF-8 told in that order.
+// line's first bytes, four for each character of the widest field (less a character the cut
+// splits), decoded into the field, and a cut, a character without a byte and bytes that are
+// not UTF-8 told in that order.
 void CheckModernEntries(const std::string& path, const std::string& bytes,
                         vorn::TextEncoding encoding) {
   vorn::InputFile input = vorn::InputFile::Open(path);
@@ -137,7 +138,19 @@ void CheckModernEntries(const std::string& path, const std::string& bytes,
       vorn::AreaFiller::Result result;
       if (encoding == vorn::TextEncoding::kUtf8) {
         filler.Begin(vorn::BlankArea(expected, field), field.capacity);
-        filler.Append(std::string_view(*line).substr(0, kDecodedBytes));
+        std::string_view decoded = std::string_view(*line).substr(0, kDecodedBytes);
+        if (line->size() > kDecodedBytes) {
+          // The cut may split a character: the last lead byte among the last four, with
+          // fewer bytes after it than its character needs, goes with them.
+          for (std::size_t back = 1; back <= 4; ++back) {
+            const auto byte = static_cast<unsigned char>(decoded[decoded.size() - back]);
+            if ((byte & 0xC0) == 0x80) continue;
+            const std::size_t needed = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            if (needed > back) decoded.remove_suffix(back);
+            break;
+          }
+        }
+        filler.Append(decoded);
         result = filler.Finish();
         if (line->size() > kDecodedBytes) result.cut = true;
         vorn::SetTrimmedLength(expected, field);

@@ -114,6 +114,18 @@ bool TakeLine(const char* bytes, const ControlBits& controls, bool fitting, std:
 }
 #endif
 
+// How many of the bytes, cut at a count, end with a whole character: a last lead byte whose
+// character would need more bytes than follow it is left out with them.
+std::size_t WholeCharacters(std::string_view utf8) noexcept {
+  for (std::size_t back = 1; back <= 4 && back <= utf8.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(utf8[utf8.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: its lead is further back
+    const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return needed > back ? utf8.size() - back : utf8.size();
+  }
+  return utf8.size();
+}
+
 }  // namespace
 
 Timestamp StampFromClock(const ClockReading& reading) {
@@ -163,7 +175,10 @@ bool RawTextSource::ReadTold(CountedText field, std::string_view name) {
   if (reader_.AtEndOfInput()) return false;
   AreaFiller::Result result;
   if (encoding_ == TextEncoding::kUtf8) {
-    const std::size_t kept = reader_.ReadTextLine(line_.data(), line_.size());
+    std::size_t kept = reader_.ReadTextLine(line_.data(), line_.size());
+    // A line longer than the buffer was cut at a count of bytes, maybe inside a character,
+    // which is left out (the line is cut anyway) rather than told of as broken.
+    if (reader_.last_line_length() > kept) kept = WholeCharacters({line_.data(), kept});
     filler_.Begin(BlankArea(entry_, field), field.capacity);
     filler_.Append({line_.data(), kept});
     result = filler_.Finish();

@@ -232,6 +232,18 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
   const ProgramRun many = Vorn({"-f", "csv", "-t", "list"}, lines);
   EXPECT_EQ(std::count(many.error.begin(), many.error.end(), '\n'), 4) << many.error;
   EXPECT_NE(many.error.find("warning: 7 more texts cut to fit their fields"), std::string::npos);
+  // A raw line far longer than any field is decoded only so far, perhaps ending inside a
+  // character: that is a cut, not a broken character.
+  for (const std::string& line :
+       {std::string(143, 'a') + "\xc3\xa9", std::string(141, 'a') + "\xf0\x9f\x98\x80",
+        std::string(142, 'a') + "\xe2\x94\x80"}) {
+    const ProgramRun run =
+        Vorn({"-f", "raw", "-t", "list"}, line + "\r\ns\r\no\r\nd\r\nm\r\nw\r\n");
+    EXPECT_EQ(run.error,
+              "vorn: standard input: warning: entry 1, phone: a line longer than the field's 20 "
+              "characters, cut to fit\n")
+        << line.size();
+  }
 }
 
 TEST_F(ModernInterface, FailuresAreOneLineOnStandardErrorAndTheirNumber) {

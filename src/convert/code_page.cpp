@@ -31,55 +31,6 @@ std::optional<unsigned char> ByteForCharacter(char32_t character) noexcept {
   return static_cast<unsigned char>(kByteOfCharacter[character]);
 }
 
-#if defined(__SSE2__)
-namespace {
-
-unsigned ClassifyChunk(__m128i chunk) {
-  // Printable ASCII is 20h to 7Eh: as signed bytes, greater than 1Fh and less than 7Fh.
-  const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(0x1F)),
-                                          _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x7F)));
-  const __m128i quote = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"'));
-  const __m128i comma = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(','));
-  const __m128i backslash = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'));
-  unsigned classes = _mm_movemask_epi8(printable) != 0xFFFF ? kNotPrintableAscii : 0u;
-  if (_mm_movemask_epi8(_mm_or_si128(quote, comma)) != 0) classes |= kCommaOrQuote;
-  if (_mm_movemask_epi8(_mm_or_si128(quote, backslash)) != 0) classes |= kQuoteOrBackslash;
-  return classes;
-}
-
-}  // namespace
-#endif
-
-unsigned ClassifyText(std::string_view bytes) noexcept {
-#if defined(__SSE2__)
-  const auto load = [&](std::size_t at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
-  };
-  if (bytes.size() < 16) {
-    // A short text, padded with a byte of no class.
-    std::array<char, 16> padded;
-    padded.fill('a');
-    std::memcpy(padded.data(), bytes.data(), bytes.size());
-    return ClassifyChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(padded.data())));
-  }
-  unsigned classes = 0;
-  std::size_t i = 0;
-  for (; i + 16 <= bytes.size(); i += 16) classes |= ClassifyChunk(load(i));
-  // The last sixteen bytes, which the chunks before may have looked at already.
-  if (i < bytes.size()) classes |= ClassifyChunk(load(bytes.size() - 16));
-  return classes;
-#else
-  unsigned classes = 0;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte > 0x7E) classes |= kNotPrintableAscii;
-    if (c == ',' || c == '"') classes |= kCommaOrQuote;
-    if (c == '"' || c == '\\') classes |= kQuoteOrBackslash;
-  }
-  return classes;
-#endif
-}
-
 BlockClasses::BlockClasses(const char* bytes, std::size_t size) noexcept : base_(bytes) {
 #if defined(__SSE2__)
   // Each class of the sixteen bytes at `at`, as bits.

@@ -87,14 +87,12 @@ inline constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = [] {
 // The most UTF-8 bytes one byte of code page 437 becomes.
 inline constexpr std::size_t kLongestGlyph = 3;
 
-// What the text writers need to know of a field's bytes, found in one pass, sixteen bytes at
-// a time: flags of TextClass.
+// What the text writers need to know of a field's bytes: flags of TextClass.
 enum TextClass : unsigned {
   kNotPrintableAscii = 1,  // some byte is not 20h to 7Eh, which UTF-8 spells the same
   kCommaOrQuote = 2,       // what makes CSV quote a field
   kQuoteOrBackslash = 4,   // what JSON escapes
 };
-unsigned ClassifyText(std::string_view bytes) noexcept;
 
 // The classes of every byte of a block (an entry) found in one pass, so that each field's
 // are a look at its bits: a field shorter than sixteen bytes needs no vector of its own.
@@ -141,8 +139,6 @@ std::size_t FindAny(const char* bytes, std::size_t count, char a, char b, char c
 // printable ASCII ends.
 std::size_t FindAnyOrNotPrintable(const char* bytes, std::size_t count, char a, char b) noexcept;
 
-// `cp437` as UTF-8 at `out` (room for kLongestGlyph bytes a byte); gives the end. `classes`
-// are the text's, when known.
 // `count` bytes, as a text field's are, copied in at most two moves of a fixed size that
 // overlap: a copy of unknown length otherwise becomes a string instruction whose start-up
 // costs more than the copy of a field.
@@ -164,6 +160,8 @@ inline void CopyShort(char* out, const char* from, std::size_t count) noexcept {
   }
 }
 
+// `cp437` as UTF-8 at `out` (room for kLongestGlyph bytes a byte); gives the end. `classes`
+// are the text's (BlockClasses).
 inline char* PutUtf8(char* out, std::string_view cp437, unsigned classes) noexcept {
   if ((classes & kNotPrintableAscii) == 0) {
     CopyShort(out, cp437.data(), cp437.size());
@@ -175,9 +173,6 @@ inline char* PutUtf8(char* out, std::string_view cp437, unsigned classes) noexce
     out += glyph.length;
   }
   return out;
-}
-inline char* PutUtf8(char* out, std::string_view cp437) noexcept {
-  return PutUtf8(out, cp437, ClassifyText(cp437));
 }
 // One byte of code page 437 as UTF-8.
 inline char* PutGlyph(char* out, char cp437) noexcept {

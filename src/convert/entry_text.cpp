@@ -26,8 +26,8 @@ char* PutTwoDigits(char* out, int number) {
   return out + 2;
 }
 
-// The number written in `text` from `start`, `count` digits; -1 when they are not digits.
-// The number the digits spell, -1 when one is none; without a branch for each digit.
+// The number written in `text` from `start`, `count` digits; -1 when one is not a digit.
+// Without a branch for each digit.
 int Digits(std::string_view text, std::size_t start, std::size_t count) {
   unsigned number = 0;
   bool not_digit = false;

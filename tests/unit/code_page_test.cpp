@@ -39,7 +39,8 @@ TEST(CodePage437, IsABijectionOfAllBytesWithNoControlCharacter) {
     EXPECT_EQ(ByteForCharacter(c), byte) << "byte " << byte;
     const std::string cp437(1, static_cast<char>(byte));
     std::string out(kLongestGlyph, '\0');
-    out.resize(static_cast<std::size_t>(PutUtf8(out.data(), cp437) - out.data()));
+    out.resize(
+        static_cast<std::size_t>(PutUtf8(out.data(), cp437, kNotPrintableAscii) - out.data()));
     EXPECT_EQ(out, Utf8(c)) << "byte " << byte;
   }
   EXPECT_EQ(characters.size(), 256u);
@@ -126,10 +127,23 @@ TEST(AreaFiller, GivesBackEveryByteItsTableWrote) {
   std::string all;
   for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
   std::string utf8(all.size() * kLongestGlyph, '\0');
-  utf8.resize(static_cast<std::size_t>(PutUtf8(utf8.data(), all) - utf8.data()));
+  utf8.resize(
+      static_cast<std::size_t>(PutUtf8(utf8.data(), all, kNotPrintableAscii) - utf8.data()));
   const Filled filled = Fill({utf8}, 256);
   EXPECT_EQ(filled.area, all);
   EXPECT_FALSE(filled.result.not_utf8 || filled.result.cut || filled.result.without_byte);
+}
+
+// The classes of a text, a byte at a time.
+unsigned ClassesOf(std::string_view text) {
+  unsigned classes = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E) classes |= kNotPrintableAscii;
+    if (c == ',' || c == '"') classes |= kCommaOrQuote;
+    if (c == '"' || c == '\\') classes |= kQuoteOrBackslash;
+  }
+  return classes;
 }
 
 // A block's classes are looked up by bit position across words and a last chunk that
@@ -157,7 +171,7 @@ TEST(BlockClasses, GiveEveryStretchTheClassesOfItsOwnBytes) {
     for (std::size_t offset = 0; offset < size; ++offset) {
       for (std::size_t length = 0; offset + length <= size && length <= 40; ++length) {
         const std::string_view stretch(block.data() + offset, length);
-        ASSERT_EQ(classes.Of(stretch), ClassifyText(stretch))
+        ASSERT_EQ(classes.Of(stretch), ClassesOf(stretch))
             << "size " << size << ", offset " << offset << ", length " << length;
       }
     }

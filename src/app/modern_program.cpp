@@ -106,8 +106,8 @@ class Messages final : public Warnings, public ConversionProgress {
   void Warn(Loss loss, std::string_view subject, std::uint64_t entry, std::string_view field,
             std::string_view detail) override {
     if (strict_) {
-      throw NumberedError(StrictNumber(loss), 0, std::string(subject),
-                          WhereAndWhat(entry, field, detail));
+      RaiseError(NumberedError(StrictNumber(loss), 0, std::string(subject),
+                               WhereAndWhat(entry, field, detail)));
     }
     if (quiet_) return;
     const int seen = ++counts_[{loss, std::string(subject)}];

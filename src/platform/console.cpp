@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/numbered_error.h"
+#include "platform/output_file.h"
 #include "platform/system_calls.h"
 #include "platform/terminal_console.h"
 
@@ -12,14 +14,21 @@ namespace vorn {
 
 void ScreenStream::Flush() {
   if (pending_.empty()) return;
-  const bool written = sys::WriteAll(fd_, pending_.data(), pending_.size()) >= 0;
+  // Taken out first: when a failed write of the output is raised instead, what was to be
+  // shown after it must not be shown with the report of that failure.
+  std::string shown;
+  shown.swap(pending_);
+  SettleOutput();
+  const bool written = sys::WriteAll(fd_, shown.data(), shown.size()) >= 0;
   const int saved = errno;
-  pending_.clear();
+  shown.clear();
+  pending_.swap(shown);  // its room, for the next
   if (!written) RaiseErrno(saved, FileAction::kWrite);
 }
 
 void ScreenStream::FlushQuietly() noexcept {
   if (pending_.empty()) return;
+  AwaitOutputQuietly();
   sys::WriteAll(fd_, pending_.data(), pending_.size());
   pending_.clear();
 }

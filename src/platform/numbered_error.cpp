@@ -2,14 +2,21 @@
 
 #include <cerrno>
 
+#include "platform/output_file.h"
+
 namespace vorn {
 
 const char* NumberedError::what() const noexcept { return "numbered run-time error"; }
 
-void RaiseError(ErrorNumber number) { throw NumberedError(number); }
+void RaiseError(const NumberedError& failure) {
+  SettleOutput();
+  throw failure;
+}
+
+void RaiseError(ErrorNumber number) { RaiseError(NumberedError(number)); }
 
 void RaiseError(ErrorNumber number, std::string_view subject, std::string_view detail) {
-  throw NumberedError(number, 0, std::string(subject), std::string(detail));
+  RaiseError(NumberedError(number, 0, std::string(subject), std::string(detail)));
 }
 
 ErrorNumber ErrorForErrno(int errno_value, FileAction action) noexcept {
@@ -50,7 +57,7 @@ ErrorNumber ErrorForErrno(int errno_value, FileAction action) noexcept {
 }
 
 void RaiseErrno(int errno_value, FileAction action, std::string_view subject) {
-  throw NumberedError(ErrorForErrno(errno_value, action), errno_value, std::string(subject));
+  RaiseError(NumberedError(ErrorForErrno(errno_value, action), errno_value, std::string(subject)));
 }
 
 }  // namespace vorn

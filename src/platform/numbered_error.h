@@ -58,6 +58,9 @@ class NumberedError : public std::exception {
   std::string detail_;
 };
 
+// Every failure is raised through these. An output written behind the program is settled
+// first (SettleOutput): a failed write made before the failure is the one raised.
+[[noreturn]] void RaiseError(const NumberedError& failure);
 [[noreturn]] void RaiseError(ErrorNumber number);
 [[noreturn]] void RaiseError(ErrorNumber number, std::string_view subject,
                              std::string_view detail = {});

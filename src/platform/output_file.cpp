@@ -10,6 +10,22 @@
 
 namespace vorn {
 
+namespace {
+
+// The one output that has a write in progress behind the program, if any: the program
+// writes one output at a time.
+OutputFile* writing_behind = nullptr;
+
+}  // namespace
+
+void SettleOutput() {
+  if (writing_behind != nullptr) writing_behind->Settle();
+}
+
+void AwaitOutputQuietly() noexcept {
+  if (writing_behind != nullptr) writing_behind->AwaitQuietly();
+}
+
 OutputFile::OutputFile(int fd, std::string name)
     : fd_(fd), name_(std::move(name)), buffer_(std::make_unique<char[]>(kBufferSize)) {
   // Room for the record ends of a full buffer of the shortest records, once.
@@ -24,22 +40,83 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       buffer_(std::move(other.buffer_)),
       used_(std::exchange(other.used_, 0)),
       record_ends_(std::move(other.record_ends_)),
-      flushed_(other.flushed_) {}
+      flushed_(other.flushed_),
+      behind_(std::move(other.behind_)),
+      behind_refused_(other.behind_refused_),
+      handed_over_(std::move(other.handed_over_)),
+      writes_handed_over_(other.writes_handed_over_) {
+  if (writing_behind == &other) writing_behind = behind_ ? this : nullptr;
+}
+
+void OutputFile::HandOver() {
+  if (!behind_ && !behind_refused_ && used_ > 0) {
+    // Only an output of more than one buffer is worth a thread.
+    behind_ = WriteBehind::Start(fd_);
+    behind_refused_ = !behind_;
+    if (behind_) writing_behind = this;
+  }
+  if (!behind_) {
+    Flush();
+    return;
+  }
+  if (used_ == 0) return;
+  if (behind_->InProgress() == WriteBehind::kMostInProgress) CollectOldest();
+  // The slot of this write number held a write that has been collected, or none yet.
+  HandedOver& slot = handed_over_[writes_handed_over_++ % WriteBehind::kMostInProgress];
+  std::swap(buffer_, slot.bytes);
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  std::swap(record_ends_, slot.record_ends);
+  record_ends_.clear();
+  record_ends_.reserve(slot.record_ends.capacity());
+  const std::size_t count = std::exchange(used_, 0);
+  slot.start = flushed_;
+  flushed_ += count;
+  behind_->Write(slot.bytes.get(), count);
+}
+
+void OutputFile::CollectOldest() {
+  const std::size_t oldest = writes_handed_over_ - behind_->InProgress();
+  const WriteBehind::Outcome outcome = behind_->Collect();
+  if (outcome.errno_value != 0) {
+    const HandedOver& failed = handed_over_[oldest % WriteBehind::kMostInProgress];
+    CutBack(failed.record_ends, outcome.accepted, failed.start);
+    FailAndClose(outcome.errno_value, true);
+  }
+}
+
+void OutputFile::Settle() {
+  while (behind_ && behind_->InProgress() > 0) CollectOldest();
+}
+
+void OutputFile::AwaitQuietly() noexcept {
+  if (behind_) behind_->AwaitAll();
+}
+
+void OutputFile::StopWritingBehind() noexcept {
+  behind_.reset();
+  if (writing_behind == this) writing_behind = nullptr;
+}
+
+void OutputFile::CutBack(const std::vector<std::size_t>& record_ends, std::size_t accepted,
+                         std::uint64_t start) noexcept {
+  // A disk that fills up takes part of a write before it refuses the rest: the file is cut
+  // back to the end of the last record it took whole. (A pipe cannot be cut back; the
+  // attempt fails and changes nothing.)
+  std::size_t whole = 0;
+  for (const std::size_t end : record_ends) {
+    if (end <= accepted) whole = end;
+  }
+  if (whole < accepted) sys::Ftruncate(fd_, static_cast<off_t>(start + whole));
+}
 
 void OutputFile::Flush() {
+  Settle();
   if (used_ == 0) return;
   const std::size_t pending = std::exchange(used_, 0);
   std::size_t accepted = 0;
   if (sys::WriteAll(fd_, buffer_.get(), pending, &accepted) < 0) {
     const int saved = errno;
-    // A disk that fills up takes part of a write before it refuses the rest: the file is
-    // cut back to the end of the last record it took whole. (A pipe cannot be cut back;
-    // the attempt fails and changes nothing.)
-    std::size_t whole = 0;
-    for (const std::size_t end : record_ends_) {
-      if (end <= accepted) whole = end;
-    }
-    if (whole < accepted) sys::Ftruncate(fd_, static_cast<off_t>(flushed_ + whole));
+    CutBack(record_ends_, accepted, flushed_);
     FailAndClose(saved, true);
   }
   flushed_ += pending;
@@ -52,6 +129,7 @@ void OutputFile::Sync() {
 }
 
 void OutputFile::FailAndClose(int errno_value, bool writing) {
+  StopWritingBehind();
   if (fd_ >= 0) sys::Close(std::exchange(fd_, -1));
   RaiseErrno(errno_value, writing ? FileAction::kWrite : FileAction::kClose, name_);
 }
@@ -59,13 +137,26 @@ void OutputFile::FailAndClose(int errno_value, bool writing) {
 void OutputFile::Close() {
   if (fd_ < 0) return;
   Flush();
+  StopWritingBehind();
   if (sys::Close(std::exchange(fd_, -1)) != 0) FailAndClose(errno, false);
 }
 
 void OutputFile::Abandon() noexcept {
+  bool whole = true;
+  while (behind_ && behind_->InProgress() > 0) {
+    const std::size_t oldest = writes_handed_over_ - behind_->InProgress();
+    const WriteBehind::Outcome outcome = behind_->Collect();
+    if (outcome.errno_value != 0) {
+      // Nothing may follow a write that failed: the file would have a gap.
+      const HandedOver& failed = handed_over_[oldest % WriteBehind::kMostInProgress];
+      CutBack(failed.record_ends, outcome.accepted, failed.start);
+      whole = false;
+    }
+  }
+  StopWritingBehind();
   if (fd_ < 0) return;
   const int fd = std::exchange(fd_, -1);
-  if (used_ > 0) sys::WriteAll(fd, buffer_.get(), used_);
+  if (whole && used_ > 0) sys::WriteAll(fd, buffer_.get(), used_);
   used_ = 0;
   sys::Close(fd);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/write_behind.h"
 
 namespace vorn {
 
@@ -16,9 +19,15 @@ namespace vorn {
 //
 // What is counted in with one Commit() is one record (an entry, a group of lines): a file
 // whose writing fails ends with the last record the host took whole.
+//
+// From the second buffer on, a full buffer is written by a second thread (WriteBehind)
+// while the next one fills. Its outcome is settled before anything else can be seen: at
+// the next buffer, at Flush() and Close(), before any failure is raised and before anything
+// is shown (SettleOutput), so that a failed write is reported where writing in line would
+// have reported it, and nothing made after it shows.
 class OutputFile {
  public:
-  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
 
   // Writes to `fd`, which it takes over; `name` is what messages call it.
   OutputFile(int fd, std::string name);
@@ -35,7 +44,7 @@ class OutputFile {
   // Room for `count` bytes (at most kBufferSize) at the end of what is pending; the
   // caller fills some of it and counts them in with Commit().
   char* Reserve(std::size_t count) {
-    if (kBufferSize - used_ < count) Flush();
+    if (kBufferSize - used_ < count) HandOver();
     return buffer_.get() + used_;
   }
   void Commit(std::size_t count) {
@@ -52,7 +61,7 @@ class OutputFile {
     std::memcpy(Claim(bytes.size()), bytes.data(), bytes.size());
   }
 
-  // Writes what is pending.
+  // Writes what is pending, and waits until it is written.
   void Flush();
   // Writes what is pending and waits until the device holds all of it.
   void Sync();
@@ -63,7 +72,19 @@ class OutputFile {
   // the file closed; nothing is reported.
   void Abandon() noexcept;
 
+  // The write in progress is done; its failure is raised.
+  void Settle();
+  // The write in progress is done; its failure is kept for what follows.
+  void AwaitQuietly() noexcept;
+
  private:
+  // A full buffer goes to the writing thread, or is written in line when there is none.
+  void HandOver();
+  void StopWritingBehind() noexcept;
+  // The file cut back to the end of the last record of a write that failed after the host
+  // took `accepted` of its bytes.
+  void CutBack(const std::vector<std::size_t>& record_ends, std::size_t accepted,
+               std::uint64_t start) noexcept;
   [[noreturn]] void FailAndClose(int errno_value, bool writing);
 
   int fd_ = -1;
@@ -71,7 +92,27 @@ class OutputFile {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::vector<std::size_t> record_ends_;  // in the buffer, since the last flush
-  std::uint64_t flushed_ = 0;             // bytes the file holds
+  std::uint64_t flushed_ = 0;             // bytes written or being written
+
+  // A buffer handed to the writing thread, with what a failure of its write needs.
+  struct HandedOver {
+    std::unique_ptr<char[]> bytes;
+    std::vector<std::size_t> record_ends;
+    std::uint64_t start = 0;  // where in the file its bytes go
+  };
+  // The oldest write in progress collected; its failure raised.
+  void CollectOldest();
+
+  std::unique_ptr<WriteBehind> behind_;
+  bool behind_refused_ = false;  // the host would not start the thread
+  std::array<HandedOver, WriteBehind::kMostInProgress> handed_over_;  // by write number
+  std::size_t writes_handed_over_ = 0;
 };
+
+// Settles the output being written behind, if any (see OutputFile): called before any
+// failure is raised and before anything is shown.
+void SettleOutput();
+// The same at the end of a failed run, when nothing can be raised any more.
+void AwaitOutputQuietly() noexcept;
 
 }  // namespace vorn

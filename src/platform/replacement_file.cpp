@@ -183,8 +183,8 @@ void ReplacementFile::Fail(int errno_value, FileAction action, bool original_tou
     // The old version is gone in part; the complete new one must not go too.
     done_ = true;
     SignalCleanup::RemoveOnSignal("");
-    throw NumberedError(ErrorForErrno(errno_value, action), errno_value, name_,
-                        "the complete new version is kept in " + temporary_);
+    RaiseError(NumberedError(ErrorForErrno(errno_value, action), errno_value, name_,
+                             "the complete new version is kept in " + temporary_));
   }
   RaiseErrno(errno_value, action, name_);
 }

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <linux/falloc.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -173,6 +174,10 @@ void ReserveStandardDescriptors() noexcept {
     const int stand_in = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
     if (stand_in >= 0 && stand_in != fd) ::close(stand_in);
   }
+}
+
+int SetSignalMask(int how, const sigset_t* signals, sigset_t* before) noexcept {
+  return ::pthread_sigmask(how, signals, before);
 }
 
 pid_t ProcessId() noexcept { return ::getpid(); }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <csignal>
 
 #include <cstddef>
 #include <ctime>
@@ -76,6 +77,8 @@ pid_t ProcessId() noexcept;
 uid_t EffectiveUser() noexcept;
 gid_t EffectiveGroup() noexcept;
 int ReadClock(clockid_t clock, timespec* now) noexcept;
+// The calling thread's signal mask, as pthread_sigmask: 0, or an errno value.
+int SetSignalMask(int how, const sigset_t* signals, sigset_t* before) noexcept;
 int LocalTime(time_t seconds, tm* local) noexcept;
 // The value of an environment variable, or nullptr.
 const char* Environment(const char* name) noexcept;

@@ -24,7 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kEntries = 700;  // enough for every file to take more than one buffer
+// Enough for every output to take three buffers or more: the first fills while nothing is
+// written, the next are written behind the job, the last at its close.
+constexpr int kEntries = 5000;
 
 struct Job {
   const char* name;
@@ -310,7 +312,7 @@ TEST(SystemCallFaults, StraceFailsCallsBelowTheLibrary) {
       {"putting the new list in place", "/B:SELF.BBS", nullptr, "rename:error=EIO", 57},
   };
   std::string list;
-  for (int i = 0; i < 700; ++i) list += EntryBytes({});
+  for (int i = 0; i < kEntries; ++i) list += EntryBytes({});
   const std::string raw = RawGroup({});
   for (const Case& c : cases) {
     TempDir dir;
@@ -338,6 +340,68 @@ TEST(SystemCallFaults, StraceFailsCallsBelowTheLibrary) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 4u) << c.what << ": a file was left behind";
+  }
+}
+
+// A large output is written behind the job while it goes on reading. A write that fails
+// there must still be the failure reported, with nothing the job did after it shown: not the
+// end of the input inside an entry that comes later, not a warning about a later entry.
+TEST(SystemCallFaults, AWriteThatFailsBehindTheJobIsTheFailureReported) {
+  std::string raw;
+  for (int i = 0; i < kEntries; ++i) raw += RawGroup({});
+  // A sysop cut to its field (with a warning), and then the input ends inside an entry.
+  raw += "555-0100\r\nTest System\r\n" + std::string(60, 'S') + "\r\nd\r\n2400\r\nsw\r\np\r";
+  struct Case {
+    const char* what;
+    std::vector<std::string> command;
+    const char* output;  // the list written; the new command line's is its standard output
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"the old import", {"/B:RAW.TXT"}, "RAW.BBS", "Disk Full."},
+      {"the new command line",
+       {"-f", "raw", "-t", "list", "RAW.TXT"},
+       "OUT.BBS",
+       "vorn: standard output: Disk Full."},
+      // Where the cut is itself a failure.
+      {"the new command line, strict",
+       {"--strict", "-f", "raw", "-t", "list", "RAW.TXT"},
+       "OUT.BBS",
+       "vorn: standard output: Disk Full."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "RAW.TXT", raw);
+    const fs::path output = dir / c.output;
+    const bool to_standard_output = std::string(c.output) == "OUT.BBS";
+    RunOptions options;
+    options.separate_error = true;
+    options.prefix = {"strace",
+                      "-f",
+                      "-qq",
+                      "-o",
+                      "/dev/null",
+                      "-P",
+                      output.string(),
+                      "-e",
+                      "inject=write:error=ENOSPC:when=2",
+                      "sh",
+                      "-c",
+                      to_standard_output ? R"(exec "$0" "$@" > OUT.BBS)" : R"(exec "$0" "$@")"};
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+      options.extra_environment = {std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0"};
+    }
+    const ProgramRun run = RunVorn(dir.path(), c.command, options);
+    const std::string told = run.output + run.error;
+    EXPECT_EQ(run.exit_code, 61) << c.what << "\n" << told;
+    EXPECT_NE(told.find(c.failure), std::string::npos) << c.what << "\n" << told;
+    EXPECT_EQ(told.find("Input past end"), std::string::npos) << c.what << "\n" << told;
+    EXPECT_EQ(told.find("cut"), std::string::npos) << c.what << "\n" << told;
+    // What reached the disk is whole entries: those of the first write.
+    const std::string written = ReadFile(output);
+    EXPECT_GT(written.size(), 0u) << c.what;
+    EXPECT_LT(written.size(), std::size_t{173} * kEntries) << c.what;
+    EXPECT_EQ(written.size() % 173, 0u) << c.what;
   }
 }
 

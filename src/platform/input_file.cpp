@@ -87,10 +87,36 @@ InputFile::InputFile(InputFile&& other) noexcept
       filled_(other.filled_),
       consumed_before_(other.consumed_before_),
       at_end_(other.at_end_),
-      borrowed_(other.borrowed_) {}
+      borrowed_(other.borrowed_),
+      ahead_(std::move(other.ahead_)),
+      ahead_refused_(other.ahead_refused_),
+      ahead_buffers_(std::move(other.ahead_buffers_)),
+      reads_collected_(other.reads_collected_),
+      asked_ahead_(other.asked_ahead_) {}
 
 InputFile::~InputFile() {
+  ahead_.reset();
   if (fd_ >= 0 && !borrowed_) sys::Close(fd_);
+}
+
+bool InputFile::StartReadingAhead() noexcept {
+  ahead_ = BufferThread::Start(fd_, BufferThread::Direction::kRead);
+  if (!ahead_) return false;
+  for (auto& buffer : ahead_buffers_) {
+    buffer.reset(new (std::nothrow) char[kBufferSize]);
+    if (buffer == nullptr) {
+      ahead_.reset();
+      return false;
+    }
+  }
+  for (auto& buffer : ahead_buffers_) ReadAheadInto(buffer.get());
+  return true;
+}
+
+void InputFile::ReadAheadInto(char* buffer) noexcept {
+  if (asked_ahead_ >= length_) return;
+  ahead_->Transfer(buffer, kBufferSize);
+  asked_ahead_ += kBufferSize;
 }
 
 bool InputFile::Refill() {
@@ -99,8 +125,23 @@ bool InputFile::Refill() {
     await_writer_ = false;
     if (sys::AwaitWriter(fd_) != 0) RaiseErrno(errno, FileAction::kRead, name_);
   }
-  const ssize_t got = sys::Read(fd_, buffer_.get(), kBufferSize);
-  if (got < 0) RaiseErrno(errno, FileAction::kRead, name_);
+  if (!ahead_ && !ahead_refused_ && regular_ && length_ > kBufferSize) {
+    ahead_refused_ = !StartReadingAhead();
+  }
+  ssize_t got = 0;
+  if (ahead_ && ahead_->InProgress() > 0) {
+    // Read number n went to buffer n modulo the ring; the buffer read is swapped in and
+    // the one consumed goes back for read n plus the ring.
+    const BufferThread::Outcome outcome = ahead_->Collect();
+    if (outcome.errno_value != 0) RaiseErrno(outcome.errno_value, FileAction::kRead, name_);
+    auto& read = ahead_buffers_[reads_collected_++ % ahead_buffers_.size()];
+    std::swap(buffer_, read);
+    if (outcome.transferred > 0) ReadAheadInto(read.get());
+    got = static_cast<ssize_t>(outcome.transferred);
+  } else {
+    got = sys::Read(fd_, buffer_.get(), kBufferSize);
+    if (got < 0) RaiseErrno(errno, FileAction::kRead, name_);
+  }
   consumed_before_ += filled_;
   position_ = 0;
   filled_ = static_cast<std::size_t>(got);
@@ -121,6 +162,7 @@ std::size_t InputFile::Read(char* destination, std::size_t count) {
 }
 
 void InputFile::Close() {
+  ahead_.reset();
   const int fd = std::exchange(fd_, -1);
   if (fd >= 0 && !borrowed_ && sys::Close(fd) != 0) RaiseErrno(errno, FileAction::kClose, name_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/buffer_thread.h"
 
 namespace vorn {
 
@@ -19,9 +22,14 @@ struct FileIdentity {
 
 // A file opened for reading through one large buffer, so that neither whole-entry reads
 // nor the text reader's byte scanning cost a system call each. Its failures name it.
+//
+// A regular file of more than one buffer is read ahead by a second thread (a BufferThread)
+// while the program works on what came before, up to the length it had when opened and no
+// further: the reads are those the program would make in line, and their failures come
+// where it would have met them. What follows (the end, or what was added) is read in line.
 class InputFile {
  public:
-  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
 
   // Opens `path`, which names an existing entry, for reading; a directory is refused with
   // the same number as any other refused access. `name` is what messages call it.
@@ -76,6 +84,12 @@ class InputFile {
   // Takes over `fd`, refusing a directory; raises with the descriptor closed.
   static InputFile Adopt(int fd, std::string name);
   bool Refill();
+  // Starts the thread and hands it every buffer but the current one; false when the host
+  // will not start it.
+  bool StartReadingAhead() noexcept;
+  // Hands `buffer` to the thread for the next read, unless the reads already asked for
+  // reach the length.
+  void ReadAheadInto(char* buffer) noexcept;
 
   int fd_ = -1;
   std::string name_;
@@ -91,6 +105,12 @@ class InputFile {
   std::uint64_t consumed_before_ = 0;  // bytes of the buffers before the current one
   bool at_end_ = false;
   bool borrowed_ = false;  // standard input, which is not closed
+
+  std::unique_ptr<BufferThread> ahead_;
+  bool ahead_refused_ = false;
+  std::array<std::unique_ptr<char[]>, BufferThread::kMostInProgress> ahead_buffers_;
+  std::size_t reads_collected_ = 0;
+  std::uint64_t asked_ahead_ = 0;  // bytes the reads handed to the thread ask for
 };
 
 }  // namespace vorn

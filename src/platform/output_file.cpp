@@ -51,7 +51,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 void OutputFile::HandOver() {
   if (!behind_ && !behind_refused_ && used_ > 0) {
     // Only an output of more than one buffer is worth a thread.
-    behind_ = WriteBehind::Start(fd_);
+    behind_ = BufferThread::Start(fd_, BufferThread::Direction::kWrite);
     behind_refused_ = !behind_;
     if (behind_) writing_behind = this;
   }
@@ -60,9 +60,9 @@ void OutputFile::HandOver() {
     return;
   }
   if (used_ == 0) return;
-  if (behind_->InProgress() == WriteBehind::kMostInProgress) CollectOldest();
+  if (behind_->InProgress() == BufferThread::kMostInProgress) CollectOldest();
   // The slot of this write number held a write that has been collected, or none yet.
-  HandedOver& slot = handed_over_[writes_handed_over_++ % WriteBehind::kMostInProgress];
+  HandedOver& slot = handed_over_[writes_handed_over_++ % BufferThread::kMostInProgress];
   std::swap(buffer_, slot.bytes);
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
   std::swap(record_ends_, slot.record_ends);
@@ -71,15 +71,15 @@ void OutputFile::HandOver() {
   const std::size_t count = std::exchange(used_, 0);
   slot.start = flushed_;
   flushed_ += count;
-  behind_->Write(slot.bytes.get(), count);
+  behind_->Transfer(slot.bytes.get(), count);
 }
 
 void OutputFile::CollectOldest() {
   const std::size_t oldest = writes_handed_over_ - behind_->InProgress();
-  const WriteBehind::Outcome outcome = behind_->Collect();
+  const BufferThread::Outcome outcome = behind_->Collect();
   if (outcome.errno_value != 0) {
-    const HandedOver& failed = handed_over_[oldest % WriteBehind::kMostInProgress];
-    CutBack(failed.record_ends, outcome.accepted, failed.start);
+    const HandedOver& failed = handed_over_[oldest % BufferThread::kMostInProgress];
+    CutBack(failed.record_ends, outcome.transferred, failed.start);
     FailAndClose(outcome.errno_value, true);
   }
 }
@@ -145,11 +145,11 @@ void OutputFile::Abandon() noexcept {
   bool whole = true;
   while (behind_ && behind_->InProgress() > 0) {
     const std::size_t oldest = writes_handed_over_ - behind_->InProgress();
-    const WriteBehind::Outcome outcome = behind_->Collect();
+    const BufferThread::Outcome outcome = behind_->Collect();
     if (outcome.errno_value != 0) {
       // Nothing may follow a write that failed: the file would have a gap.
-      const HandedOver& failed = handed_over_[oldest % WriteBehind::kMostInProgress];
-      CutBack(failed.record_ends, outcome.accepted, failed.start);
+      const HandedOver& failed = handed_over_[oldest % BufferThread::kMostInProgress];
+      CutBack(failed.record_ends, outcome.transferred, failed.start);
       whole = false;
     }
   }

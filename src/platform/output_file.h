@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/write_behind.h"
+#include "platform/buffer_thread.h"
 
 namespace vorn {
 
@@ -20,7 +20,7 @@ namespace vorn {
 // What is counted in with one Commit() is one record (an entry, a group of lines): a file
 // whose writing fails ends with the last record the host took whole.
 //
-// From the second buffer on, a full buffer is written by a second thread (WriteBehind)
+// From the second buffer on, a full buffer is written by a second thread (a BufferThread)
 // while the next one fills. Its outcome is settled before anything else can be seen: at
 // the next buffer, at Flush() and Close(), before any failure is raised and before anything
 // is shown (SettleOutput), so that a failed write is reported where writing in line would
@@ -103,9 +103,9 @@ class OutputFile {
   // The oldest write in progress collected; its failure raised.
   void CollectOldest();
 
-  std::unique_ptr<WriteBehind> behind_;
+  std::unique_ptr<BufferThread> behind_;
   bool behind_refused_ = false;  // the host would not start the thread
-  std::array<HandedOver, WriteBehind::kMostInProgress> handed_over_;  // by write number
+  std::array<HandedOver, BufferThread::kMostInProgress> handed_over_;  // by write number
   std::size_t writes_handed_over_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/write_behind.h"
+#include "platform/buffer_thread.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,7 +10,7 @@ namespace vorn {
 
 namespace {
 
-// What the writing thread leaves to the program's own thread: every signal but those that
+// What the second thread leaves to the program's own thread: every signal but those that
 // must reach the thread they concern.
 sigset_t SignalsForTheProgram() noexcept {
   sigset_t signals;
@@ -23,23 +23,23 @@ sigset_t SignalsForTheProgram() noexcept {
 
 }  // namespace
 
-std::unique_ptr<WriteBehind> WriteBehind::Start(int fd) noexcept {
-  std::unique_ptr<WriteBehind> behind(new (std::nothrow) WriteBehind(fd));
-  if (behind == nullptr) return nullptr;
+std::unique_ptr<BufferThread> BufferThread::Start(int fd, Direction direction) noexcept {
+  std::unique_ptr<BufferThread> started(new (std::nothrow) BufferThread(fd, direction));
+  if (started == nullptr) return nullptr;
   // A new thread starts with the signal mask of the one that makes it.
   const sigset_t blocked = SignalsForTheProgram();
   sigset_t before;
   if (sys::SetSignalMask(SIG_BLOCK, &blocked, &before) != 0) return nullptr;
   try {
-    behind->thread_ = std::thread([self = behind.get()] { self->Run(); });
+    started->thread_ = std::thread([self = started.get()] { self->Run(); });
   } catch (const std::system_error&) {
-    behind.reset();
+    started.reset();
   }
   sys::SetSignalMask(SIG_SETMASK, &before, nullptr);
-  return behind;
+  return started;
 }
 
-WriteBehind::~WriteBehind() {
+BufferThread::~BufferThread() {
   AwaitAll();
   {
     const std::lock_guard lock(mutex_);
@@ -49,11 +49,11 @@ WriteBehind::~WriteBehind() {
   thread_.join();
 }
 
-void WriteBehind::Write(const char* bytes, std::size_t count) noexcept {
+void BufferThread::Transfer(char* buffer, std::size_t count) noexcept {
   {
     const std::lock_guard lock(mutex_);
     Slot& slot = slots_[handed_ % kMostInProgress];
-    slot.bytes = bytes;
+    slot.buffer = buffer;
     slot.count = count;
     slot.outcome = {};
     ++handed_;
@@ -61,34 +61,41 @@ void WriteBehind::Write(const char* bytes, std::size_t count) noexcept {
   changed_.notify_all();
 }
 
-WriteBehind::Outcome WriteBehind::Collect() noexcept {
+BufferThread::Outcome BufferThread::Collect() noexcept {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return done_ > collected_; });
   return slots_[collected_++ % kMostInProgress].outcome;
 }
 
-void WriteBehind::AwaitAll() noexcept {
+void BufferThread::AwaitAll() noexcept {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return done_ == handed_; });
 }
 
-void WriteBehind::Run() noexcept {
+void BufferThread::Run() noexcept {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return handed_ > done_ || stopping_; });
     if (handed_ == done_) return;
+    // The program leaves a slot alone until its outcome is collected.
     Slot& slot = slots_[done_ % kMostInProgress];
-    if (failed_) {
+    if (stopped_) {
       slot.outcome.made = false;
     } else {
       lock.unlock();
       Outcome outcome;
-      if (sys::WriteAll(fd_, slot.bytes, slot.count, &outcome.accepted) < 0) {
-        outcome.errno_value = errno;
+      if (direction_ == Direction::kWrite) {
+        if (sys::WriteAll(fd_, slot.buffer, slot.count, &outcome.transferred) < 0) {
+          outcome.errno_value = errno;
+        }
+      } else {
+        const ssize_t got = sys::Read(fd_, slot.buffer, slot.count);
+        if (got < 0) outcome.errno_value = errno;
+        outcome.transferred = got > 0 ? static_cast<std::size_t>(got) : 0;
       }
       lock.lock();
       slot.outcome = outcome;
-      failed_ = outcome.errno_value != 0;
+      stopped_ = outcome.errno_value != 0 || outcome.transferred == 0;
     }
     ++done_;
     changed_.notify_all();

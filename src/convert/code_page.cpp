@@ -105,29 +105,6 @@ std::size_t FindAny(const char* bytes, std::size_t count, char a, char b, char c
   return count;
 }
 
-std::size_t FindAnyOrNotPrintable(const char* bytes, std::size_t count, char a, char b) noexcept {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i want_a = _mm_set1_epi8(a);
-  const __m128i want_b = _mm_set1_epi8(b);
-  // As signed bytes, those from 80h on are negative: below 20h with the controls.
-  const __m128i printable = _mm_set1_epi8(0x20);
-  for (; i + 16 <= count; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i found =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, want_a), _mm_cmpeq_epi8(chunk, want_b)),
-                     _mm_cmplt_epi8(chunk, printable));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(found));
-    if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
-  }
-#endif
-  for (; i < count; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (bytes[i] == a || bytes[i] == b || byte < 0x20 || byte >= 0x80) return i;
-  }
-  return count;
-}
-
 std::size_t AsciiRun(const char* bytes, std::size_t count) noexcept {
   std::size_t i = 0;
 #if defined(__SSE2__)

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <type_traits>
+
+#include "listfile/list_record.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn {
 
@@ -136,28 +143,30 @@ std::size_t AsciiRun(const char* bytes, std::size_t count) noexcept;
 std::size_t FindAny(const char* bytes, std::size_t count, char a, char b, char c,
                     bool controls) noexcept;
 // The first of `count` bytes that is `a`, `b`, below 20h or from 80h on: where a string of
-// printable ASCII ends.
-std::size_t FindAnyOrNotPrintable(const char* bytes, std::size_t count, char a, char b) noexcept;
-
-// `count` bytes, as a text field's are, copied in at most two moves of a fixed size that
-// overlap: a copy of unknown length otherwise becomes a string instruction whose start-up
-// costs more than the copy of a field.
-inline void CopyShort(char* out, const char* from, std::size_t count) noexcept {
-  const auto both = [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
-    std::memcpy(out, from, N);
-    std::memcpy(out + count - N, from + count - N, N);
-  };
-  if (count >= 16 && count <= 32) {
-    both(std::integral_constant<std::size_t, 16>{});
-  } else if (count >= 8 && count < 16) {
-    both(std::integral_constant<std::size_t, 8>{});
-  } else if (count >= 4 && count < 8) {
-    both(std::integral_constant<std::size_t, 4>{});
-  } else if (count < 4) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = from[i];
-  } else {
-    std::memcpy(out, from, count);
+// printable ASCII ends. (Inline: a text reader calls it for every string, most of them
+// ended within the first sixteen bytes.)
+inline std::size_t FindAnyOrNotPrintable(const char* bytes, std::size_t count, char a,
+                                         char b) noexcept {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i want_a = _mm_set1_epi8(a);
+  const __m128i want_b = _mm_set1_epi8(b);
+  // As signed bytes, those from 80h on are negative: below 20h with the controls.
+  const __m128i printable = _mm_set1_epi8(0x20);
+  for (; i + 16 <= count; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, want_a), _mm_cmpeq_epi8(chunk, want_b)),
+                     _mm_cmplt_epi8(chunk, printable));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(found));
+    if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
   }
+#endif
+  for (; i < count; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (bytes[i] == a || bytes[i] == b || byte < 0x20 || byte >= 0x80) return i;
+  }
+  return count;
 }
 
 // `cp437` as UTF-8 at `out` (room for kLongestGlyph bytes a byte); gives the end. `classes`

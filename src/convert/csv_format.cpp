@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "platform/numbered_error.h"
@@ -118,6 +119,10 @@ void CsvSource::ReadHeader() {
   if (StartsWithByteOrderMark(text_.Peek())) text_.Consume(3);
   SkipEmptyLines();
   ReadRow(true);
+  writers_order_ = header_columns_ == kColumnCount && known_count_ == kColumnCount;
+  for (std::size_t k = 0; k < known_count_; ++k) {
+    writers_order_ = writers_order_ && known_[k].index == k && known_[k].column == Column(k);
+  }
 }
 
 bool CsvSource::HasNext() {
@@ -430,11 +435,46 @@ class SimpleRow {
   std::size_t length_ = 0;
 };
 
+// A row of the nine columns in the writer's order, column by column as the compiler knows
+// them: each text stored with its field's fill of a fixed size. False, with nothing stored,
+// when a text is longer than its field (the full reader tells of the cut).
+template <std::size_t... I>
+bool StoreInWritersOrder(EntryBuilder& builder, const SimpleRow& row, std::index_sequence<I...>) {
+  const auto fits = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+    constexpr auto column = static_cast<Column>(K);
+    if constexpr (IsDate(column)) {
+      return true;
+    } else {
+      return row.Field(K).size() <= FieldOf(column).capacity;
+    }
+  };
+  if (!(fits(std::integral_constant<std::size_t, I>{}) && ...)) return false;
+  const auto store = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+    constexpr auto column = static_cast<Column>(K);
+    const std::string_view field = row.Field(K);
+    if constexpr (IsDate(column)) {
+      if (!field.empty()) builder.SetDate(column, field);  // an empty date is an absent one
+    } else {
+      builder.SetFittingText<column>(field);
+    }
+  };
+  (store(std::integral_constant<std::size_t, I>{}), ...);
+  return true;
+}
+
 }  // namespace
 
 bool CsvSource::TakeSimpleRow() {
   SimpleRow row;
   if (!row.Find(text_.Peek())) return false;
+  if (writers_order_ && row.fields() == kColumnCount) {
+    if (!StoreInWritersOrder(builder_, row, std::make_index_sequence<kColumnCount>())) {
+      return false;
+    }
+    ++line_;
+    text_.Consume(row.length());
+    return true;
+  }
   // Fields beyond the header, and texts longer than their fields, are told of: the full
   // reader does that.
   for (std::size_t i = header_columns_; i < row.fields(); ++i) {

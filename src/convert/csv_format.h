@@ -71,6 +71,7 @@ class CsvSource final : public EntrySource {
   std::array<KnownColumn, kColumnCount> known_{};
   std::size_t known_count_ = 0;
   std::uint64_t header_columns_ = 0;
+  bool writers_order_ = false;  // the header names the nine columns in the writer's order
   std::size_t next_known_ = 0;  // the first known column at or after the field being read
   std::uint64_t row_line_ = 1;  // the line the row being read starts on
   bool header_read_ = false;

@@ -103,6 +103,12 @@ class EntryBuilder {
     StoreText(entry_, FieldOf(column), cp437);
     given_.set(static_cast<std::size_t>(column));
   }
+  // The same for a column the compiler knows: the fill of its field a few fixed stores.
+  template <Column C>
+  void SetFittingText(std::string_view cp437) {
+    StoreText(entry_, FieldOf(C), cp437);
+    given_.set(static_cast<std::size_t>(C));
+  }
   // A date column's value; raises 54 when it is not a date.
   void SetDate(Column column, std::string_view text);
   // A text field's whole area and its length byte, as a lossless format carries them,

@@ -1,6 +1,7 @@
 #include "convert/jsonl_written_line.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -25,6 +26,28 @@ constexpr std::array<std::string_view, kColumnCount> kAreaOpenings{R"("phone":{"
                                                                    "",
                                                                    "",
                                                                    R"("added_by":{"length":)"};
+
+// Whether the N bytes at `a` and `b` are the same, in at most two overlapping loads of a
+// fixed size each (the library's comparison is a call for the longer openings).
+template <std::size_t N>
+bool SameBytes(const char* a, const char* b) noexcept {
+  const auto both = [&]<typename Word>(Word) {
+    Word x[2];
+    Word y[2];
+    std::memcpy(&x[0], a, sizeof(Word));
+    std::memcpy(&x[1], a + N - sizeof(Word), sizeof(Word));
+    std::memcpy(&y[0], b, sizeof(Word));
+    std::memcpy(&y[1], b + N - sizeof(Word), sizeof(Word));
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  };
+  if constexpr (N >= 8 && N <= 16) {
+    return both(std::uint64_t{});
+  } else if constexpr (N > 16 && N <= 32) {
+    return SameBytes<16>(a, b) && SameBytes<N - 16>(a + 16, b + 16);
+  } else {
+    return std::memcmp(a, b, N) == 0;
+  }
+}
 
 class WrittenLine {
  public:
@@ -60,7 +83,7 @@ class WrittenLine {
       builder_.SetDate(column, value.substr(0, 32));
     } else {
       if (printable && value.size() <= FieldOf(column).capacity) {
-        builder_.SetFittingText(column, value);
+        builder_.SetFittingText<column>(value);
       } else {
         builder_.BeginText(column).Append(value);
         builder_.EndText();
@@ -71,7 +94,7 @@ class WrittenLine {
 
   template <std::size_t N>
   bool Literal(const char* text) {
-    if (line_.size() - at_ < N || std::memcmp(line_.data() + at_, text, N) != 0) return false;
+    if (line_.size() - at_ < N || !SameBytes<N>(line_.data() + at_, text)) return false;
     at_ += N;
     return true;
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -103,6 +104,29 @@ inline std::size_t TrimmedLength(std::string_view text) noexcept {
   return length;
 }
 
+// `count` bytes, as a text field's are, copied in at most two moves of a fixed size that
+// overlap: a copy of unknown length otherwise becomes a string instruction whose start-up
+// costs more than the copy of a field.
+inline void CopyShort(char* out, const char* from, std::size_t count) noexcept {
+  const auto both = [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+    std::memcpy(out, from, N);
+    std::memcpy(out + count - N, from + count - N, N);
+  };
+  if (count > 32 && count <= 64) {
+    both(std::integral_constant<std::size_t, 32>{});
+  } else if (count >= 16 && count <= 32) {
+    both(std::integral_constant<std::size_t, 16>{});
+  } else if (count >= 8 && count < 16) {
+    both(std::integral_constant<std::size_t, 8>{});
+  } else if (count >= 4 && count < 8) {
+    both(std::integral_constant<std::size_t, 4>{});
+  } else if (count < 4) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = from[i];
+  } else {
+    std::memcpy(out, from, count);
+  }
+}
+
 // The field's characters, all blanks: a writer copies at most the field's width of text
 // over them and then calls SetTrimmedLength. (Filled first and copied over: a fill of known
 // size costs a few stores.)
@@ -140,7 +164,7 @@ inline void SetTrimmedLength(ListRecord& entry, CountedText field) {
 // them, and the blanks of the fill would not count anyway.
 inline void StoreText(ListRecord& entry, CountedText field, std::string_view text) {
   const std::string_view kept = text.substr(0, std::min(text.size(), field.capacity));
-  std::memcpy(BlankArea(entry, field), kept.data(), kept.size());
+  CopyShort(BlankArea(entry, field), kept.data(), kept.size());
   entry.SetLengthByte(field, static_cast<std::uint8_t>(TrimmedLength(kept)));
 }
 

@@ -29,7 +29,7 @@ struct FileIdentity {
 // where it would have met them. What follows (the end, or what was added) is read in line.
 class InputFile {
  public:
-  static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
   // Opens `path`, which names an existing entry, for reading; a directory is refused with
   // the same number as any other refused access. `name` is what messages call it.

@@ -113,6 +113,26 @@ std::string Text(const ListRecord& entry, CountedText field) {
   return std::string(TextOf(entry, field));
 }
 
+// An entry read from text stores the stamp its date names, at every moment of the range in
+// steps of a little over a day (the time of day moves on with each), edges included.
+TEST(IsoDate, AnEntryStoresTheStampItsDateNames) {
+  ImportStamp stamp;
+  Recording warnings;
+  EntryBuilder builder(stamp, warnings, "input");
+  std::vector<std::int64_t> moments{-2147483647 - 1, -1, 0, 951782400, 2147483647};
+  for (std::int64_t moment = -2147483647 - 1; moment <= 2147483647; moment += 86400 + 3607) {
+    moments.push_back(moment);
+  }
+  for (const std::int64_t moment : moments) {
+    const auto expected = static_cast<Timestamp>(moment);
+    char text[kIsoDateSize];
+    const std::string_view date(text, static_cast<std::size_t>(PutIsoDate(text, expected) - text));
+    builder.Begin(1);
+    builder.SetDate(Column::kLastEdited, date);
+    ASSERT_EQ(builder.Finish().Stamp(kLastDateEdited), expected) << date;
+  }
+}
+
 TEST(CsvSource, ReadsColumnsByNameAndFieldsAsRfc4180HasThem) {
   Recording warnings;
   const auto entries = ReadAll<CsvSource>(

@@ -169,37 +169,36 @@ class Bench:
 
     def measure(self, size, job, arguments, source, output, to_stdout=False, with_cat=True):
         """Times `vorn ARGUMENTS` reading `source` and writing `output` (its standard output
-        when `to_stdout`), alternately with cat and, for the old switches, the baseline."""
+        when `to_stdout`), alternately with cat and, for the old switches, the baseline. At
+        most one output exists at a time, besides the input, so that the largest sizes fit
+        in tmpfs; the output is left in place at the end."""
         command = [self.vorn] + arguments
         stdout = self.work / output if to_stdout else None
         ref_times, job_times, base_times = [], [], []
         for _ in range(self.args.runs):
+            remove(self.work / output)
             if with_cat:
-                remove(self.work / "OUT")
                 ref_times.append(timed(["cat", source.name], self.work, self.work / "OUT")[0])
                 remove(self.work / "OUT")
             if self.baseline and not to_stdout:
-                remove(self.work / output)
                 wall, code = timed([self.baseline] + arguments, self.work)
                 if code != 0:
                     self.failures.append(f"baseline {job} at {size_name(size)} ended with {code}")
                 base_times.append(wall)
-            remove(self.work / output)
+                remove(self.work / output)
             wall, code = timed(command, self.work, stdout)
             if code != 0:
                 self.failures.append(f"{job} at {size_name(size)} ended with {code}")
             job_times.append(wall)
         out_bytes = (self.work / output).stat().st_size
+        remove(self.work / output)
         floor_times = self.floor(source, out_bytes)
-        keep = self.work / "KEPT"
-        os.replace(self.work / output, keep)
-        rss = peak_rss_kib(command, self.work, stdout)
-        os.replace(keep, self.work / output)
         ref_rss = None
         if with_cat:
-            remove(self.work / "OUT")
             ref_rss = peak_rss_kib(["cat", source.name], self.work, self.work / "OUT")
             remove(self.work / "OUT")
+        # The last run, for its peak memory, writes the output once more.
+        rss = peak_rss_kib(command, self.work, stdout)
         # Entries: those of the list read, or else of the list written.
         reads_list = source.suffix.upper() == ".BBS"
         entries = (source.stat().st_size if reads_list else out_bytes) // ENTRY
@@ -245,10 +244,11 @@ class Bench:
 
     def run_size(self, size):
         lst = self.generate("list", size, "LIST.BBS")
-        raw = self.generate("raw", size, "RAW.TXT")
-        for job, switch, source, output in (("/RT:", "/RT:", lst, "LIST.TXT"),
-                                            ("/T:", "/T:", lst, "LIST.TXT"),
-                                            ("/B:", "/B:", raw, "RAW.BBS")):
+        self.list_digest = sha256(lst)
+        for job, switch, output in (("/RT:", "/RT:", "LIST.TXT"), ("/T:", "/T:", "LIST.TXT"),
+                                    ("/B:", "/B:", "RAW.BBS")):
+            # The raw text exists only while the import reads it.
+            source = self.generate("raw", size, "RAW.TXT") if job == "/B:" else lst
             self.measure(size, job, [switch + source.name], source, output)
             if job == "/B:":  # the stamp of a known moment, for a checkable output
                 subprocess.run(self.vorn_command(switch, source.name, frozen=True), cwd=self.work,
@@ -257,49 +257,69 @@ class Bench:
             if size == min(self.sizes):
                 self.check_model(job, source, output)
             remove(self.work / output)
+            if job == "/B:":
+                remove(source)
         self.round_trip(size, lst)
-        remove(raw)
         if not self.args.old_only:
             self.run_new_command_line(size, lst)
 
     def run_new_command_line(self, size, lst):
         """The conversions of the new command line: the writers from the list, then the
-        readers from what the writers made, each output to standard output."""
-        writers = (("-t csv", "csv", "OUT.csv"), ("-t jsonl", "jsonl", "OUT.jsonl"),
-                   ("-t report", "report", "OUT.report"), ("-t raw", "raw", "OUT.raw"))
+        readers from what the writers made, each output to standard output. Each reader runs
+        right after its writer and both outputs go, so that little more than the list is
+        kept at a time; JSON Lines, the largest, comes last, with the list itself removed
+        while it is read back (its digest is known)."""
+        # The independent reader holds every row in memory: a few GiB for a list of 1 GiB.
+        # Larger sizes are checked by their round trips below.
+        independent = size == min(self.sizes) and size <= INDEPENDENT_CHECK_LIMIT
+        writers = (("-t csv", "csv", "OUT.csv"), ("-t report", "report", "OUT.report"),
+                   ("-t raw", "raw", "OUT.raw"), ("-t jsonl", "jsonl", "OUT.jsonl"))
+        readers = []
         for job, format_name, output in writers:
             self.measure(size, job, ["-t", format_name, lst.name], lst, output, to_stdout=True,
                          with_cat=False)
-        # The independent reader holds every row in memory: a few GiB for a list of 1 GiB.
-        # Larger sizes are checked by their round trips below.
-        if size == min(self.sizes) and size <= INDEPENDENT_CHECK_LIMIT:
+            if format_name == "report":
+                if not independent:
+                    remove(self.work / output)
+                continue
+            readers.append((f"-f {format_name} -t list", format_name, output))
+            if not independent:
+                self.read_back(size, lst, *readers.pop())
+        if independent:
             outputs = [str(self.work / name) for name in ("OUT.csv", "OUT.jsonl", "OUT.report",
                                                           "OUT.raw")]
             checked = subprocess.run([sys.executable, str(CHECK_FORMATS), str(lst)] + outputs,
                                      capture_output=True, text=True)
             self.check(f"the new command line's writers (status {checked.returncode}): " +
                        checked.stdout + checked.stderr, checked.returncode == 0)
-        remove(self.work / "OUT.report")
-        for job, format_name, source_name in (("-f csv -t list", "csv", "OUT.csv"),
-                                              ("-f jsonl -t list", "jsonl", "OUT.jsonl"),
-                                              ("-f raw -t list", "raw", "OUT.raw")):
-            source = self.work / source_name
-            self.measure(size, job, ["-f", format_name, "-t", "list", source_name], source,
-                         "BACK.BBS", to_stdout=True, with_cat=False)
-            back = self.work / "BACK.BBS"
-            if format_name == "jsonl":  # lossless
-                self.check(f"{job} at {size_name(size)} did not give the list back",
-                           sha256(back) == sha256(lst))
-            else:  # the same text again from the list read back
-                again = self.work / "AGAIN"
-                with open(again, "wb") as out:
-                    subprocess.run([self.vorn, "-t", format_name, "BACK.BBS"], cwd=self.work,
-                                   stdout=out, check=True)
-                self.check(f"{job} at {size_name(size)} did not read back what was written",
-                           sha256(again) == sha256(source))
-                remove(again)
+            remove(self.work / "OUT.report")
+            for reader in readers:
+                self.read_back(size, lst, *reader)
+
+    def read_back(self, size, lst, job, format_name, source_name):
+        """Times the reader of `format_name` on what its writer made, checks what it gives
+        back, and removes both."""
+        source = self.work / source_name
+        lossless = format_name == "jsonl"
+        if lossless:
+            remove(lst)  # made again for the next size; its digest says what must come back
+        self.measure(size, job, ["-f", format_name, "-t", "list", source_name], source,
+                     "BACK.BBS", to_stdout=True, with_cat=False)
+        back = self.work / "BACK.BBS"
+        if lossless:
+            self.check(f"{job} at {size_name(size)} did not give the list back",
+                       sha256(back) == self.list_digest)
+        else:  # the same text again from the list read back
+            again = self.work / "AGAIN"
+            with open(again, "wb") as out:
+                subprocess.run([self.vorn, "-t", format_name, "BACK.BBS"], cwd=self.work,
+                               stdout=out, check=True)
             remove(back)
-            remove(source)
+            self.check(f"{job} at {size_name(size)} did not read back what was written",
+                       sha256(again) == sha256(source))
+            remove(again)
+        remove(back)
+        remove(source)
 
     def check_model(self, job, source, output):
         data = (self.work / source).read_bytes()
@@ -429,8 +449,9 @@ def main():
     args = parser.parse_args()
 
     sizes = [parse_size(s) for s in args.sizes.split(",")] + ([4 << 30] if args.big else [])
-    # The list, JSON Lines of it (the largest text), an output and a copy at once.
-    needed = 6 * max(sizes) + args.terminal_entries * ENTRY * 2
+    # At most: the list, CSV of it, the list read back and the CSV written again from that
+    # (the report written from the list, and the list with JSON Lines read back, take less).
+    needed = 4 * max(sizes) + args.terminal_entries * ENTRY * 2
     shm = Path("/dev/shm")
     base = shm if shm.is_dir() and shutil.disk_usage(shm).free > needed else None
     with tempfile.TemporaryDirectory(prefix="vorn-bench-", dir=base) as work:

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "support/entry_bytes.h"
@@ -29,21 +31,32 @@ namespace fs = std::filesystem;
 constexpr int kEntries = 5000;
 
 struct Job {
+  const char* id;  // the test's name
   const char* name;
   const char* command;
   const char* input;
   const char* output;
+  // The kinds of call the job makes, each of which must have been failed: a shim that
+  // stopped seeing a call would otherwise test nothing quietly.
+  const char* reaches;
 };
 
+// What the test's name says of a job.
+void PrintTo(const Job& job, std::ostream* out) { *out << job.name; }
+
+constexpr const char* kEveryJobReaches = "open read write close fstat lstat";
 const Job kJobs[] = {
-    {"raw export", "/RT:LIST.BBS", "LIST.BBS", "LIST.TXT"},
-    {"labelled export", "/T:LIST.BBS", "LIST.BBS", "LIST.TXT"},
-    {"raw import", "/B:RAW.TXT", "RAW.TXT", "RAW.BBS"},
-    {"a name found without regard to case", "/RT:lower.bbs", "lower.bbs", "LOWER.TXT"},
+    {"RawExport", "raw export", "/RT:LIST.BBS", "LIST.BBS", "LIST.TXT", ""},
+    {"LabelledExport", "labelled export", "/T:LIST.BBS", "LIST.BBS", "LIST.TXT", ""},
+    {"RawImport", "raw import", "/B:RAW.TXT", "RAW.TXT", "RAW.BBS", ""},
+    {"NameFoundWithoutRegardToCase", "a name found without regard to case", "/RT:lower.bbs",
+     "lower.bbs", "LOWER.TXT", "opendir readdir closedir"},
     // Renamed into place; as root, owned by another user and with an attribute to copy.
-    {"import onto its own name", "/B:SELF.BBS", "SELF.BBS", "SELF.BBS"},
+    {"ImportOntoItsOwnName", "import onto its own name", "/B:SELF.BBS", "SELF.BBS", "SELF.BBS",
+     "fsync rename fchown fchmod listxattr getxattr setxattr"},
     // Another name links to it, so the new list is copied over it in place.
-    {"import onto its own linked name", "/B:LINKED.BBS", "LINKED.BBS", "LINKED.BBS"},
+    {"ImportOntoItsOwnLinkedName", "import onto its own linked name", "/B:LINKED.BBS", "LINKED.BBS",
+     "LINKED.BBS", "fsync fallocate pwrite ftruncate unlink"},
 };
 
 struct Errno {
@@ -105,7 +118,7 @@ bool SupportsAttributes(const fs::path& file) {
          ::removexattr(file.c_str(), "user.vorn-test") == 0;
 }
 
-class FaultInjection : public ::testing::Test {
+class FaultInjection : public ::testing::TestWithParam<Job> {
  protected:
   void SetUp() override {
     VORN_SKIP_WITHOUT_PRELOAD();
@@ -125,12 +138,11 @@ class FaultInjection : public ::testing::Test {
     root_ = ::geteuid() == 0;
     Reset();
     attributes_ = SupportsAttributes(dir_ / "SELF.BBS");
-    // What each job writes when nothing fails.
-    for (const Job& job : kJobs) {
-      Reset();
-      ASSERT_EQ(RunVorn(dir_.path(), {job.command}).exit_code, 0) << job.name;
-      expected_[job.name] = ReadFile(dir_ / job.output);
-    }
+    // What the job writes when nothing fails.
+    const Job& job = GetParam();
+    Reset();
+    ASSERT_EQ(RunVorn(dir_.path(), {job.command}).exit_code, 0) << job.name;
+    expected_[job.name] = ReadFile(dir_ / job.output);
   }
 
   void Reset() {
@@ -262,32 +274,32 @@ class FaultInjection : public ::testing::Test {
   int cases_ = 0;
 };
 
-TEST_F(FaultInjection, EveryFailingCallIsReportedAndLosesNothing) {
+// Each job a test of its own, so that they run side by side.
+TEST_P(FaultInjection, EveryFailingCallIsReportedAndLosesNothing) {
+  const Job& job = GetParam();
   std::map<std::string, int> per_call;
-  for (const Job& job : kJobs) {
-    for (const Errno& error : kErrnos) {
-      for (const char* call : kCalls) {
-        for (int k = 1; k <= 64 && CheckOne(job, call, error, k, false); ++k) ++per_call[call];
-      }
-    }
-    // A disk that fills in the middle of a write takes part of it first.
-    for (int k = 1; k <= 64 && CheckOne(job, "write", kErrnos[0], k, true); ++k) {
+  for (const Errno& error : kErrnos) {
+    for (const char* call : kCalls) {
+      for (int k = 1; k <= 64 && CheckOne(job, call, error, k, false); ++k) ++per_call[call];
     }
   }
-  std::printf("fault injection: %d (job, errno, call) cases\n", cases_);
+  // A disk that fills in the middle of a write takes part of it first.
+  for (int k = 1; k <= 64 && CheckOne(job, "write", kErrnos[0], k, true); ++k) {
+  }
+  std::printf("fault injection, %s: %d (errno, call) cases\n", job.name, cases_);
   for (const auto& [call, count] : per_call) std::printf("  %s: %d\n", call.c_str(), count);
   RecordProperty("cases", cases_);
-  // Every kind of call is reached by some job, on this host: a shim that stopped seeing a
-  // call would otherwise test nothing quietly. (Attributes only where the file system has
-  // them, the owner only as root.)
-  for (const char* call : kCalls) {
-    const std::string name = call;
+  // Attributes only where the file system has them, the owner only as root.
+  std::istringstream reaches(std::string(kEveryJobReaches) + " " + job.reaches);
+  for (std::string name; reaches >> name;) {
     if (!attributes_ && name.find("xattr") != std::string::npos && name != "listxattr") continue;
     if (!root_ && name == "fchown") continue;
-    if (name == "stat" || name == "removexattr") continue;  // only on paths these jobs avoid
-    EXPECT_GT(per_call[name], 0) << call << " was never reached";
+    EXPECT_GT(per_call[name], 0) << job.name << ": " << name << " was never reached";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryJob, FaultInjection, ::testing::ValuesIn(kJobs),
+                         [](const ::testing::TestParamInfo<Job>& info) { return info.param.id; });
 
 // The same kind of check from outside the program: strace fails the system call itself,
 // below the C library (a directory's getdents64 under readdir, the newfstatat under fstat),

@@ -24,7 +24,7 @@ std::string Pattern(std::size_t size, char salt) {
 // Everything the file gives, taken in steps of uneven sizes, by Read and by Peek.
 std::string ReadAll(InputFile& input) {
   std::string got;
-  char step[1000];
+  char step[1024];  // the steps below go up to 1003 bytes
   for (std::size_t n = 1;; n = n % 997 + 7) {
     if (n % 2 == 0) {
       const std::size_t copied = input.Read(step, n);

@@ -11,11 +11,13 @@ namespace vorn {
 namespace {
 
 // What the second thread leaves to the program's own thread: every signal but those that
-// must reach the thread they concern.
+// must reach the thread they concern (a terminal refuses the writes of a background job
+// only to a thread that takes SIGTTOU: the job is then stopped, as it should be).
 sigset_t SignalsForTheProgram() noexcept {
   sigset_t signals;
   sigfillset(&signals);
-  for (const int own : {SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) {
+  for (const int own :
+       {SIGPIPE, SIGTTOU, SIGTTIN, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) {
     sigdelset(&signals, own);
   }
   return signals;
@@ -40,6 +42,7 @@ std::unique_ptr<BufferThread> BufferThread::Start(int fd, Direction direction) n
 }
 
 BufferThread::~BufferThread() {
+  if (!thread_.joinable()) return;  // the host would not start it
   AwaitAll();
   {
     const std::lock_guard lock(mutex_);

@@ -18,9 +18,9 @@ namespace vorn {
 // in that order; after a transfer fails, or a read finds the end, those handed over after it
 // are not made. So the program sees failures and the end where it would have seen them
 // reading and writing in line. The thread takes no signal but SIGPIPE (a write to a pipe
-// nobody reads then ends the program just as a write made in line would) and those the host
-// sends for a fault of the program itself; every other signal reaches the program's own
-// thread.
+// nobody reads then ends the program just as a write made in line would), SIGTTOU and
+// SIGTTIN (a background job that writes to its terminal is stopped) and those the host sends
+// for a fault of the program itself; every other signal reaches the program's own thread.
 class BufferThread {
  public:
   static constexpr std::size_t kMostInProgress = 4;

@@ -14,15 +14,12 @@ namespace vorn {
 
 void ScreenStream::Flush() {
   if (pending_.empty()) return;
-  // Taken out first: when a failed write of the output is raised instead, what was to be
-  // shown after it must not be shown with the report of that failure.
-  std::string shown;
-  shown.swap(pending_);
+  // A failed write of the output comes first; what is pending was made before it and is
+  // shown with its report, as it would have been.
   SettleOutput();
-  const bool written = sys::WriteAll(fd_, shown.data(), shown.size()) >= 0;
+  const bool written = sys::WriteAll(fd_, pending_.data(), pending_.size()) >= 0;
   const int saved = errno;
-  shown.clear();
-  pending_.swap(shown);  // its room, for the next
+  pending_.clear();
   if (!written) RaiseErrno(saved, FileAction::kWrite);
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/output_file.h"
 #include "platform/system_calls.h"
 
 namespace vorn {
@@ -62,6 +63,8 @@ void ErrorStream::AppendLine(std::string_view line) {
 }
 
 void ErrorStream::Print(std::string_view line) {
+  // Nothing made after a write of the output that failed may show: that failure first.
+  SettleOutput();
   ClearProgress();
   AppendLine(line);
   out_.Append('\n');
@@ -84,6 +87,7 @@ bool ErrorStream::ProgressDue() {
 }
 
 void ErrorStream::ShowProgress(std::string_view text) {
+  SettleOutput();
   out_.Append(kEraseLine);
   AppendLine(text);
   out_.Flush();

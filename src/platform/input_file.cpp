@@ -125,7 +125,8 @@ bool InputFile::Refill() {
     await_writer_ = false;
     if (sys::AwaitWriter(fd_) != 0) RaiseErrno(errno, FileAction::kRead, name_);
   }
-  if (!ahead_ && !ahead_refused_ && regular_ && length_ > kBufferSize) {
+  // Standard input's offset is shared with whoever reads it next: read no further ahead.
+  if (!ahead_ && !ahead_refused_ && regular_ && !borrowed_ && length_ > kBufferSize) {
     ahead_refused_ = !StartReadingAhead();
   }
   ssize_t got = 0;

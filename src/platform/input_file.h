@@ -23,10 +23,10 @@ struct FileIdentity {
 // A file opened for reading through one large buffer, so that neither whole-entry reads
 // nor the text reader's byte scanning cost a system call each. Its failures name it.
 //
-// A regular file of more than one buffer is read ahead by a second thread (a BufferThread)
-// while the program works on what came before, up to the length it had when opened and no
-// further: the reads are those the program would make in line, and their failures come
-// where it would have met them. What follows (the end, or what was added) is read in line.
+// A regular file of more than one buffer, opened by name, is read ahead by a second thread (a
+// BufferThread) while the program works on what came before, up to the length it had when opened
+// and no further: the reads are those the program would make in line, and their failures come where
+// it would have met them. What follows (the end, or what was added) is read in line.
 class InputFile {
  public:
   static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;

@@ -155,10 +155,12 @@ void OutputFile::Abandon() noexcept {
   }
   StopWritingBehind();
   if (fd_ < 0) return;
-  const int fd = std::exchange(fd_, -1);
-  if (whole && used_ > 0) sys::WriteAll(fd, buffer_.get(), used_);
+  std::size_t accepted = 0;
+  if (whole && used_ > 0 && sys::WriteAll(fd_, buffer_.get(), used_, &accepted) < 0) {
+    CutBack(record_ends_, accepted, flushed_);
+  }
   used_ = 0;
-  sys::Close(fd);
+  sys::Close(std::exchange(fd_, -1));
 }
 
 }  // namespace vorn

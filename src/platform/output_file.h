@@ -20,11 +20,11 @@ namespace vorn {
 // What is counted in with one Commit() is one record (an entry, a group of lines): a file
 // whose writing fails ends with the last record the host took whole.
 //
-// From the second buffer on, a full buffer is written by a second thread (a BufferThread)
-// while the next one fills. Its outcome is settled before anything else can be seen: at
-// the next buffer, at Flush() and Close(), before any failure is raised and before anything
-// is shown (SettleOutput), so that a failed write is reported where writing in line would
-// have reported it, and nothing made after it shows.
+// An output of more than one buffer has its full buffers written by a second thread (a
+// BufferThread) while the next one fills; one that fits one buffer is written in line. Its outcome
+// is settled before anything else can be seen: at the next buffer, at Flush() and Close(), before
+// any failure is raised and before anything is shown (SettleOutput), so that a failed write is
+// reported where writing in line would have reported it, and nothing made after it shows.
 class OutputFile {
  public:
   static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
@@ -68,8 +68,8 @@ class OutputFile {
   // Writes what is pending, then closes. Raises the failure's number; the file is closed
   // either way.
   void Close();
-  // The end of a failed run: what is pending is written as far as the host takes it and
-  // the file closed; nothing is reported.
+  // The end of a failed run: what is pending is written as far as the host takes it (and
+  // cut back to its last whole record if not all) and the file closed; nothing is reported.
   void Abandon() noexcept;
 
   // The write in progress is done; its failure is raised.

@@ -44,7 +44,7 @@ struct Job {
 // What the test's name says of a job.
 void PrintTo(const Job& job, std::ostream* out) { *out << job.name; }
 
-constexpr const char* kEveryJobReaches = "open read write close fstat lstat";
+constexpr const char* kEveryJobReaches = "open read write close fstat lstat pthread_create";
 const Job kJobs[] = {
     {"RawExport", "raw export", "/RT:LIST.BBS", "LIST.BBS", "LIST.TXT", ""},
     {"LabelledExport", "labelled export", "/T:LIST.BBS", "LIST.BBS", "LIST.TXT", ""},
@@ -64,11 +64,11 @@ struct Errno {
   int value;
 };
 const Errno kErrnos[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EACCES", EACCES}, {"EMFILE", EMFILE}};
-const char* const kCalls[] = {"open",      "read",       "write",   "close",     "fsync",
-                              "rename",    "opendir",    "readdir", "closedir",  "stat",
-                              "lstat",     "fstat",      "fchown",  "fchmod",    "ftruncate",
-                              "fallocate", "pwrite",     "unlink",  "listxattr", "getxattr",
-                              "setxattr",  "removexattr"};
+const char* const kCalls[] = {"open",      "read",        "write",         "close",     "fsync",
+                              "rename",    "opendir",     "readdir",       "closedir",  "stat",
+                              "lstat",     "fstat",       "fchown",        "fchmod",    "ftruncate",
+                              "fallocate", "pwrite",      "unlink",        "listxattr", "getxattr",
+                              "setxattr",  "removexattr", "pthread_create"};
 
 const std::map<int, std::string> kMessages = {{57, "Device I/O Error."},
                                               {61, "Disk Full."},
@@ -98,6 +98,8 @@ std::set<int> ExpectedNumbers(int errno_value, const std::string& failed) {
 
 // Calls whose failure a job may get over, and then leaves all as a run without it would.
 bool MayRecover(const std::string& failed, int errno_value) {
+  // A thread the host will not start: the job reads and writes in line instead.
+  if (StartsWith(failed, "pthread_create")) return true;
   for (const char* look_up : {"opendir", "readdir", "closedir", "lstat"}) {
     if (StartsWith(failed, look_up)) return true;  // the output's name is then used as built
   }
@@ -409,6 +411,10 @@ TEST(SystemCallFaults, AWriteThatFailsBehindTheJobIsTheFailureReported) {
     EXPECT_NE(told.find(c.failure), std::string::npos) << c.what << "\n" << told;
     EXPECT_EQ(told.find("Input past end"), std::string::npos) << c.what << "\n" << told;
     EXPECT_EQ(told.find("cut"), std::string::npos) << c.what << "\n" << told;
+    // What was shown before the failure still is, as writing in line shows it.
+    if (!to_standard_output) {
+      EXPECT_NE(told.find("Working."), std::string::npos) << c.what << "\n" << told;
+    }
     // What reached the disk is whole entries: those of the first write.
     const std::string written = ReadFile(output);
     EXPECT_GT(written.size(), 0u) << c.what;

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/input_file.h"
 #include "support/entry_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -55,6 +56,45 @@ TEST_F(RealFaults, AFullDiskLeavesWholeGroupsAndSaysSo) {
   EXPECT_EQ(run.output.find("created"), std::string::npos);
   EXPECT_EQ(text.size() % 134, 0u) << "the output ends inside a group";
   EXPECT_LT(text.size(), 1500u * 134);
+}
+
+// A run that fails for one reason writes what it had made before it ends; when the disk is
+// full for that too, what reaches it is still whole entries. (The list has a field too long
+// for --strict late, after the first buffer went out; the file-size limit falls inside what
+// was pending then.)
+TEST_F(RealFaults, WhatIsWrittenAtTheEndOfAFailedRunIsWholeEntries) {
+  std::string csv =
+      "phone,system,sysop,description,speed,software,first_recorded,"
+      "last_edited,added_by\n";
+  for (int i = 0; i < 2000; ++i) {
+    csv += "555-" + std::to_string(1000 + i) +
+           ",Sys,Op,Desc,2400,Soft,1996-10-20T13:45:30,1996-10-20T13:45:30,Me\n";
+  }
+  csv += "555-9999,Sys,Op,Desc,115200,Soft,1996-10-20T13:45:30,1996-10-20T13:45:30,Me\n";
+  WriteFile(dir_ / "late.csv", csv);
+  RunOptions options;
+  options.separate_error = true;
+  // The first buffer of the list (1515 entries) fits below the limit, the rest does not.
+  options.prefix = {"prlimit", "--fsize=302095", "sh", "-c", R"(exec "$0" "$@" > out.bbs)"};
+  const ProgramRun run =
+      RunVorn(dir_.path(), {"--strict", "-f", "csv", "-t", "list", "late.csv"}, options);
+  EXPECT_EQ(run.exit_code, 50) << run.error;
+  const std::string written = ReadFile(dir_ / "out.bbs");
+  EXPECT_GT(written.size(), 262095u);
+  EXPECT_EQ(written.size() % 173, 0u) << "the list ends inside an entry at " << written.size();
+}
+
+// Standard input may be read on by whoever comes next (a second "-", the shell): a job
+// that stops reading it at a Ctrl-Z leaves it after the one buffer it read, never further.
+TEST_F(RealFaults, StandardInputIsLeftWhereTheJobStoppedReadingIt) {
+  std::string raw = "555-0100\r\nSys\r\nOp\r\nDesc\r\n2400\r\nSoft\r\n\x1A";
+  while (raw.size() < 1'000'000) raw += "555-0101\r\nMore\r\nOp\r\nDesc\r\n2400\r\nSoft\r\n";
+  WriteFile(dir_ / "in.txt", raw);
+  RunOptions options;
+  options.prefix = {"sh", "-c", R"(exec < in.txt; "$0" "$@" > out.csv && cat > rest)"};
+  const ProgramRun run = RunVorn(dir_.path(), {"-f", "raw", "-t", "csv", "-"}, options);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(ReadFile(dir_ / "rest"), raw.substr(InputFile::kBufferSize));
 }
 
 TEST_F(RealFaults, TooFewFileHandlesForTheOutput) {

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -28,11 +29,11 @@
 
 namespace {
 
-constexpr const char* kKinds[] = {"open",      "read",       "write",   "close",     "fsync",
-                                  "rename",    "opendir",    "readdir", "closedir",  "stat",
-                                  "lstat",     "fstat",      "fchown",  "fchmod",    "ftruncate",
-                                  "fallocate", "pwrite",     "unlink",  "listxattr", "getxattr",
-                                  "setxattr",  "removexattr"};
+constexpr const char* kKinds[] = {
+    "open",      "read",     "write",     "close",       "fsync",         "rename",
+    "opendir",   "readdir",  "closedir",  "stat",        "lstat",         "fstat",
+    "fchown",    "fchmod",   "ftruncate", "fallocate",   "pwrite",        "unlink",
+    "listxattr", "getxattr", "setxattr",  "removexattr", "pthread_create"};
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 
 struct Plan {
@@ -192,6 +193,15 @@ int close(int fd) {
 int fsync(int fd) {
   if (FailsNow("fsync", fd)) return -1;
   VORN_PASS_ON("fsync", int (*)(int), fd);
+}
+
+// A thread the host will not start: the call gives the error's number back.
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*),
+                   void* argument) {
+  if (FailsNow("pthread_create", "")) return ThePlan().errno_value;
+  VORN_PASS_ON("pthread_create",
+               int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*), thread,
+               attributes, run, argument);
 }
 
 int rename(const char* from, const char* to) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <utility>
 
 #include "convert/raw_import.h"
 #include "listfile/calendar.h"
@@ -138,44 +137,25 @@ constexpr auto kDaysBeforeYear = [] {
 // Most dates of most files are such.
 std::optional<Timestamp> QuickIsoStamp(std::string_view text) noexcept {
   if (text.size() != kIsoDateSize) return std::nullopt;
-  // Read as three words, each byte of a digit turned into its value (and any other byte
-  // into one of 10 or more) by one exclusive or: "YYYY-MM-", "DDTHH:MM" and ":SS".
-  const auto word = [&](std::size_t at, std::uint64_t separators, std::uint64_t where) {
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, text.data() + at, at + 8 <= kIsoDateSize ? 8 : kIsoDateSize - at);
-    // The separators where they belong, the digits' values elsewhere.
-    const std::uint64_t values = (bytes ^ 0x3030303030303030u) & ~where;
-    const bool separated = ((bytes ^ separators) & where) == 0;
-    // A byte below 80h stays below it with 76h added, a digit's value (0 to 9) only.
-    const bool digits = ((values | (values + 0x7676767676767676u)) & 0x8080808080808080u) == 0;
-    return std::pair{values, separated && digits};
-  };
-  const auto [first, first_ok] = word(0, 0x2D00002D00000000u, 0xFF0000FF00000000u);
-  const auto [middle, middle_ok] = word(8, 0x00003A0000540000u, 0x0000FF0000FF0000u);
-  const auto [last, last_ok] = word(16, 0x3A, 0xFFFFFFFFFF0000FFu);  // and five zero bytes
-  if (!first_ok || !middle_ok || !last_ok) return std::nullopt;
-  const auto digit = [](std::uint64_t values, int byte) {
-    return static_cast<int>((values >> (8 * byte)) & 0xFF);
-  };
-  const auto two = [&](std::uint64_t values, int byte) {
-    return digit(values, byte) * 10 + digit(values, byte + 1);
-  };
-  const int year = two(first, 0) * 100 + two(first, 2);
-  const int month = two(first, 5);
-  const int day = two(middle, 0);
-  const int hour = two(middle, 3);
-  const int minute = two(middle, 6);
-  const int second = two(last, 1);
-  const bool leap = IsLeapYear(year - 1900);
-  constexpr std::array<int, 12> kDaysInMonth{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const char* t = text.data();
+  if (t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') {
+    return std::nullopt;
+  }
+  const int year = Digits(text, 0, 4);
+  const int month = Digits(text, 5, 2);
+  const int day = Digits(text, 8, 2);
+  const int hour = Digits(text, 11, 2);
+  const int minute = Digits(text, 14, 2);
+  const int second = Digits(text, 17, 2);
+  // A text that is not a digit gives -1, which every test below refuses.
   if (year <= 1901 || year >= 2038 || month < 1 || month > 12 || day < 1 ||
-      day > kDaysInMonth[static_cast<std::size_t>(month - 1)] + (month == 2 && leap ? 1 : 0) ||
-      hour > 23 || minute > 59 || second > 59) {
+      day > DaysInMonth(month, year) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59) {
     return std::nullopt;
   }
   const std::int64_t days = kDaysBeforeYear[static_cast<std::size_t>(year - 1901)] +
                             kDaysBeforeMonth[static_cast<std::size_t>(month - 1)] +
-                            (month > 2 && leap ? 1 : 0) + (day - 1);
+                            (month > 2 && IsLeapYear(year - 1900) ? 1 : 0) + (day - 1);
   return static_cast<Timestamp>(days * 86400 + std::int64_t{hour} * 3600 +
                                 std::int64_t{minute} * 60 + second);
 }

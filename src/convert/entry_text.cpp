@@ -253,12 +253,16 @@ void EntryBuilder::Defer(const AreaFiller::Result& result, Column column) {
   untold_given_.set(static_cast<std::size_t>(column));
 }
 
+bool EntryBuilder::SetQuickDate(Column column, std::string_view text) noexcept {
+  const std::optional<Timestamp> stamp = QuickIsoStamp(text);
+  if (!stamp) return false;
+  entry_.SetStamp(DateOffsetOf(column), *stamp);
+  given_.set(static_cast<std::size_t>(column));
+  return true;
+}
+
 void EntryBuilder::SetDate(Column column, std::string_view text) {
-  if (const std::optional<Timestamp> stamp = QuickIsoStamp(text)) {
-    entry_.SetStamp(DateOffsetOf(column), *stamp);
-    given_.set(static_cast<std::size_t>(column));
-    return;
-  }
+  if (SetQuickDate(column, text)) return;
   const std::optional<CalendarTime> time = ReadIsoCalendar(text);
   if (!time) {
     RaiseError(error::kBadFileMode, subject_,
@@ -285,7 +289,7 @@ void EntryBuilder::SetDate(Column column, std::string_view text) {
 
 const ListRecord& EntryBuilder::Finish() {
   // Most entries give every column and lose nothing.
-  if ((given_ | area_given_).all() && untold_given_.none() && unlike_area_.none()) return entry_;
+  if (IsWhole()) return entry_;
   if (untold_given_.any() || unlike_area_.any()) {
     for (std::size_t i = 0; i < kColumnCount; ++i) {
       const auto column = static_cast<Column>(i);

@@ -111,6 +111,9 @@ class EntryBuilder {
   }
   // A date column's value; raises 54 when it is not a date.
   void SetDate(Column column, std::string_view text);
+  // The same for a date in the writers' own picture, of a year from 1902 to 2037; false,
+  // storing nothing, for any other text, which SetDate then decides.
+  bool SetQuickDate(Column column, std::string_view text) noexcept;
   // A text field's whole area and its length byte, as a lossless format carries them,
   // between AreaBegins and AreaEnds. The field's text, given before or after, is then not
   // used; a text that says otherwise than the area is told of.
@@ -120,6 +123,12 @@ class EntryBuilder {
   void SetLengthByte(Column column, unsigned length_byte);
   void AreaEnds(Column column);
   const ListRecord& Finish();
+  // Whether the entry so far gives every column and loses nothing: Finish would give it as
+  // it stands, without a word and without a reading of the clock.
+  bool IsWhole() const noexcept {
+    return (given_ | area_given_).all() && untold_given_.none() && unlike_area_.none();
+  }
+  const ListRecord& entry() const noexcept { return entry_; }
 
   std::uint64_t number() const noexcept { return number_; }
 

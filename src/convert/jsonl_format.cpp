@@ -165,7 +165,7 @@ class JsonlSource::Parser {
  private:
   [[noreturn]] void Fail(const std::string& what) {
     RaiseError(error::kBadFileMode, source_.name(),
-               "line " + std::to_string(source_.line_number_) + ": " + what);
+               "line " + std::to_string(source_.line_.number) + ": " + what);
   }
 
   char Next() const { return at_ < text_.size() ? text_[at_] : '\0'; }
@@ -468,7 +468,7 @@ class JsonlSource::Parser {
 };
 
 JsonlSource::JsonlSource(InputFile& text, ImportStamp& stamp, Warnings& warnings)
-    : text_(text), warnings_(warnings), builder_(stamp, warnings, text.name()) {}
+    : text_(text), warnings_(warnings), builder_(stamp, warnings, text.name()), lines_(text) {}
 
 void JsonlSource::WarnOfMember(const std::string& detail) {
   // Each name is told of once; past a few dozen names, memory stays bounded and every
@@ -482,57 +482,22 @@ void JsonlSource::WarnOfMember(const std::string& detail) {
 }
 
 bool JsonlSource::TakeLine() {
-  if (line_taken_) return true;
-  for (;;) {
-    std::string_view chunk = text_.Peek();
-    if (chunk.empty()) return false;
-    if (line_number_ == 0 && chunk.starts_with("\xEF\xBB\xBF")) {
-      text_.Consume(3);
-      chunk = text_.Peek();
-    }
-    const std::size_t newline = chunk.find('\n');
-    if (newline != std::string_view::npos) {
-      line_ = chunk.substr(0, newline);
-      consumed_ = newline + 1;
-    } else {
-      // The line goes on past the buffer: it is carried over, piece by piece.
-      carried_.assign(chunk);
-      text_.Consume(chunk.size());
-      for (chunk = text_.Peek(); !chunk.empty(); chunk = text_.Peek()) {
-        const std::size_t end = std::min(chunk.find('\n'), chunk.size());
-        if (carried_.size() + end > kLongestLine) {
-          RaiseError(error::kBadFileMode, text_.name(),
-                     "line " + std::to_string(line_number_ + 1) + ": longer than " +
-                         std::to_string(kLongestLine) + " bytes");
-        }
-        carried_.append(chunk.substr(0, end));
-        text_.Consume(end < chunk.size() ? end + 1 : end);
-        if (end < chunk.size()) break;
-      }
-      line_ = carried_;
-      consumed_ = 0;
-    }
-    ++line_number_;
-    if (line_.find_first_not_of(" \t\r") != std::string_view::npos) {
-      line_taken_ = true;
-      return true;
-    }
-    text_.Consume(consumed_);
-  }
+  if (!line_taken_) line_taken_ = lines_.Take(line_);
+  return line_taken_;
 }
 
 bool JsonlSource::HasNext() { return TakeLine(); }
 
 const ListRecord* JsonlSource::Next() {
   TakeLine();
-  builder_.Begin(++entries_);
-  if (!ReadWrittenLine(line_, builder_)) {
-    builder_.Begin(entries_);
-    Parser(*this, line_).Entry();
-  }
-  // Only now may the buffer the line stands in move on.
   line_taken_ = false;
-  text_.Consume(consumed_);
+  ++entries_;
+  if (line_.entry != nullptr) return line_.entry;
+  builder_.Begin(entries_);
+  if (!ReadWrittenLine(line_.text, builder_)) {
+    builder_.Begin(entries_);
+    Parser(*this, line_.text).Entry();
+  }
   return &builder_.Finish();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/entry_text.h"
+#include "convert/jsonl_line_batches.h"
 #include "listfile/entry_stream.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
@@ -37,9 +38,6 @@ class JsonlSource final : public EntrySource {
   const ListRecord* Next() override;
   const std::string& name() const override { return text_.name(); }
 
-  // The longest line taken: no entry comes near it, and memory stays bounded.
-  static constexpr std::size_t kLongestLine = std::size_t{1} << 20;
-
  private:
   class Parser;
 
@@ -51,11 +49,9 @@ class JsonlSource final : public EntrySource {
   InputFile& text_;
   Warnings& warnings_;
   EntryBuilder builder_;
-  std::string carried_;       // a line that crosses the input's buffer
-  std::string_view line_;     // the line taken, in the buffer or in carried_
-  std::size_t consumed_ = 0;  // what the line takes of the buffer once it is read
+  JsonlLineBatches lines_;
+  JsonlLineBatches::Line line_;
   bool line_taken_ = false;
-  std::uint64_t line_number_ = 0;
   std::uint64_t entries_ = 0;
   std::vector<std::string> warned_members_;
 };

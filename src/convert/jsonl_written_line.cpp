@@ -49,6 +49,8 @@ bool SameBytes(const char* a, const char* b) noexcept {
   }
 }
 
+// kAhead: on a thread of the program's that must raise nothing and tell nothing.
+template <bool kAhead>
 class WrittenLine {
  public:
   WrittenLine(std::string_view line, EntryBuilder& builder) : line_(line), builder_(builder) {}
@@ -78,7 +80,9 @@ class WrittenLine {
     std::string_view value;
     bool printable = false;
     if (!Literal<opening.size()>(opening.data()) || !PlainString(value, printable)) return false;
-    if constexpr (IsDate(column)) {
+    if constexpr (IsDate(column) && kAhead) {
+      return builder_.SetQuickDate(column, value);
+    } else if constexpr (IsDate(column)) {
       // The full parser keeps as much of a date's text for its message.
       builder_.SetDate(column, value.substr(0, 32));
     } else {
@@ -171,7 +175,11 @@ class WrittenLine {
 }  // namespace
 
 bool ReadWrittenLine(std::string_view line, EntryBuilder& builder) {
-  return WrittenLine(line, builder).Read();
+  return WrittenLine<false>(line, builder).Read();
+}
+
+bool MatchWrittenLine(std::string_view line, EntryBuilder& builder) noexcept {
+  return WrittenLine<true>(line, builder).Read() && builder.IsWhole();
 }
 
 }  // namespace vorn

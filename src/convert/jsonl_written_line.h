@@ -13,4 +13,10 @@ namespace vorn {
 // parser would give it.
 bool ReadWrittenLine(std::string_view line, EntryBuilder& builder);
 
+// The same on a thread of its own, ahead of the job: true only when the line is one the
+// writer writes and its entry is whole (builder.IsWhole()) with no date but of the quick
+// kind, so that reading it in line would say nothing, raise nothing and read no clock.
+// It raises nothing itself; any other line is to be read in line, from its start.
+bool MatchWrittenLine(std::string_view line, EntryBuilder& builder) noexcept;
+
 }  // namespace vorn

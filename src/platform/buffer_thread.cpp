@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <system_error>
+#include <utility>
 
 #include "platform/system_calls.h"
 
@@ -25,19 +26,26 @@ sigset_t SignalsForTheProgram() noexcept {
 
 }  // namespace
 
-std::unique_ptr<BufferThread> BufferThread::Start(int fd, Direction direction) noexcept {
-  std::unique_ptr<BufferThread> started(new (std::nothrow) BufferThread(fd, direction));
-  if (started == nullptr) return nullptr;
+bool StartThreadOfTheProgram(std::thread& thread, std::function<void()> run) noexcept {
   // A new thread starts with the signal mask of the one that makes it.
   const sigset_t blocked = SignalsForTheProgram();
   sigset_t before;
-  if (sys::SetSignalMask(SIG_BLOCK, &blocked, &before) != 0) return nullptr;
+  if (sys::SetSignalMask(SIG_BLOCK, &blocked, &before) != 0) return false;
+  bool started = true;
   try {
-    started->thread_ = std::thread([self = started.get()] { self->Run(); });
+    thread = std::thread(std::move(run));
   } catch (const std::system_error&) {
-    started.reset();
+    started = false;
   }
   sys::SetSignalMask(SIG_SETMASK, &before, nullptr);
+  return started;
+}
+
+std::unique_ptr<BufferThread> BufferThread::Start(int fd, Direction direction) noexcept {
+  std::unique_ptr<BufferThread> started(new (std::nothrow) BufferThread(fd, direction));
+  if (started == nullptr) return nullptr;
+  BufferThread* const self = started.get();
+  if (!StartThreadOfTheProgram(started->thread_, [self] { self->Run(); })) started.reset();
   return started;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,6 +22,10 @@ namespace vorn {
 // nobody reads then ends the program just as a write made in line would), SIGTTOU and
 // SIGTTIN (a background job that writes to its terminal is stopped) and those the host sends
 // for a fault of the program itself; every other signal reaches the program's own thread.
+// Starts `thread` running `run` with the signals a second thread leaves to the program's
+// own (all but those named above) blocked; false when the host will not start it.
+bool StartThreadOfTheProgram(std::thread& thread, std::function<void()> run) noexcept;
+
 class BufferThread {
  public:
   static constexpr std::size_t kMostInProgress = 4;

@@ -87,6 +87,7 @@ InputFile::InputFile(InputFile&& other) noexcept
       filled_(other.filled_),
       consumed_before_(other.consumed_before_),
       at_end_(other.at_end_),
+      failed_errno_(other.failed_errno_),
       borrowed_(other.borrowed_),
       ahead_(std::move(other.ahead_)),
       ahead_refused_(other.ahead_refused_),
@@ -120,10 +121,19 @@ void InputFile::ReadAheadInto(char* buffer) noexcept {
 }
 
 bool InputFile::Refill() {
-  if (at_end_) return false;
+  const bool got = RefillQuietly();
+  if (failed_errno_ != 0) RaiseErrno(failed_errno_, FileAction::kRead, name_);
+  return got;
+}
+
+bool InputFile::RefillQuietly() noexcept {
+  if (at_end_ || failed_errno_ != 0) return false;
   if (await_writer_) {
     await_writer_ = false;
-    if (sys::AwaitWriter(fd_) != 0) RaiseErrno(errno, FileAction::kRead, name_);
+    if (sys::AwaitWriter(fd_) != 0) {
+      failed_errno_ = errno;
+      return false;
+    }
   }
   // Standard input's offset is shared with whoever reads it next: read no further ahead.
   if (!ahead_ && !ahead_refused_ && regular_ && !borrowed_ && length_ > kBufferSize) {
@@ -134,14 +144,20 @@ bool InputFile::Refill() {
     // Read number n went to buffer n modulo the ring; the buffer read is swapped in and
     // the one consumed goes back for read n plus the ring.
     const BufferThread::Outcome outcome = ahead_->Collect();
-    if (outcome.errno_value != 0) RaiseErrno(outcome.errno_value, FileAction::kRead, name_);
+    if (outcome.errno_value != 0) {
+      failed_errno_ = outcome.errno_value;
+      return false;
+    }
     auto& read = ahead_buffers_[reads_collected_++ % ahead_buffers_.size()];
     std::swap(buffer_, read);
     if (outcome.transferred > 0) ReadAheadInto(read.get());
     got = static_cast<ssize_t>(outcome.transferred);
   } else {
     got = sys::Read(fd_, buffer_.get(), kBufferSize);
-    if (got < 0) RaiseErrno(errno, FileAction::kRead, name_);
+    if (got < 0) {
+      failed_errno_ = errno;
+      return false;
+    }
   }
   consumed_before_ += filled_;
   position_ = 0;

@@ -75,6 +75,14 @@ class InputFile {
     return {buffer_.get() + position_, filled_ - position_};
   }
   void Consume(std::size_t count) noexcept { position_ += count; }
+  // The same for a reader that runs ahead of the job: a failed read gives an empty view
+  // and is kept, to be raised by the next Peek or Read, where the job meets it.
+  std::string_view PeekQuietly() noexcept {
+    if (position_ == filled_ && !RefillQuietly()) return {};
+    return {buffer_.get() + position_, filled_ - position_};
+  }
+  // Whether a read has failed and waits to be raised.
+  bool failed() const noexcept { return failed_errno_ != 0; }
 
   // Checked close; afterwards the object holds nothing.
   void Close();
@@ -84,6 +92,9 @@ class InputFile {
   // Takes over `fd`, refusing a directory; raises with the descriptor closed.
   static InputFile Adopt(int fd, std::string name);
   bool Refill();
+  // Refill without raising: a failure is kept in failed_errno_ and given again by every
+  // later refill.
+  bool RefillQuietly() noexcept;
   // Starts the thread and hands it every buffer but the current one; false when the host
   // will not start it.
   bool StartReadingAhead() noexcept;
@@ -104,6 +115,7 @@ class InputFile {
   std::size_t filled_ = 0;
   std::uint64_t consumed_before_ = 0;  // bytes of the buffers before the current one
   bool at_end_ = false;
+  int failed_errno_ = 0;
   bool borrowed_ = false;  // standard input, which is not closed
 
   std::unique_ptr<BufferThread> ahead_;

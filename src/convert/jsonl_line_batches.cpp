@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "convert/jsonl_written_line.h"
 #include "platform/buffer_thread.h"
@@ -41,8 +42,13 @@ struct JsonlLineBatches::Batch {
   bool matched = false;
 
   // The matching: lines from the start up to `matched_to`; the ones after it are found when
-  // they are handed back.
-  std::unique_ptr<Matched[]> matches = std::make_unique<Matched[]>(kMostMatched);
+  // they are handed back. Room for kMostMatched is set aside at once (so that adding one
+  // never allocates) and filled as far as the batches need.
+  std::vector<Matched> matches = [] {
+    std::vector<Matched> room;
+    room.reserve(kMostMatched);
+    return room;
+  }();
   std::size_t match_count = 0;
   std::size_t matched_to = 0;
   std::uint32_t newlines = 0;  // line ends before matched_to
@@ -51,7 +57,8 @@ struct JsonlLineBatches::Batch {
     return {text.get() + begin, end - begin};
   }
 
-  void MatchLines(EntryBuilder& builder) noexcept {
+  // Finds the lines and, with a builder, makes the entries it can.
+  void MatchLines(EntryBuilder* builder) noexcept {
     const char* const bytes = text.get();
     std::size_t at = 0;
     match_count = 0;
@@ -60,13 +67,17 @@ struct JsonlLineBatches::Batch {
       const void* const newline = std::memchr(bytes + at, '\n', size - at);
       const std::size_t end = newline ? static_cast<const char*>(newline) - bytes : size;
       if (!IsBlank(Line(at, end))) {
+        if (match_count == matches.size()) matches.emplace_back();
         Matched& match = matches[match_count++];
         match.begin = static_cast<std::uint32_t>(at);
         match.end = static_cast<std::uint32_t>(end);
         match.newlines_before = newlines;
-        builder.Begin(0);
-        match.made = MatchWrittenLine(Line(at, end), builder);
-        if (match.made) match.entry = builder.entry();
+        match.made = false;
+        if (builder != nullptr) {
+          builder->Begin(0);
+          match.made = MatchWrittenLine(Line(at, end), *builder);
+          if (match.made) match.entry = builder->entry();
+        }
       }
       if (newline == nullptr) {
         at = size;
@@ -80,7 +91,7 @@ struct JsonlLineBatches::Batch {
 };
 
 JsonlLineBatches::JsonlLineBatches(InputFile& input)
-    : input_(input), in_line_(unused_stamp_, Warnings::None(), input.name()) {
+    : input_(input) {
   ring_.push_back(std::make_unique<Batch>());
 }
 
@@ -261,7 +272,7 @@ void JsonlLineBatches::Work() noexcept {
     if (stopping_) return;
     Batch& batch = *ring_[claimed_++ % ring_.size()];
     lock.unlock();
-    batch.MatchLines(builder);
+    batch.MatchLines(&builder);
     lock.lock();
     batch.matched = true;
     changed_.notify_all();
@@ -271,9 +282,9 @@ void JsonlLineBatches::Work() noexcept {
 JsonlLineBatches::Batch& JsonlLineBatches::AwaitOldest() {
   Batch& batch = *ring_[released_ % ring_.size()];
   if (workers_.empty()) {
-    // Nothing claims a batch when there are no workers.
+    // Without workers every line is read in line, as it comes.
     claimed_ = filled_;
-    batch.MatchLines(in_line_);
+    batch.MatchLines(nullptr);
     return batch;
   }
   std::unique_lock lock(mutex_);

@@ -27,8 +27,8 @@ namespace vorn {
 // read, or a line longer than the longest taken, is raised once every line before it has
 // been handed back.
 //
-// An input of one batch is matched in line, and so is any when the host will not start the
-// workers.
+// An input of one batch has no workers, and neither has any when the host will not start
+// them: every line is then read in line.
 class JsonlLineBatches {
  public:
   static constexpr std::size_t kBatchBytes = std::size_t{128} * 1024;
@@ -94,8 +94,6 @@ class JsonlLineBatches {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::thread> workers_;
-  ImportStamp unused_stamp_;
-  EntryBuilder in_line_;  // matches when there are no workers
 };
 
 }  // namespace vorn

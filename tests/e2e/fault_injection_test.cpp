@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -420,6 +421,79 @@ TEST(SystemCallFaults, AWriteThatFailsBehindTheJobIsTheFailureReported) {
     EXPECT_GT(written.size(), 0u) << c.what;
     EXPECT_LT(written.size(), std::size_t{173} * kEntries) << c.what;
     EXPECT_EQ(written.size() % 173, 0u) << c.what;
+  }
+}
+
+// JSON Lines are read in batches ahead of the job and matched on worker threads. A read
+// that fails ahead of it is still reported after exactly the entries of the lines before it,
+// and nothing after it is read or told of: not a line that is no JSON further on.
+TEST(SystemCallFaults, AReadThatFailsAheadOfAJsonLinesJobComesAfterTheLinesBeforeIt) {
+  TempDir dir;
+  std::string list;
+  for (int i = 0; i < kEntries; ++i) {
+    EntryFields fields;
+    fields.phone = "1-555-" + std::to_string(1000 + i);
+    list += EntryBytes(fields);
+  }
+  WriteFile(dir / "LIST.BBS", list);
+  ASSERT_EQ(RunVorn(dir.path(), {"-o", "LIST.JSONL", "LIST.BBS"}).exit_code, 0);
+  std::string text = ReadFile(dir / "LIST.JSONL");
+  constexpr std::size_t kRead = 64 * 1024;  // each read the input makes
+  ASSERT_GT(text.size(), 10 * kRead);
+  text.insert(text.find('\n', 6 * kRead) + 1, "{not json}\n");
+  WriteFile(dir / "LIST.JSONL", text);
+  // Four reads succeed; the lines ended within them are the entries.
+  const std::size_t lines = static_cast<std::size_t>(
+      std::count(text.begin(), text.begin() + static_cast<long>(4 * kRead), '\n'));
+  RunOptions options;
+  options.separate_error = true;
+  options.prefix = {"strace",
+                    "-f",
+                    "-qq",
+                    "-o",
+                    "/dev/null",
+                    "-P",
+                    (dir / "LIST.JSONL").string(),
+                    "-e",
+                    "inject=read:error=EIO:when=5",
+                    "sh",
+                    "-c",
+                    R"(exec "$0" "$@" > OUT.BBS)"};
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+    options.extra_environment = {std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0"};
+  }
+  const ProgramRun run = RunVorn(dir.path(), {"-f", "jsonl", "-t", "list", "LIST.JSONL"}, options);
+  EXPECT_EQ(run.exit_code, 57) << run.error;
+  EXPECT_EQ(run.error, "vorn: LIST.JSONL: Device I/O Error. (Input/output error)\n");
+  const std::string written = ReadFile(dir / "OUT.BBS");
+  EXPECT_EQ(written.size(), 173 * lines);
+  EXPECT_TRUE(written == list.substr(0, written.size()));
+}
+
+// A worker the host will not start leaves the lines to the job's own thread: the same list.
+TEST(SystemCallFaults, JsonLinesReadWithoutTheirWorkersGiveTheSameList) {
+  VORN_SKIP_WITHOUT_PRELOAD();
+  TempDir dir;
+  std::string list;
+  for (int i = 0; i < kEntries; ++i) {
+    EntryFields fields;
+    fields.phone = "1-555-" + std::to_string(1000 + i);
+    list += EntryBytes(fields);
+  }
+  WriteFile(dir / "LIST.BBS", list);
+  ASSERT_EQ(RunVorn(dir.path(), {"-o", "LIST.JSONL", "LIST.BBS"}).exit_code, 0);
+  // The reader's thread, the workers and the writer's: each refused in turn.
+  for (int k = 1; k <= 6; ++k) {
+    fs::remove(dir / "OUT.BBS");
+    RunOptions options;
+    options.extra_environment = {std::string("LD_PRELOAD=") + VORN_FAULT_SHIM,
+                                 "VORN_FAULT_CALL=pthread_create",
+                                 "VORN_FAULT_NTH=" + std::to_string(k),
+                                 "VORN_FAULT_ERRNO=" + std::to_string(EAGAIN)};
+    const ProgramRun run =
+        RunVorn(dir.path(), {"-f", "jsonl", "-t", "list", "-o", "OUT.BBS", "LIST.JSONL"}, options);
+    EXPECT_EQ(run.exit_code, 0) << "thread " << k << " refused\n" << run.output;
+    EXPECT_TRUE(ReadFile(dir / "OUT.BBS") == list) << "thread " << k << " refused";
   }
 }
 

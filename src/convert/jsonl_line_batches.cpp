@@ -90,8 +90,7 @@ struct JsonlLineBatches::Batch {
   }
 };
 
-JsonlLineBatches::JsonlLineBatches(InputFile& input)
-    : input_(input) {
+JsonlLineBatches::JsonlLineBatches(InputFile& input) : input_(input) {
   ring_.push_back(std::make_unique<Batch>());
 }
 
@@ -250,7 +249,7 @@ void JsonlLineBatches::StartWorkers() {
   workers_refused_ = true;  // unless they start
   if (count == 0) return;
   while (ring_.size() < 2 * count) {
-    Batch* const batch = new (std::nothrow) Batch;
+    auto* const batch = new (std::nothrow) Batch;
     if (batch == nullptr) return;
     ring_.emplace_back(batch);
   }

@@ -438,7 +438,7 @@ TEST(SystemCallFaults, AReadThatFailsAheadOfAJsonLinesJobComesAfterTheLinesBefor
   WriteFile(dir / "LIST.BBS", list);
   ASSERT_EQ(RunVorn(dir.path(), {"-o", "LIST.JSONL", "LIST.BBS"}).exit_code, 0);
   std::string text = ReadFile(dir / "LIST.JSONL");
-  constexpr std::size_t kRead = 64 * 1024;  // each read the input makes
+  constexpr std::size_t kRead = std::size_t{64} * 1024;  // each read the input makes
   ASSERT_GT(text.size(), 10 * kRead);
   text.insert(text.find('\n', 6 * kRead) + 1, "{not json}\n");
   WriteFile(dir / "LIST.JSONL", text);
@@ -486,10 +486,9 @@ TEST(SystemCallFaults, JsonLinesReadWithoutTheirWorkersGiveTheSameList) {
   for (int k = 1; k <= 6; ++k) {
     fs::remove(dir / "OUT.BBS");
     RunOptions options;
-    options.extra_environment = {std::string("LD_PRELOAD=") + VORN_FAULT_SHIM,
-                                 "VORN_FAULT_CALL=pthread_create",
-                                 "VORN_FAULT_NTH=" + std::to_string(k),
-                                 "VORN_FAULT_ERRNO=" + std::to_string(EAGAIN)};
+    options.extra_environment = {
+        std::string("LD_PRELOAD=") + VORN_FAULT_SHIM, "VORN_FAULT_CALL=pthread_create",
+        "VORN_FAULT_NTH=" + std::to_string(k), "VORN_FAULT_ERRNO=" + std::to_string(EAGAIN)};
     const ProgramRun run =
         RunVorn(dir.path(), {"-f", "jsonl", "-t", "list", "-o", "OUT.BBS", "LIST.JSONL"}, options);
     EXPECT_EQ(run.exit_code, 0) << "thread " << k << " refused\n" << run.output;

@@ -102,9 +102,8 @@ std::vector<std::string> MixedLines(std::size_t count) {
   for (std::size_t n = 0; n < count; ++n) {
     switch (n % 13) {
       case 3:  // filler of zero bytes, carried in areas
-        lines.push_back(WrittenLine(n, "x",
-                                    R"(,"areas":{"phone":{"length":3,"area":"555)" + nul17 +
-                                        "\"}}"));
+        lines.push_back(
+            WrittenLine(n, "x", R"(,"areas":{"phone":{"length":3,"area":"555)" + nul17 + "\"}}"));
         break;
       case 5:  // cut and told
         lines.push_back(WrittenLine(n, "A system name longer than its field holds"));
@@ -116,7 +115,7 @@ std::vector<std::string> MixedLines(std::size_t count) {
         lines.push_back(R"({"system":"Q\"uay","phone":")" + std::to_string(n) + "\"}");
         break;
       case 8:
-        lines.push_back(n % 2 == 0 ? "" : "  \t\r");
+        lines.emplace_back(n % 2 == 0 ? "" : "  \t\r");
         break;
       case 9:  // a date a table of years does not hold, and a line ended by CR LF
         lines.push_back(R"({"phone":")" + std::to_string(n) +

@@ -99,7 +99,7 @@ JsonlLineBatches::~JsonlLineBatches() {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  to_match_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -157,7 +157,7 @@ void JsonlLineBatches::FillAhead() {
       const std::lock_guard lock(mutex_);
       ++filled_;
     }
-    changed_.notify_all();
+    to_match_.notify_one();
     // An input of more than one batch is worth the workers.
     if (workers_.empty() && !workers_refused_ && !input_done_) StartWorkers();
   }
@@ -267,14 +267,15 @@ void JsonlLineBatches::Work() noexcept {
   EntryBuilder builder(unused, Warnings::None(), input_.name());
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || claimed_ < filled_; });
+    to_match_.wait(lock, [this] { return stopping_ || claimed_ < filled_; });
     if (stopping_) return;
     Batch& batch = *ring_[claimed_++ % ring_.size()];
     lock.unlock();
     batch.MatchLines(&builder);
     lock.lock();
     batch.matched = true;
-    changed_.notify_all();
+    // The job's thread is woken only when it waits, and for the batch it waits for.
+    if (awaited_ == &batch) matched_.notify_one();
   }
 }
 
@@ -287,7 +288,9 @@ JsonlLineBatches::Batch& JsonlLineBatches::AwaitOldest() {
     return batch;
   }
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&batch] { return batch.matched; });
+  awaited_ = &batch;
+  matched_.wait(lock, [&batch] { return batch.matched; });
+  awaited_ = nullptr;
   return batch;
 }
 

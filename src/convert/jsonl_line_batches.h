@@ -85,14 +85,17 @@ class JsonlLineBatches {
   std::uint64_t lines_after_matched_ = 0;
 
   // Batches counted from the start: filled (and so offered to the workers), claimed by a
-  // worker, released. The first two under the lock.
+  // worker, released. The first two, `stopping_`, `awaited_` and each batch's `matched`
+  // under the lock.
   std::size_t filled_ = 0;
   std::size_t claimed_ = 0;
   std::size_t released_ = 0;
   bool stopping_ = false;
   bool workers_refused_ = false;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable to_match_;  // a batch was filled, or the workers are to stop
+  std::condition_variable matched_;   // the batch the job's thread awaits was matched
+  const Batch* awaited_ = nullptr;
   std::vector<std::thread> workers_;
 };
 

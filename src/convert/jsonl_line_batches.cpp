@@ -152,7 +152,8 @@ bool JsonlLineBatches::Take(Line& line) {
 void JsonlLineBatches::FillAhead() {
   while (!input_done_ && !long_in_flight_ && filled_ - released_ < ring_.size()) {
     Batch& batch = *ring_[filled_ % ring_.size()];
-    if (!Fill(batch)) break;
+    // With lines in hand, a pipe or a terminal is not waited for: they are read first.
+    if (!Fill(batch, /*may_wait=*/filled_ == released_)) break;
     {
       const std::lock_guard lock(mutex_);
       ++filled_;
@@ -163,7 +164,7 @@ void JsonlLineBatches::FillAhead() {
   }
 }
 
-bool JsonlLineBatches::Fill(Batch& batch) {
+bool JsonlLineBatches::Fill(Batch& batch, bool may_wait) {
   batch.matched = false;
   batch.ends_input = false;
   batch.size = carried_.size();
@@ -174,6 +175,7 @@ bool JsonlLineBatches::Fill(Batch& batch) {
     if (input_.PeekQuietly().starts_with("\xEF\xBB\xBF")) input_.Consume(3);
   }
   while (batch.size < batch.capacity) {
+    if (!may_wait && input_.WouldWait()) break;
     const std::string_view chunk = input_.PeekQuietly();
     if (chunk.empty()) {
       input_done_ = true;
@@ -184,10 +186,18 @@ bool JsonlLineBatches::Fill(Batch& batch) {
     std::memcpy(batch.text.get() + batch.size, chunk.data(), step);
     batch.size += step;
     input_.Consume(step);
+    // A pipe or a terminal gives its lines as they come: those that have come are read
+    // without waiting for more (a line that is no entry is told of as soon as it is typed).
+    if (!input_.is_regular() && std::memchr(chunk.data(), '\n', step) != nullptr) break;
   }
   if (batch.ends_input) return batch.size > 0;
   // The batch ends after its last line end; what follows it begins the next.
   const std::size_t last = batch.Line(0, batch.size).rfind('\n');
+  if (last == std::string_view::npos && batch.size < batch.capacity && !input_.failed()) {
+    // Not one whole line came without waiting: the next fill goes on with it.
+    carried_.assign(batch.text.get(), batch.size);
+    return false;
+  }
   if (last == std::string_view::npos) {
     // A read failed inside the line (it is no entry), or the line is longer than a batch.
     if (input_.failed()) return false;

@@ -58,8 +58,9 @@ class JsonlLineBatches {
 
   // Fills the free batches ahead of the one being handed back.
   void FillAhead();
-  // Fills `batch` with whole lines; false when nothing came.
-  bool Fill(Batch& batch);
+  // Fills `batch` with whole lines; false when none came. Without `may_wait`, a pipe or a
+  // terminal is read only as far as it has data.
+  bool Fill(Batch& batch, bool may_wait);
   // A line begun in `batch` and longer than it: read on to its end.
   void ReadLongLine(Batch& batch);
   // Starts the workers; without them (the host refused) batches are matched in line.

@@ -166,6 +166,13 @@ bool InputFile::RefillQuietly() noexcept {
   return got > 0;
 }
 
+bool InputFile::WouldWait() noexcept {
+  if (position_ < filled_ || at_end_ || failed_errno_ != 0 || regular_ || await_writer_) {
+    return false;
+  }
+  return !sys::ReadWouldReturn(fd_);
+}
+
 std::size_t InputFile::Read(char* destination, std::size_t count) {
   std::size_t copied = 0;
   while (copied < count) {

@@ -81,6 +81,9 @@ class InputFile {
     if (position_ == filled_ && !RefillQuietly()) return {};
     return {buffer_.get() + position_, filled_ - position_};
   }
+  // Whether the next Peek would wait: nothing is buffered and a pipe or a terminal has no
+  // more to give yet. A regular file never waits.
+  bool WouldWait() noexcept;
   // Whether a read has failed and waits to be raised.
   bool failed() const noexcept { return failed_errno_ != 0; }
 

@@ -161,6 +161,11 @@ bool InForeground(int fd) noexcept {
   return foreground < 0 || foreground == ::getpgrp();
 }
 
+bool ReadWouldReturn(int fd) noexcept {
+  pollfd source{fd, POLLIN, 0};
+  return RetryInterrupted([&] { return ::poll(&source, 1, 0); }) != 0;
+}
+
 bool PipeReaderGone(int fd) noexcept {
   pollfd target{fd, POLLOUT, 0};
   return RetryInterrupted([&] { return ::poll(&target, 1, 0); }) == 1 &&

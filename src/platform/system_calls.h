@@ -43,6 +43,9 @@ int MakeBlocking(int fd) noexcept;
 // Waits until the FIFO `fd` reads from has data, or has had a writer that is gone again; 0,
 // or -1 with errno. A read alone would find the end at once while no writer has come yet.
 int AwaitWriter(int fd) noexcept;
+// Whether a read of `fd` would return at once (data, the end or a failure wait there);
+// true when it cannot be told.
+bool ReadWouldReturn(int fd) noexcept;
 
 // Names and directories.
 int Stat(const char* path, struct stat* status) noexcept;

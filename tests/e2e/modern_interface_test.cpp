@@ -320,6 +320,26 @@ TEST_F(ModernInterface, TakesStreamsAndLinksAsTheShellGivesThem) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 5);
 }
 
+// A pipe's lines are read as they come: a line that is no entry is told of while its writer
+// is still there, not once the pipe ends (here it would end long after the run's limit).
+TEST_F(ModernInterface, ReadsAPipesLinesAsTheyCome) {
+  ASSERT_EQ(::mkfifo((dir_ / "feed").c_str(), 0644), 0);
+  RunOptions options;
+  options.separate_error = true;
+  options.prefix = {"timeout",
+                    "-s",
+                    "KILL",
+                    "20",
+                    "sh",
+                    "-c",
+                    R"((printf '{"phone":"555-0100"}\n{"phone":\n'; exec sleep 40) >feed 2>&1 &)"
+                    R"( exec "$0" "$@" <feed)"};
+  const ProgramRun run = RunVorn(dir_.path(), {"-f", "jsonl", "-t", "csv"}, options);
+  EXPECT_EQ(run.exit_code, 54);
+  EXPECT_EQ(run.error, "vorn: standard input: Bad File Mode. (line 2: expected a string)\n");
+  EXPECT_NE(run.output.find("\r\n555-0100,"), std::string::npos) << run.output;
+}
+
 TEST_F(ModernInterface, HelpAndVersionGoToStandardOutput) {
   const ProgramRun help = Vorn({"--help"});
   EXPECT_EQ(help.exit_code, 0);

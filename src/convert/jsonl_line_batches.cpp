@@ -150,7 +150,9 @@ bool JsonlLineBatches::Take(Line& line) {
 }
 
 void JsonlLineBatches::FillAhead() {
-  while (!input_done_ && !long_in_flight_ && filled_ - released_ < ring_.size()) {
+  // Without workers, a batch is filled only when the one before has been handed back.
+  const std::size_t ahead = workers_.empty() ? 1 : ring_.size();
+  while (!input_done_ && !long_in_flight_ && filled_ - released_ < ahead) {
     Batch& batch = *ring_[filled_ % ring_.size()];
     // With lines in hand, a pipe or a terminal is not waited for: they are read first.
     if (!Fill(batch, /*may_wait=*/filled_ == released_)) break;
@@ -159,8 +161,14 @@ void JsonlLineBatches::FillAhead() {
       ++filled_;
     }
     to_match_.notify_one();
-    // An input of more than one batch is worth the workers.
-    if (workers_.empty() && !workers_refused_ && !input_done_) StartWorkers();
+    // An input of more than one batch is worth the workers; not standard input read from a
+    // file, whose offset the next reader of it shares: it is read no further ahead than
+    // reading line by line reads it.
+    if (workers_.empty() && !workers_refused_ && !input_done_ &&
+        !(input_.is_standard_input() && input_.is_regular())) {
+      StartWorkers();
+      return FillAhead();
+    }
   }
 }
 
@@ -188,7 +196,11 @@ bool JsonlLineBatches::Fill(Batch& batch, bool may_wait) {
     input_.Consume(step);
     // A pipe or a terminal gives its lines as they come: those that have come are read
     // without waiting for more (a line that is no entry is told of as soon as it is typed).
-    if (!input_.is_regular() && std::memchr(chunk.data(), '\n', step) != nullptr) break;
+    // Standard input is read a buffer at a time, as reading line by line reads it.
+    if ((!input_.is_regular() || input_.is_standard_input()) &&
+        std::memchr(chunk.data(), '\n', step) != nullptr) {
+      break;
+    }
   }
   if (batch.ends_input) return batch.size > 0;
   // The batch ends after its last line end; what follows it begins the next.
@@ -242,11 +254,13 @@ void JsonlLineBatches::ReadLongLine(Batch& batch) {
     }
     searched = batch.size;
     if (batch.size + chunk.size() > batch.capacity) {
-      const std::size_t capacity = std::max(2 * batch.capacity, batch.size + chunk.size());
-      auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-      std::memcpy(grown.get(), batch.text.get(), batch.size);
-      batch.text = std::move(grown);
-      batch.capacity = capacity;
+      // The one room for a long line, made once and kept: the line so far is at most the
+      // longest, and one more buffer of the input fits after it. Freed and made again, it
+      // would stay in the heap as memory the program holds.
+      if (long_text_ == nullptr) long_text_ = std::make_unique_for_overwrite<char[]>(kLongLineRoom);
+      std::memcpy(long_text_.get(), batch.text.get(), batch.size);
+      std::swap(batch.text, long_text_);
+      batch.capacity = kLongLineRoom;
     }
     std::memcpy(batch.text.get() + batch.size, chunk.data(), chunk.size());
     batch.size += chunk.size();
@@ -308,7 +322,7 @@ void JsonlLineBatches::ReleaseOldest() {
   Batch& batch = *current_;
   current_ = nullptr;
   if (batch.capacity > kBatchBytes) {
-    batch.text = std::make_unique_for_overwrite<char[]>(kBatchBytes);
+    std::swap(batch.text, long_text_);
     batch.capacity = kBatchBytes;
     long_in_flight_ = false;
   }

@@ -36,6 +36,7 @@ class JsonlLineBatches {
   // writer's lines are long enough that a batch never holds so many.
   static constexpr std::size_t kMostMatched = 1024;
   static constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+  static constexpr std::size_t kLongLineRoom = kLongestLine + InputFile::kBufferSize;
 
   struct Line {
     std::string_view text;              // without its line end
@@ -73,6 +74,8 @@ class JsonlLineBatches {
   InputFile& input_;
   std::vector<std::unique_ptr<Batch>> ring_;
   std::string carried_;  // the start of the line a batch ended inside
+  // The room of the one batch that holds a line longer than a batch, swapped in and out.
+  std::unique_ptr<char[]> long_text_;
   bool began_ = false;
   bool input_done_ = false;  // the end, a failure or a line too long was met
   bool too_long_ = false;

@@ -53,6 +53,7 @@ class InputFile {
   bool is_regular() const noexcept { return regular_; }
   // A FIFO or a socket: data that has no length until it ends.
   bool is_pipe() const noexcept { return pipe_; }
+  bool is_standard_input() const noexcept { return borrowed_; }
   FileIdentity identity() const noexcept { return identity_; }
   // How many bytes have been consumed so far.
   std::uint64_t consumed() const noexcept { return consumed_before_ + position_; }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,25 @@ TEST_F(ModernInterface, ReadsAPipesLinesAsTheyCome) {
   EXPECT_EQ(run.exit_code, 54);
   EXPECT_EQ(run.error, "vorn: standard input: Bad File Mode. (line 2: expected a string)\n");
   EXPECT_NE(run.output.find("\r\n555-0100,"), std::string::npos) << run.output;
+}
+
+// Standard input read from a file shares its offset with whoever reads it next: a job that
+// ends early has read no more of it than one buffer past where it stopped.
+TEST_F(ModernInterface, ReadsStandardInputFromAFileNoFurtherAheadThanItNeeds) {
+  std::string text = "{\"phone\":\n";
+  while (text.size() < 1024 * 1024)
+    text += R"({"phone":"555-0100","system":"Harbor"})"
+            "\n";
+  WriteFile(dir_ / "in.jsonl", text);
+  RunOptions options;
+  options.prefix = {"sh", "-c", R"(exec <in.jsonl; "$0" "$@" >/dev/null 2>&1; echo $?; wc -c)"};
+  const ProgramRun run = RunVorn(dir_.path(), {"-f", "jsonl", "-t", "csv"}, options);
+  std::istringstream told(run.output);
+  int status = 0;
+  std::size_t left = 0;
+  told >> status >> left;
+  EXPECT_EQ(status, 54) << run.output;
+  EXPECT_GE(left, text.size() - 64 * 1024) << run.output;
 }
 
 TEST_F(ModernInterface, HelpAndVersionGoToStandardOutput) {

@@ -102,10 +102,11 @@ class ControlBits {
 // line end; false for anything else.
 template <CountedText Field>
 bool TakeLine(const char* bytes, const ControlBits& controls, bool fitting, std::size_t& from,
-              ListRecord& entry, std::uint8_t& length) {
+              ListRecord& entry, std::uint8_t& length, bool& cut) {
   const std::size_t end = controls.Next(from);
+  cut = end - from > Field.capacity;
   if (end + 1 >= ControlBits::kWindow || bytes[end] != '\r' || bytes[end + 1] != '\n' ||
-      (fitting && end - from > Field.capacity)) {
+      (fitting && cut)) {
     return false;
   }
   length = StoreLine<Field>(bytes + from, end - from, entry);
@@ -113,6 +114,22 @@ bool TakeLine(const char* bytes, const ControlBits& controls, bool fitting, std:
   return true;
 }
 #endif
+
+// What a cut tells of a line, for the field of each line of a group.
+const std::string& CutDetail(CountedText field) {
+  static const auto kDetails = [] {
+    std::array<std::string, kRawTextFields.size()> details;
+    for (std::size_t i = 0; i < details.size(); ++i) {
+      details[i] = "a line longer than the field's " + std::to_string(kRawTextFields[i].capacity) +
+                   " characters";
+    }
+    return details;
+  }();
+  for (std::size_t i = 0; i < kRawTextFields.size(); ++i) {
+    if (kRawTextFields[i].offset == field.offset) return kDetails[i];
+  }
+  return kDetails[0];
+}
 
 // How many of the bytes, cut at a count, end with a whole character: a last lead byte whose
 // character would need more bytes than follow it is left out with them.
@@ -190,11 +207,7 @@ bool RawTextSource::ReadTold(CountedText field, std::string_view name) {
     result.cut = result.characters > field.capacity;
   }
   SetTrimmedLength(entry_, field);
-  if (result.cut) {
-    warnings_->Warn(
-        Loss::kTextCut, text_.name(), entries_, name,
-        "a line longer than the field's " + std::to_string(field.capacity) + " characters");
-  }
+  if (result.cut) warnings_->Warn(Loss::kTextCut, text_.name(), entries_, name, CutDetail(field));
   if (result.without_byte != 0) {
     warnings_->Warn(Loss::kNoByteForCharacter, text_.name(), entries_, name,
                     "a character that has no byte in code page 437");
@@ -205,7 +218,7 @@ bool RawTextSource::ReadTold(CountedText field, std::string_view name) {
   return true;
 }
 
-bool RawTextSource::TakeSimpleGroup(bool ascii, bool fitting) {
+bool RawTextSource::TakeSimpleGroup(bool ascii, bool fitting, unsigned& cut) {
 #if defined(__SSE2__)
   const std::string_view buffered = reader_.Buffered();
   // Room for the window and for the loads of the lines in it.
@@ -214,22 +227,26 @@ bool RawTextSource::TakeSimpleGroup(bool ascii, bool fitting) {
   const ControlBits controls(bytes, ascii);
   std::size_t from = 0;
   std::array<std::uint8_t, 6> lengths{};
+  std::array<bool, 6> cuts{};
   const bool simple =
-      TakeLine<kPhoneNumber>(bytes, controls, fitting, from, entry_, lengths[0]) &&
-      TakeLine<kSystemName>(bytes, controls, fitting, from, entry_, lengths[1]) &&
-      TakeLine<kSysopName>(bytes, controls, fitting, from, entry_, lengths[2]) &&
-      TakeLine<kDescription>(bytes, controls, fitting, from, entry_, lengths[3]) &&
-      TakeLine<kMaxModemSpeed>(bytes, controls, fitting, from, entry_, lengths[4]) &&
-      TakeLine<kSoftware>(bytes, controls, fitting, from, entry_, lengths[5]);
+      TakeLine<kPhoneNumber>(bytes, controls, fitting, from, entry_, lengths[0], cuts[0]) &&
+      TakeLine<kSystemName>(bytes, controls, fitting, from, entry_, lengths[1], cuts[1]) &&
+      TakeLine<kSysopName>(bytes, controls, fitting, from, entry_, lengths[2], cuts[2]) &&
+      TakeLine<kDescription>(bytes, controls, fitting, from, entry_, lengths[3], cuts[3]) &&
+      TakeLine<kMaxModemSpeed>(bytes, controls, fitting, from, entry_, lengths[4], cuts[4]) &&
+      TakeLine<kSoftware>(bytes, controls, fitting, from, entry_, lengths[5], cuts[5]);
   if (!simple) return false;
+  cut = 0;
   for (std::size_t i = 0; i < kRawTextFields.size(); ++i) {
     entry_.SetLengthByte(kRawTextFields[i], lengths[i]);
+    cut |= cuts[i] ? 1U << i : 0U;
   }
   reader_.TakeLines(from);
   return true;
 #else
   (void)ascii;
   (void)fitting;
+  (void)cut;
   return false;
 #endif
 }
@@ -238,7 +255,8 @@ const ListRecord* RawTextSource::Next() {
   if (stamp_ == nullptr) {
     started_ = true;
     // Most groups are six lines of ordinary bytes ended by CR LF, all in the buffer.
-    if (TakeSimpleGroup(false, false)) return &entry_;
+    unsigned cut = 0;
+    if (TakeSimpleGroup(false, false, cut)) return &entry_;
     const bool whole = ReadField<kPhoneNumber>() && ReadField<kSystemName>() &&
                        ReadField<kSysopName>() && ReadField<kDescription>() &&
                        ReadField<kMaxModemSpeed>() && ReadField<kSoftware>();
@@ -251,8 +269,17 @@ const ListRecord* RawTextSource::Next() {
     entry_.SetStamp(kLastDateEdited, stamp);
   }
   ++entries_;
-  // Lines that fit their fields, and in UTF-8 are ASCII, have nothing to tell or decode.
-  if (TakeSimpleGroup(encoding_ == TextEncoding::kUtf8, true)) return &entry_;
+  // Lines that in UTF-8 are ASCII have nothing to decode, and nothing to tell but a cut.
+  unsigned cut = 0;
+  if (TakeSimpleGroup(encoding_ == TextEncoding::kUtf8, false, cut)) {
+    for (std::size_t i = 0; cut != 0; ++i, cut >>= 1) {
+      if ((cut & 1) != 0) {
+        warnings_->Warn(Loss::kTextCut, text_.name(), entries_, kColumnNames[i],
+                        CutDetail(kRawTextFields[i]));
+      }
+    }
+    return &entry_;
+  }
   // The six fields of raw text are the first six columns of the text formats.
   for (lines_of_entry_ = 0; lines_of_entry_ < kRawTextFields.size(); ++lines_of_entry_) {
     if (!ReadTold(kRawTextFields[lines_of_entry_], kColumnNames[lines_of_entry_])) return nullptr;

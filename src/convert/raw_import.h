@@ -48,8 +48,9 @@ class RawTextSource final : public EntrySource {
   bool ReadField();
   // A group of six simple lines taken at once; false, with nothing taken, when it is not.
   // With `ascii` a line holding a byte from 80h on is not simple, and with `fitting` a line
-  // longer than its field is not.
-  bool TakeSimpleGroup(bool ascii, bool fitting);
+  // longer than its field is not. `cut` gets a bit for each line longer than its field
+  // (bit i for the field of line i), cut to fit as the write rule cuts it.
+  bool TakeSimpleGroup(bool ascii, bool fitting, unsigned& cut);
   // One line into the field, decoded from UTF-8 or taken as it stands, what was lost told.
   bool ReadTold(CountedText field, std::string_view name);
 

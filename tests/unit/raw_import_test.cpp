@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "convert/entry_text.h"
 #include "listfile/calendar.h"
 #include "platform/numbered_error.h"
+#include "support/temp_dir.h"
 
 namespace vorn {
 namespace {
@@ -47,6 +53,69 @@ TEST(StampFromClock, OverflowsFromTheFirstMomentAStampCannotHold) {
 }
 
 TEST(RawImport, NamesItselfAsWhoAddedEachEntry) { EXPECT_EQ(kAddedByStamp, "VORN v1.10.CW"); }
+
+class Recording final : public Warnings {
+ public:
+  void Warn(Loss loss, std::string_view, std::uint64_t entry, std::string_view field,
+            std::string_view detail) override {
+    told.emplace_back(loss, entry, std::string(field), std::string(detail));
+  }
+  std::vector<std::tuple<Loss, std::uint64_t, std::string, std::string>> told;
+};
+
+// The new command line's reading tells of every line cut to its field, in the order of the
+// lines, whether its group is taken six lines at once (ASCII, in the buffer) or line by line
+// (a character to decode, a NUL, a group too long to take at once), in either encoding.
+TEST(RawTextSource, TellsOfEveryLineCutToItsFieldHoweverItsGroupIsRead) {
+  struct Kind {
+    const char* what;
+    std::string after_cut;  // what follows the kept characters of a long line
+  };
+  const Kind kinds[] = {{"ASCII", "tail"},
+                        {"a character to decode", "t\xc3\xa9il"},
+                        {"a NUL", std::string("t\0il", 4)},
+                        {"a group too long to take at once", std::string(300, 't')}};
+  const std::vector<std::string> names = {"phone",       "system", "sysop",
+                                          "description", "speed",  "software"};
+  for (const TextEncoding encoding : {TextEncoding::kUtf8, TextEncoding::kCodePage437}) {
+    std::string text;
+    std::vector<std::vector<std::string>> expected;  // each entry's six texts
+    std::vector<std::tuple<Loss, std::uint64_t, std::string, std::string>> cuts;
+    for (std::size_t n = 0; n < 400; ++n) {
+      const Kind& kind = kinds[n / 7 % 4];
+      std::vector<std::string> texts;
+      for (std::size_t line = 0; line < 6; ++line) {
+        const std::size_t capacity = kRawTextFields[line].capacity;
+        const bool cut = (n + line) % 5 == 0;
+        const std::string kept = std::string(capacity - 1, static_cast<char>('a' + line)) +
+                                 static_cast<char>('0' + n % 10);
+        text += (cut ? kept + kind.after_cut : kept.substr(0, capacity / 2)) + "\r\n";
+        texts.push_back(cut ? kept : kept.substr(0, capacity / 2));
+        if (cut) {
+          cuts.emplace_back(
+              Loss::kTextCut, n + 1, names[line],
+              "a line longer than the field's " + std::to_string(capacity) + " characters");
+        }
+      }
+      expected.push_back(texts);
+    }
+    testing::TempDir dir;
+    testing::WriteFile(dir / "input", text);
+    InputFile input = InputFile::Open((dir / "input").string());
+    ImportStamp stamp;
+    Recording warnings;
+    RawTextSource source(input, stamp, encoding, warnings);
+    std::vector<std::vector<std::string>> read;
+    while (source.HasNext()) {
+      const ListRecord& entry = *source.Next();
+      std::vector<std::string> texts;
+      for (const CountedText field : kRawTextFields) texts.emplace_back(TextOf(entry, field));
+      read.push_back(texts);
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(warnings.told, cuts);
+  }
+}
 
 }  // namespace
 }  // namespace vorn

@@ -256,12 +256,29 @@ class Bench:
             self.verify(size, job, output, job)
             if size == min(self.sizes):
                 self.check_model(job, source, output)
+            if job == "/B:" and not self.args.old_only:
+                self.read_raw_as_imported(size, source, sha256(self.work / output))
             remove(self.work / output)
             if job == "/B:":
                 remove(source)
         self.round_trip(size, lst)
         if not self.args.old_only:
             self.run_new_command_line(size, lst)
+
+    def read_raw_as_imported(self, size, source, imported_digest):
+        """The new command line's raw reader on the import's own text, many of whose lines
+        are longer than their fields (each cut is a warning, counted): in code page 437 it
+        must give the very list /B: gave at the same moment."""
+        job = "-e cp437 -f raw -t list (cut lines)"
+        arguments = ["-q", "-e", "cp437", "-f", "raw", "-t", "list", source.name]
+        remove(self.work / "RAW.BBS")
+        self.measure(size, job, arguments, source, "CUT.BBS", to_stdout=True, with_cat=False)
+        with open(self.work / "CUT.BBS", "wb") as out:
+            subprocess.run(["faketime", "-f", FROZEN_CLOCK, self.vorn] + arguments, cwd=self.work,
+                           stdout=out, env=dict(os.environ, TZ="UTC"), check=True)
+        self.check(f"{job} at {size_name(size)} did not give the list /B: gave",
+                   sha256(self.work / "CUT.BBS") == imported_digest)
+        remove(self.work / "CUT.BBS")
 
     def run_new_command_line(self, size, lst):
         """The conversions of the new command line: the writers from the list, then the

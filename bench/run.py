@@ -247,7 +247,10 @@ class Bench:
         self.list_digest = sha256(lst)
         for job, switch, output in (("/RT:", "/RT:", "LIST.TXT"), ("/T:", "/T:", "LIST.TXT"),
                                     ("/B:", "/B:", "RAW.BBS")):
-            # The raw text exists only while the import reads it.
+            # The raw text exists only while the import reads it, and the list, which the
+            # import does not read, not then (made again after it).
+            if job == "/B:":
+                remove(lst)
             source = self.generate("raw", size, "RAW.TXT") if job == "/B:" else lst
             self.measure(size, job, [switch + source.name], source, output)
             if job == "/B:":  # the stamp of a known moment, for a checkable output
@@ -261,6 +264,7 @@ class Bench:
             remove(self.work / output)
             if job == "/B:":
                 remove(source)
+                self.generate("list", size, "LIST.BBS")
         self.round_trip(size, lst)
         if not self.args.old_only:
             self.run_new_command_line(size, lst)
@@ -318,8 +322,9 @@ class Bench:
         back, and removes both."""
         source = self.work / source_name
         lossless = format_name == "jsonl"
-        if lossless:
-            remove(lst)  # made again for the next size; its digest says what must come back
+        # The list is made again after the reader (JSON Lines, the last, for the next size);
+        # its digest says what must come back.
+        remove(lst)
         self.measure(size, job, ["-f", format_name, "-t", "list", source_name], source,
                      "BACK.BBS", to_stdout=True, with_cat=False)
         back = self.work / "BACK.BBS"
@@ -337,6 +342,8 @@ class Bench:
             remove(again)
         remove(back)
         remove(source)
+        if not lossless:
+            self.generate("list", size, lst.name)
 
     def check_model(self, job, source, output):
         data = (self.work / source).read_bytes()

@@ -424,11 +424,9 @@ TEST(SystemCallFaults, AWriteThatFailsBehindTheJobIsTheFailureReported) {
   }
 }
 
-// JSON Lines are read in batches ahead of the job and matched on worker threads. A read
-// that fails ahead of it is still reported after exactly the entries of the lines before it,
-// and nothing after it is read or told of: not a line that is no JSON further on.
-TEST(SystemCallFaults, AReadThatFailsAheadOfAJsonLinesJobComesAfterTheLinesBeforeIt) {
-  TempDir dir;
+// A list of many entries, each its own phone number, as LIST.BBS and as LIST.JSONL in `dir`;
+// gives the list.
+std::string WriteListAndItsJsonLines(const TempDir& dir) {
   std::string list;
   for (int i = 0; i < kEntries; ++i) {
     EntryFields fields;
@@ -436,7 +434,16 @@ TEST(SystemCallFaults, AReadThatFailsAheadOfAJsonLinesJobComesAfterTheLinesBefor
     list += EntryBytes(fields);
   }
   WriteFile(dir / "LIST.BBS", list);
-  ASSERT_EQ(RunVorn(dir.path(), {"-o", "LIST.JSONL", "LIST.BBS"}).exit_code, 0);
+  EXPECT_EQ(RunVorn(dir.path(), {"-o", "LIST.JSONL", "LIST.BBS"}).exit_code, 0);
+  return list;
+}
+
+// JSON Lines are read in batches ahead of the job and matched on worker threads. A read
+// that fails ahead of it is still reported after exactly the entries of the lines before it,
+// and nothing after it is read or told of: not a line that is no JSON further on.
+TEST(SystemCallFaults, AReadThatFailsAheadOfAJsonLinesJobComesAfterTheLinesBeforeIt) {
+  TempDir dir;
+  const std::string list = WriteListAndItsJsonLines(dir);
   std::string text = ReadFile(dir / "LIST.JSONL");
   constexpr std::size_t kRead = std::size_t{64} * 1024;  // each read the input makes
   ASSERT_GT(text.size(), 10 * kRead);
@@ -474,14 +481,7 @@ TEST(SystemCallFaults, AReadThatFailsAheadOfAJsonLinesJobComesAfterTheLinesBefor
 TEST(SystemCallFaults, JsonLinesReadWithoutTheirWorkersGiveTheSameList) {
   VORN_SKIP_WITHOUT_PRELOAD();
   TempDir dir;
-  std::string list;
-  for (int i = 0; i < kEntries; ++i) {
-    EntryFields fields;
-    fields.phone = "1-555-" + std::to_string(1000 + i);
-    list += EntryBytes(fields);
-  }
-  WriteFile(dir / "LIST.BBS", list);
-  ASSERT_EQ(RunVorn(dir.path(), {"-o", "LIST.JSONL", "LIST.BBS"}).exit_code, 0);
+  const std::string list = WriteListAndItsJsonLines(dir);
   // The reader's thread, the workers and the writer's: each refused in turn.
   for (int k = 1; k <= 6; ++k) {
     fs::remove(dir / "OUT.BBS");

@@ -327,14 +327,10 @@ TEST_F(ModernInterface, ReadsAPipesLinesAsTheyCome) {
   ASSERT_EQ(::mkfifo((dir_ / "feed").c_str(), 0644), 0);
   RunOptions options;
   options.separate_error = true;
-  options.prefix = {"timeout",
-                    "-s",
-                    "KILL",
-                    "20",
-                    "sh",
-                    "-c",
-                    R"((printf '{"phone":"555-0100"}\n{"phone":\n'; exec sleep 40) >feed 2>&1 &)"
-                    R"( exec "$0" "$@" <feed)"};
+  const std::string script =
+      R"((printf '{"phone":"555-0100"}\n{"phone":\n'; exec sleep 40) >feed 2>&1 &)"
+      R"( exec "$0" "$@" <feed)";
+  options.prefix = {"timeout", "-s", "KILL", "20", "sh", "-c", script};
   const ProgramRun run = RunVorn(dir_.path(), {"-f", "jsonl", "-t", "csv"}, options);
   EXPECT_EQ(run.exit_code, 54);
   EXPECT_EQ(run.error, "vorn: standard input: Bad File Mode. (line 2: expected a string)\n");
@@ -345,9 +341,9 @@ TEST_F(ModernInterface, ReadsAPipesLinesAsTheyCome) {
 // ends early has read no more of it than one buffer past where it stopped.
 TEST_F(ModernInterface, ReadsStandardInputFromAFileNoFurtherAheadThanItNeeds) {
   std::string text = "{\"phone\":\n";
-  while (text.size() < 1024 * 1024)
-    text += R"({"phone":"555-0100","system":"Harbor"})"
-            "\n";
+  while (text.size() < std::size_t{1024} * 1024) {
+    text += "{\"phone\":\"555-0100\",\"system\":\"Harbor\"}\n";
+  }
   WriteFile(dir_ / "in.jsonl", text);
   RunOptions options;
   options.prefix = {"sh", "-c", R"(exec <in.jsonl; "$0" "$@" >/dev/null 2>&1; echo $?; wc -c)"};
@@ -357,7 +353,7 @@ TEST_F(ModernInterface, ReadsStandardInputFromAFileNoFurtherAheadThanItNeeds) {
   std::size_t left = 0;
   told >> status >> left;
   EXPECT_EQ(status, 54) << run.output;
-  EXPECT_GE(left, text.size() - 64 * 1024) << run.output;
+  EXPECT_GE(left, text.size() - std::size_t{64} * 1024) << run.output;
 }
 
 TEST_F(ModernInterface, HelpAndVersionGoToStandardOutput) {

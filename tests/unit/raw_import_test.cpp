@@ -108,8 +108,8 @@ TEST(RawTextSource, TellsOfEveryLineCutToItsFieldHoweverItsGroupIsRead) {
     std::vector<std::vector<std::string>> read;
     while (source.HasNext()) {
       const ListRecord& entry = *source.Next();
-      std::vector<std::string> texts;
-      for (const CountedText field : kRawTextFields) texts.emplace_back(TextOf(entry, field));
+      std::vector<std::string> texts(kRawTextFields.size());
+      for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = TextOf(entry, kRawTextFields[i]);
       read.push_back(texts);
     }
     EXPECT_EQ(read, expected);

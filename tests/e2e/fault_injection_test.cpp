@@ -358,6 +358,20 @@ TEST(SystemCallFaults, StraceFailsCallsBelowTheLibrary) {
   }
 }
 
+// A run under strace that fails the calls `inject` names on `file` only, through `script`
+// (sh -c, the program as "$0"), with standard error apart.
+RunOptions FailingOneFile(const fs::path& file, const std::string& inject, const char* script) {
+  RunOptions options;
+  options.separate_error = true;
+  options.prefix = {"strace",           "-f", "-qq", "-o",  "/dev/null", "-P", file.string(), "-e",
+                    "inject=" + inject, "sh", "-c",  script};
+  // The leak checker cannot work under ptrace.
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+    options.extra_environment = {std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0"};
+  }
+  return options;
+}
+
 // A large output is written behind the job while it goes on reading. A write that fails
 // there must still be the failure reported, with nothing the job did after it shown: not the
 // end of the input inside an entry that comes later, not a warning about a later entry.
@@ -389,23 +403,9 @@ TEST(SystemCallFaults, AWriteThatFailsBehindTheJobIsTheFailureReported) {
     WriteFile(dir / "RAW.TXT", raw);
     const fs::path output = dir / c.output;
     const bool to_standard_output = std::string(c.output) == "OUT.BBS";
-    RunOptions options;
-    options.separate_error = true;
-    options.prefix = {"strace",
-                      "-f",
-                      "-qq",
-                      "-o",
-                      "/dev/null",
-                      "-P",
-                      output.string(),
-                      "-e",
-                      "inject=write:error=ENOSPC:when=2",
-                      "sh",
-                      "-c",
-                      to_standard_output ? R"(exec "$0" "$@" > OUT.BBS)" : R"(exec "$0" "$@")"};
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
-      options.extra_environment = {std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0"};
-    }
+    const RunOptions options =
+        FailingOneFile(output, "write:error=ENOSPC:when=2",
+                       to_standard_output ? R"(exec "$0" "$@" > OUT.BBS)" : R"(exec "$0" "$@")");
     const ProgramRun run = RunVorn(dir.path(), c.command, options);
     const std::string told = run.output + run.error;
     EXPECT_EQ(run.exit_code, 61) << c.what << "\n" << told;
@@ -452,23 +452,8 @@ TEST(SystemCallFaults, AReadThatFailsAheadOfAJsonLinesJobComesAfterTheLinesBefor
   // Four reads succeed; the lines ended within them are the entries.
   const std::size_t lines = static_cast<std::size_t>(
       std::count(text.begin(), text.begin() + static_cast<long>(4 * kRead), '\n'));
-  RunOptions options;
-  options.separate_error = true;
-  options.prefix = {"strace",
-                    "-f",
-                    "-qq",
-                    "-o",
-                    "/dev/null",
-                    "-P",
-                    (dir / "LIST.JSONL").string(),
-                    "-e",
-                    "inject=read:error=EIO:when=5",
-                    "sh",
-                    "-c",
-                    R"(exec "$0" "$@" > OUT.BBS)"};
-  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
-    options.extra_environment = {std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0"};
-  }
+  const RunOptions options =
+      FailingOneFile(dir / "LIST.JSONL", "read:error=EIO:when=5", R"(exec "$0" "$@" > OUT.BBS)");
   const ProgramRun run = RunVorn(dir.path(), {"-f", "jsonl", "-t", "list", "LIST.JSONL"}, options);
   EXPECT_EQ(run.exit_code, 57) << run.error;
   EXPECT_EQ(run.error, "vorn: LIST.JSONL: Device I/O Error. (Input/output error)\n");

@@ -56,16 +56,20 @@ struct JsonlLineBatches::Batch {
   std::string_view Line(std::size_t begin, std::size_t end) const {
     return {text.get() + begin, end - begin};
   }
+  // Where the line from `at` ends: its line feed, or the end of the text.
+  std::size_t LineEnd(std::size_t at) const {
+    const void* const newline = std::memchr(text.get() + at, '\n', size - at);
+    return newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text.get())
+                   : size;
+  }
 
   // Finds the lines and, with a builder, makes the entries it can.
   void MatchLines(EntryBuilder* builder) noexcept {
-    const char* const bytes = text.get();
     std::size_t at = 0;
     match_count = 0;
     newlines = 0;
     while (at < size && match_count < kMostMatched) {
-      const void* const newline = std::memchr(bytes + at, '\n', size - at);
-      const std::size_t end = newline ? static_cast<const char*>(newline) - bytes : size;
+      const std::size_t end = LineEnd(at);
       if (!IsBlank(Line(at, end))) {
         if (match_count == matches.size()) matches.emplace_back();
         Matched& match = matches[match_count++];
@@ -79,7 +83,7 @@ struct JsonlLineBatches::Batch {
           if (match.made) match.entry = builder->entry();
         }
       }
-      if (newline == nullptr) {
+      if (end == size) {
         at = size;
         break;
       }
@@ -116,10 +120,8 @@ bool JsonlLineBatches::Take(Line& line) {
       }
       while (after_matched_ < batch.size) {
         const std::size_t begin = after_matched_;
-        const void* const newline = std::memchr(batch.text.get() + begin, '\n', batch.size - begin);
-        const std::size_t end =
-            newline ? static_cast<const char*>(newline) - batch.text.get() : batch.size;
-        after_matched_ = newline ? end + 1 : batch.size;
+        const std::size_t end = batch.LineEnd(begin);
+        after_matched_ = end < batch.size ? end + 1 : batch.size;
         ++lines_after_matched_;
         if (IsBlank(batch.Line(begin, end))) continue;
         line.text = batch.Line(begin, end);
@@ -205,15 +207,14 @@ bool JsonlLineBatches::Fill(Batch& batch, bool may_wait) {
   if (batch.ends_input) return batch.size > 0;
   // The batch ends after its last line end; what follows it begins the next.
   const std::size_t last = batch.Line(0, batch.size).rfind('\n');
-  if (last == std::string_view::npos && batch.size < batch.capacity && !input_.failed()) {
-    // Not one whole line came without waiting: the next fill goes on with it.
-    carried_.assign(batch.text.get(), batch.size);
-    return false;
-  }
   if (last == std::string_view::npos) {
-    // A read failed inside the line (it is no entry), or the line is longer than a batch.
-    if (input_.failed()) return false;
-    ReadLongLine(batch);
+    if (input_.failed()) return false;  // a read failed inside the line: it is no entry
+    if (batch.size < batch.capacity) {
+      // Not one whole line came without waiting: the next fill goes on with it.
+      carried_.assign(batch.text.get(), batch.size);
+      return false;
+    }
+    ReadLongLine(batch);  // a line longer than a batch
     return batch.size > 0;
   }
   const std::size_t whole = last + 1;
@@ -225,18 +226,17 @@ bool JsonlLineBatches::Fill(Batch& batch, bool may_wait) {
 void JsonlLineBatches::ReadLongLine(Batch& batch) {
   std::size_t searched = 0;
   for (;;) {
-    const void* const newline =
-        std::memchr(batch.text.get() + searched, '\n', batch.size - searched);
-    const std::size_t length =
-        newline ? static_cast<const char*>(newline) - batch.text.get() : batch.size;
+    // The line began the batch: it is as long as where it ends.
+    const std::size_t length = batch.LineEnd(searched);
+    const bool ended = length < batch.size;
     if (length > kLongestLine) {
       too_long_ = true;
       input_done_ = true;
       batch.size = 0;
       return;
     }
-    if (newline != nullptr || batch.ends_input) {
-      const std::size_t whole = newline ? length + 1 : length;
+    if (ended || batch.ends_input) {
+      const std::size_t whole = ended ? length + 1 : length;
       carried_.assign(batch.text.get() + whole, batch.size - whole);
       batch.size = whole;
       long_in_flight_ = batch.capacity > kBatchBytes;

@@ -115,8 +115,8 @@ bool TakeLine(const char* bytes, const ControlBits& controls, bool fitting, std:
 }
 #endif
 
-// What a cut tells of a line, for the field of each line of a group.
-const std::string& CutDetail(CountedText field) {
+// What a cut tells of line `line` of a group (0 to 5), made once.
+const std::string& CutDetail(std::size_t line) {
   static const auto kDetails = [] {
     std::array<std::string, kRawTextFields.size()> details;
     for (std::size_t i = 0; i < details.size(); ++i) {
@@ -125,10 +125,7 @@ const std::string& CutDetail(CountedText field) {
     }
     return details;
   }();
-  for (std::size_t i = 0; i < kRawTextFields.size(); ++i) {
-    if (kRawTextFields[i].offset == field.offset) return kDetails[i];
-  }
-  return kDetails[0];
+  return kDetails[line];
 }
 
 // How many of the bytes, cut at a count, end with a whole character: a last lead byte whose
@@ -188,7 +185,10 @@ bool RawTextSource::ReadField() {
   return true;
 }
 
-bool RawTextSource::ReadTold(CountedText field, std::string_view name) {
+bool RawTextSource::ReadTold(std::size_t line) {
+  // The six fields of raw text are the first six columns of the text formats.
+  const CountedText field = kRawTextFields[line];
+  const std::string_view name = kColumnNames[line];
   if (reader_.AtEndOfInput()) return false;
   AreaFiller::Result result;
   if (encoding_ == TextEncoding::kUtf8) {
@@ -207,7 +207,7 @@ bool RawTextSource::ReadTold(CountedText field, std::string_view name) {
     result.cut = result.characters > field.capacity;
   }
   SetTrimmedLength(entry_, field);
-  if (result.cut) warnings_->Warn(Loss::kTextCut, text_.name(), entries_, name, CutDetail(field));
+  if (result.cut) warnings_->Warn(Loss::kTextCut, text_.name(), entries_, name, CutDetail(line));
   if (result.without_byte != 0) {
     warnings_->Warn(Loss::kNoByteForCharacter, text_.name(), entries_, name,
                     "a character that has no byte in code page 437");
@@ -274,15 +274,13 @@ const ListRecord* RawTextSource::Next() {
   if (TakeSimpleGroup(encoding_ == TextEncoding::kUtf8, false, cut)) {
     for (std::size_t i = 0; cut != 0; ++i, cut >>= 1) {
       if ((cut & 1) != 0) {
-        warnings_->Warn(Loss::kTextCut, text_.name(), entries_, kColumnNames[i],
-                        CutDetail(kRawTextFields[i]));
+        warnings_->Warn(Loss::kTextCut, text_.name(), entries_, kColumnNames[i], CutDetail(i));
       }
     }
     return &entry_;
   }
-  // The six fields of raw text are the first six columns of the text formats.
   for (lines_of_entry_ = 0; lines_of_entry_ < kRawTextFields.size(); ++lines_of_entry_) {
-    if (!ReadTold(kRawTextFields[lines_of_entry_], kColumnNames[lines_of_entry_])) return nullptr;
+    if (!ReadTold(lines_of_entry_)) return nullptr;
   }
   return &entry_;
 }

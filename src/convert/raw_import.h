@@ -51,8 +51,9 @@ class RawTextSource final : public EntrySource {
   // longer than its field is not. `cut` gets a bit for each line longer than its field
   // (bit i for the field of line i), cut to fit as the write rule cuts it.
   bool TakeSimpleGroup(bool ascii, bool fitting, unsigned& cut);
-  // One line into the field, decoded from UTF-8 or taken as it stands, what was lost told.
-  bool ReadTold(CountedText field, std::string_view name);
+  // Line `line` of the group (0 to 5) into its field, decoded from UTF-8 or taken as it
+  // stands, what was lost told.
+  bool ReadTold(std::size_t line);
 
   InputFile& text_;
   TextLineReader reader_;

@@ -10,6 +10,11 @@
 
 namespace vorn {
 
+// Starts `thread` running `run` with the signals that a thread of the program's own besides
+// the first leaves to the first (all but those BufferThread names) blocked; false when the
+// host will not start it.
+bool StartThreadOfTheProgram(std::thread& thread, std::function<void()> run) noexcept;
+
 // A second thread that moves buffers to or from a descriptor while the program works on
 // others: a large output is written behind the program as it makes the next buffers, and a
 // large file is read ahead of it as it converts what came before, so that the host's copying
@@ -22,10 +27,6 @@ namespace vorn {
 // nobody reads then ends the program just as a write made in line would), SIGTTOU and
 // SIGTTIN (a background job that writes to its terminal is stopped) and those the host sends
 // for a fault of the program itself; every other signal reaches the program's own thread.
-// Starts `thread` running `run` with the signals a second thread leaves to the program's
-// own (all but those named above) blocked; false when the host will not start it.
-bool StartThreadOfTheProgram(std::thread& thread, std::function<void()> run) noexcept;
-
 class BufferThread {
  public:
   static constexpr std::size_t kMostInProgress = 4;

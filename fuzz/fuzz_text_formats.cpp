@@ -20,6 +20,7 @@
 #include "convert/csv_format.h"
 #include "convert/entry_text.h"
 #include "convert/jsonl_format.h"
+#include "convert/line_batches.h"
 #include "csv_model.h"
 #include "fuzz_support.h"
 #include "jsonl_choices.h"
@@ -109,6 +110,17 @@ void FuzzWrittenJsonLines(Choices& choices, vorn::ImportStamp& stamp, std::strin
   }
 }
 
+// The writer's header and rows, then empty lines, `size` bytes in all.
+std::string WritersRows(std::size_t size) {
+  std::string text =
+      "phone,system,sysop,description,speed,software,first_recorded,last_edited,added_by\r\n";
+  const std::string row =
+      "1-555-0100,Harbor,Ada,Files,2400,Nimbus,1989-01-01T00:00:00,1990-12-08T11:32:43,Sysop\r\n";
+  while (text.size() + row.size() <= size) text += row;
+  text.resize(size, '\n');
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -118,6 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t before = 0;
   std::size_t at = 1;
   if (first >= 0xE0 && size > 1) before = vorn::InputFile::kBufferSize - data[at++];
+  // CSV whose rows are made ahead on workers: the input's bytes, as rows, come where the
+  // first batch of the writer's rows ends.
+  std::string rows_before;
+  if (first >= 0xC0 && first < 0xE0 && size > 1) {
+    rows_before = WritersRows(vorn::LineBatches::kBatchBytes - data[at++]);
+  }
   data += at;
   size -= at;
   const auto behind = [&](std::string text) {
@@ -127,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string blank_line = before == 0 ? "" : std::string(before - 1, ' ') + '\n';
   switch (first % 3) {
     case 0:
-      FuzzCsv(behind(std::string(before, '\n')), stamp);
+      FuzzCsv(behind(rows_before.empty() ? std::string(before, '\n') : rows_before), stamp);
       break;
     case 1:
       FuzzJsonLines(behind(blank_line), stamp);

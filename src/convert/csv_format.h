@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/csv_simple_row.h"
 #include "convert/entry_text.h"
+#include "convert/line_batches.h"
 #include "listfile/entry_stream.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
@@ -55,6 +57,13 @@ class CsvSource final : public EntrySource {
   // An entry's row taken at once when it is simple (see SimpleRow); false, with nothing
   // taken, when it is not.
   bool TakeSimpleRow();
+  // The entry of a row made ahead, when one begins here; nullptr, with nothing taken, when
+  // none does.
+  const ListRecord* TakeMadeRow();
+  // The input's bytes from where the reading stands (an empty view at its end), and past
+  // them: the header from the input itself, the rows through the batches.
+  std::string_view Peek();
+  void Consume(std::size_t count);
   void BeginField(std::size_t index, bool header);
   void Append(std::string_view run);
   void EndField();
@@ -62,16 +71,12 @@ class CsvSource final : public EntrySource {
   InputFile& text_;
   Warnings& warnings_;
   EntryBuilder builder_;
-  // The header's columns that name fields, in header order, and how many columns it has:
-  // as little as that, however wide the header.
-  struct KnownColumn {
-    std::uint64_t index;
-    Column column;
-  };
-  std::array<KnownColumn, kColumnCount> known_{};
-  std::size_t known_count_ = 0;
-  std::uint64_t header_columns_ = 0;
-  bool writers_order_ = false;  // the header names the nine columns in the writer's order
+  std::optional<LineBatches> batches_;
+  const LineBatches::Batch* batch_ = nullptr;
+  std::size_t at_ = 0;          // in the batch
+  std::size_t next_match_ = 0;  // the batch's first row made ahead at or after at_
+  // The header's columns that name fields: as little as that, however wide the header.
+  CsvColumns columns_;
   std::size_t next_known_ = 0;  // the first known column at or after the field being read
   std::uint64_t row_line_ = 1;  // the line the row being read starts on
   bool header_read_ = false;

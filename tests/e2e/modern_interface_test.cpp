@@ -324,36 +324,59 @@ TEST_F(ModernInterface, TakesStreamsAndLinksAsTheShellGivesThem) {
 // A pipe's lines are read as they come: a line that is no entry is told of while its writer
 // is still there, not once the pipe ends (here it would end long after the run's limit).
 TEST_F(ModernInterface, ReadsAPipesLinesAsTheyCome) {
-  ASSERT_EQ(::mkfifo((dir_ / "feed").c_str(), 0644), 0);
-  RunOptions options;
-  options.separate_error = true;
-  const std::string script =
-      R"((printf '{"phone":"555-0100"}\n{"phone":\n'; exec sleep 40) >feed 2>&1 &)"
-      R"( exec "$0" "$@" <feed)";
-  options.prefix = {"timeout", "-s", "KILL", "20", "sh", "-c", script};
-  const ProgramRun run = RunVorn(dir_.path(), {"-f", "jsonl", "-t", "csv"}, options);
-  EXPECT_EQ(run.exit_code, 54);
-  EXPECT_EQ(run.error, "vorn: standard input: Bad File Mode. (line 2: expected a string)\n");
-  EXPECT_NE(run.output.find("\r\n555-0100,"), std::string::npos) << run.output;
+  struct Case {
+    const char* from;
+    const char* sent;  // to printf, the pipe held open after it
+    const char* error;
+  };
+  const Case cases[] = {
+      {"jsonl", R"({"phone":"555-0100"}\n{"phone":\n)",
+       "vorn: standard input: Bad File Mode. (line 2: expected a string)\n"},
+      {"csv", R"(phone,first_recorded\n555-0100,\n555-0101,soon\n)",
+       "vorn: standard input: Bad File Mode. (entry 2, first_recorded: not a date "
+       "(YYYY-MM-DDTHH:MM:SS): \"soon\")\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_ / "feed");
+    ASSERT_EQ(::mkfifo((dir_ / "feed").c_str(), 0644), 0);
+    RunOptions options;
+    options.separate_error = true;
+    const std::string script = std::string("(printf '") + c.sent +
+                               "'; exec sleep 40) >feed 2>&1 & exec \"$0\" \"$@\" <feed";
+    options.prefix = {"timeout", "-s", "KILL", "20", "sh", "-c", script};
+    const ProgramRun run = RunVorn(dir_.path(), {"-f", c.from, "-t", "csv"}, options);
+    EXPECT_EQ(run.exit_code, 54) << c.from;
+    EXPECT_EQ(run.error, c.error) << c.from;
+    EXPECT_NE(run.output.find("\r\n555-0100,"), std::string::npos) << c.from << run.output;
+  }
 }
 
 // Standard input read from a file shares its offset with whoever reads it next: a job that
 // ends early has read no more of it than one buffer past where it stopped.
 TEST_F(ModernInterface, ReadsStandardInputFromAFileNoFurtherAheadThanItNeeds) {
-  std::string text = "{\"phone\":\n";
-  while (text.size() < std::size_t{1024} * 1024) {
-    text += "{\"phone\":\"555-0100\",\"system\":\"Harbor\"}\n";
+  struct Case {
+    const char* from;
+    std::string first;  // the lines that end the job
+    std::string line;   // many times after them
+  };
+  const Case cases[] = {
+      {"jsonl", "{\"phone\":\n", "{\"phone\":\"555-0100\",\"system\":\"Harbor\"}\n"},
+      {"csv", "phone,first_recorded\n555-0100,soon\n", "555-0100,1990-12-08T11:32:43\n"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.first;
+    while (text.size() < std::size_t{1024} * 1024) text += c.line;
+    WriteFile(dir_ / "in", text);
+    RunOptions options;
+    options.prefix = {"sh", "-c", R"(exec <in; "$0" "$@" >/dev/null 2>&1; echo $?; wc -c)"};
+    const ProgramRun run = RunVorn(dir_.path(), {"-f", c.from, "-t", "csv"}, options);
+    std::istringstream told(run.output);
+    int status = 0;
+    std::size_t left = 0;
+    told >> status >> left;
+    EXPECT_EQ(status, 54) << c.from << run.output;
+    EXPECT_GE(left, text.size() - std::size_t{64} * 1024) << c.from << run.output;
   }
-  WriteFile(dir_ / "in.jsonl", text);
-  RunOptions options;
-  options.prefix = {"sh", "-c", R"(exec <in.jsonl; "$0" "$@" >/dev/null 2>&1; echo $?; wc -c)"};
-  const ProgramRun run = RunVorn(dir_.path(), {"-f", "jsonl", "-t", "csv"}, options);
-  std::istringstream told(run.output);
-  int status = 0;
-  std::size_t left = 0;
-  told >> status >> left;
-  EXPECT_EQ(status, 54) << run.output;
-  EXPECT_GE(left, text.size() - std::size_t{64} * 1024) << run.output;
 }
 
 TEST_F(ModernInterface, HelpAndVersionGoToStandardOutput) {

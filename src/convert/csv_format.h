@@ -88,7 +88,8 @@ class CsvSource final : public EntrySource {
   Column column_ = Column::kPhone;
   AreaFiller* filler_ = nullptr;
   std::string name_;             // a header's column name
-  std::array<char, 32> date_{};  // a date's text, cut beyond
+  // A date's text, cut where the message that refuses it would cut it.
+  std::array<char, kDateShownRefused> date_{};
   std::size_t date_length_ = 0;
   bool nonempty_ = false;
 };

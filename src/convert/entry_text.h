@@ -65,6 +65,8 @@ bool HoldsOnlyItsText(const ListRecord& entry, CountedText field);
 
 // "YYYY-MM-DDTHH:MM:SS" at `out`; gives the end.
 inline constexpr std::size_t kIsoDateSize = 19;
+// As much of a text that is no date as the message that refuses it shows.
+inline constexpr std::size_t kDateShownRefused = 40;
 char* PutIsoDate(char* out, Timestamp stamp) noexcept;
 // The stamp of such a text (a blank for the "T" is taken too); nothing when it is not a
 // date. Raises 6 for a moment a stamp cannot hold.
@@ -109,7 +111,8 @@ class EntryBuilder {
     StoreText(entry_, FieldOf(C), cp437);
     given_.set(static_cast<std::size_t>(C));
   }
-  // A date column's value; raises 54 when it is not a date.
+  // A date column's value; raises 54 when it is not a date, naming it by its first
+  // kDateShownRefused bytes.
   void SetDate(Column column, std::string_view text);
   // The same for a date in the writers' own picture, of a year from 1902 to 2037; false,
   // storing nothing, for any other text, which SetDate then decides.

@@ -220,6 +220,23 @@ TEST(CsvSource, RefusesWhatIsNotCsvOfAList) {
   EXPECT_EQ(read(""), 0);  // no header, no entries
 }
 
+// A date that is none is named alike whichever way its row is read: a row of ASCII at once,
+// one with a character to decode field by field.
+TEST(CsvSource, NamesADateThatIsNoneAlikeInEveryRow) {
+  const std::string date = "2001-02-29T00:00:00" + std::string(40, 'x');
+  const std::string named = "\"" + date.substr(0, 40) + "\"";
+  for (const std::string system : {"Harbor", "Caf\xc3\xa9", "\"Harbor\nEast\""}) {
+    Recording warnings;
+    try {
+      ReadAll<CsvSource>("system,first_recorded\n" + system + "," + date + "\n", warnings);
+      ADD_FAILURE() << system << ": no failure";
+    } catch (const NumberedError& failure) {
+      EXPECT_EQ(failure.number(), error::kBadFileMode) << system;
+      EXPECT_TRUE(failure.detail().ends_with(named)) << system << ": " << failure.detail();
+    }
+  }
+}
+
 // Only the columns that name fields are remembered, however wide the header is; each row's
 // fields still land in their own columns.
 TEST(CsvSource, FindsItsColumnsInAWideHeader) {

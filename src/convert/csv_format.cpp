@@ -124,8 +124,7 @@ void CsvSource::ReadHeader() {
   if (StartsWithByteOrderMark(Peek())) Consume(3);
   SkipEmptyLines();
   ReadRow(true);
-  columns_.writers_order =
-      columns_.count == kColumnCount && columns_.known_count == kColumnCount;
+  columns_.writers_order = columns_.count == kColumnCount && columns_.known_count == kColumnCount;
   for (std::size_t k = 0; k < columns_.known_count; ++k) {
     columns_.writers_order = columns_.writers_order && columns_.known[k].index == k &&
                              columns_.known[k].column == Column(k);
@@ -231,9 +230,8 @@ void CsvSource::EndField() {
     case Target::kBeyond:
       if (nonempty_ && !warned_beyond_) {
         warned_beyond_ = true;
-        warnings_.Warn(
-            Loss::kIgnoredColumn, text_.name(), rows_, "",
-            "fields beyond the header's " + std::to_string(columns_.count) + " columns");
+        warnings_.Warn(Loss::kIgnoredColumn, text_.name(), rows_, "",
+                       "fields beyond the header's " + std::to_string(columns_.count) + " columns");
       }
       return;
     case Target::kNowhere:

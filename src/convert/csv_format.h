@@ -87,7 +87,7 @@ class CsvSource final : public EntrySource {
   Target target_ = Target::kNowhere;
   Column column_ = Column::kPhone;
   AreaFiller* filler_ = nullptr;
-  std::string name_;             // a header's column name
+  std::string name_;  // a header's column name
   // A date's text, cut where the message that refuses it would cut it.
   std::array<char, kDateShownRefused> date_{};
   std::size_t date_length_ = 0;

@@ -190,8 +190,7 @@ bool StoreSimpleRow(const SimpleRow& row, const CsvColumns& columns, EntryBuilde
   return Store<false>(row, columns, builder);
 }
 
-std::unique_ptr<LineMatcher> MakeCsvRowMatcher(const CsvColumns& columns,
-                                               const std::string& name) {
+std::unique_ptr<LineMatcher> MakeCsvRowMatcher(const CsvColumns& columns, const std::string& name) {
   return std::make_unique<CsvRowMatcher>(columns, name);
 }
 

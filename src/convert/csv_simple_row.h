@@ -79,7 +79,6 @@ bool StoreSimpleRow(const SimpleRow& row, const CsvColumns& columns, EntryBuilde
 
 // Makes the entries of the lines that are simple rows of whole entries, of a CSV input
 // under `columns`, on a worker's thread.
-std::unique_ptr<LineMatcher> MakeCsvRowMatcher(const CsvColumns& columns,
-                                               const std::string& name);
+std::unique_ptr<LineMatcher> MakeCsvRowMatcher(const CsvColumns& columns, const std::string& name);
 
 }  // namespace vorn

@@ -267,8 +267,8 @@ void EntryBuilder::SetDate(Column column, std::string_view text) {
   if (!time) {
     RaiseError(error::kBadFileMode, subject_,
                "entry " + std::to_string(number_) + ", " + std::string(NameOf(column)) +
-                   ": not a date (YYYY-MM-DDTHH:MM:SS): \"" + std::string(text.substr(0, kDateShownRefused)) +
-                   "\"");
+                   ": not a date (YYYY-MM-DDTHH:MM:SS): \"" +
+                   std::string(text.substr(0, kDateShownRefused)) + "\"");
   }
   // Texts of one picture compare as the moments they spell; only the first and last
   // years need the comparison.

@@ -40,9 +40,9 @@ class WrittenLineMatcher final : public LineMatcher {
 }  // namespace
 
 JsonlLineBatches::JsonlLineBatches(InputFile& input)
-    : input_(input),
-      batches_(input, LineBatches::LongLines::kWhole, IsBlank,
-               [&input] { return std::make_unique<WrittenLineMatcher>(input.name()); }) {}
+    : input_(input), batches_(input, LineBatches::LongLines::kWhole, IsBlank, [&input] {
+        return std::make_unique<WrittenLineMatcher>(input.name());
+      }) {}
 
 bool JsonlLineBatches::Take(Line& line) {
   if (!began_) {

@@ -24,16 +24,12 @@ std::size_t WorkerCount() {
 
 std::size_t LineBatches::Batch::LineEnd(std::size_t at) const {
   const void* const newline = std::memchr(text.get() + at, '\n', size - at);
-  return newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text.get())
-                 : size;
+  return newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text.get()) : size;
 }
 
 LineBatches::LineBatches(InputFile& input, LongLines long_lines, SkippedLine skip,
                          MatcherMaker make_matcher)
-    : input_(input),
-      long_lines_(long_lines),
-      skip_(skip),
-      make_matcher_(std::move(make_matcher)) {
+    : input_(input), long_lines_(long_lines), skip_(skip), make_matcher_(std::move(make_matcher)) {
   ring_.push_back(std::make_unique<Batch>());
 }
 

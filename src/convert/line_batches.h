@@ -90,8 +90,7 @@ class LineBatches {
   // A matcher for one worker, made on the job's thread.
   using MatcherMaker = std::function<std::unique_ptr<LineMatcher>()>;
 
-  LineBatches(InputFile& input, LongLines long_lines, SkippedLine skip,
-              MatcherMaker make_matcher);
+  LineBatches(InputFile& input, LongLines long_lines, SkippedLine skip, MatcherMaker make_matcher);
   LineBatches(const LineBatches&) = delete;
   LineBatches& operator=(const LineBatches&) = delete;
   // Stops the workers; a batch being matched is finished first.

@@ -342,7 +342,7 @@ TEST_F(ModernInterface, ReadsAPipesLinesAsTheyCome) {
     RunOptions options;
     options.separate_error = true;
     const std::string script = std::string("(printf '") + c.sent +
-                               "'; exec sleep 40) >feed 2>&1 & exec \"$0\" \"$@\" <feed";
+                               R"('; exec sleep 40) >feed 2>&1 & exec "$0" "$@" <feed)";
     options.prefix = {"timeout", "-s", "KILL", "20", "sh", "-c", script};
     const ProgramRun run = RunVorn(dir_.path(), {"-f", c.from, "-t", "csv"}, options);
     EXPECT_EQ(run.exit_code, 54) << c.from;

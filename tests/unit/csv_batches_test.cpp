@@ -74,8 +74,9 @@ std::string MixedRows(std::size_t count) {
 
 // The same rows under a header of its own order, with a column that is no field.
 std::string ReorderedRows(std::size_t count) {
-  std::string text = "system,extra,phone,last_edited,first_recorded,sysop,description,speed,"
-                     "software,added_by\n";
+  std::string text =
+      "system,extra,phone,last_edited,first_recorded,sysop,description,speed,"
+      "software,added_by\n";
   for (std::size_t n = 0; n < count; ++n) {
     text += "Lantern " + std::to_string(n) + ",," + std::to_string(n) +
             ",1990-12-08T11:32:43,1989-01-01T00:00:00,Ada,Files,2400,Nimbus," +
@@ -96,7 +97,8 @@ TEST(CsvBatches, RowsMadeAheadReadAsTheModelReadsThem) {
   const std::string long_quoted(batch * 3 / 2, 'q');
   const std::string long_lines = [&] {
     std::string field;
-    for (std::size_t i = 0; field.size() < 2 * batch; ++i) field += "line " + std::to_string(i) + "\n";
+    for (std::size_t i = 0; field.size() < 2 * batch; ++i)
+      field += "line " + std::to_string(i) + "\n";
     return field;
   }();
   struct Case {
@@ -147,7 +149,8 @@ TEST(CsvBatches, FailuresNameTheirLineAndEntry) {
     ErrorNumber number;
     std::string detail;
   };
-  const std::string not_a_date = Inserted(mixed, 5 * LineBatches::kBatchBytes, "4,x,,,,,soon,,\r\n");
+  const std::string not_a_date =
+      Inserted(mixed, 5 * LineBatches::kBatchBytes, "4,x,,,,,soon,,\r\n");
   const std::size_t rows_before = [&] {
     ImportStamp stamp;
     return fuzzing::ModelCsv(not_a_date.substr(0, not_a_date.find("4,x,,,,,soon")), stamp)
@@ -159,8 +162,7 @@ TEST(CsvBatches, FailuresNameTheirLineAndEntry) {
            "(YYYY-MM-DDTHH:MM:SS): \"soon\""},
       {"the input ending inside a quoted field", mixed + "5,\"never closed\n" + WrittenRow(1),
        error::kInputPastEnd,
-       "line " + std::to_string(line_ends(mixed) + 3) +
-           ": the input ends inside a quoted field"},
+       "line " + std::to_string(line_ends(mixed) + 3) + ": the input ends inside a quoted field"},
   };
   for (const Case& c : cases) {
     static const testing::TempDir dir;

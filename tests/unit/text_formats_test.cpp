@@ -228,7 +228,9 @@ TEST(CsvSource, NamesADateThatIsNoneAlikeInEveryRow) {
   for (const std::string system : {"Harbor", "Caf\xc3\xa9", "\"Harbor\nEast\""}) {
     Recording warnings;
     try {
-      ReadAll<CsvSource>("system,first_recorded\n" + system + "," + date + "\n", warnings);
+      std::string text = "system,first_recorded\n";
+      text.append(system).append(",").append(date).append("\n");
+      ReadAll<CsvSource>(text, warnings);
       ADD_FAILURE() << system << ": no failure";
     } catch (const NumberedError& failure) {
       EXPECT_EQ(failure.number(), error::kBadFileMode) << system;

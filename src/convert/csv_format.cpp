@@ -1,18 +1,12 @@
 #include "convert/csv_format.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 #include "convert/csv_simple_row.h"
 #include "platform/numbered_error.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vorn {
 

@@ -37,6 +37,10 @@ class CsvSink final : public EntrySink {
 // absent value, a column that is no field of a list is told of and passed over. Rows end in
 // LF or CR LF; quoted fields may hold commas, quotes and line breaks. Every file starts with
 // its header, and an empty line is no row.
+//
+// The rows after the header come in batches whose simple rows (most rows of most files) are
+// made into entries ahead, on worker threads; each is taken where a row begins at its
+// line's start, and every other row is read here as it comes.
 class CsvSource final : public EntrySource {
  public:
   CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings);

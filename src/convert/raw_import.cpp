@@ -98,15 +98,14 @@ class ControlBits {
 };
 
 // The next line of the group at `from` in `bytes`: ordinary bytes ended by CR LF within the
-// window, and with `fitting` no longer than the field. Stores it and moves `from` past its
-// line end; false for anything else.
+// window. Stores it (cut to the field, `cut` saying so) and moves `from` past its line end;
+// false for anything else.
 template <CountedText Field>
-bool TakeLine(const char* bytes, const ControlBits& controls, bool fitting, std::size_t& from,
-              ListRecord& entry, std::uint8_t& length, bool& cut) {
+bool TakeLine(const char* bytes, const ControlBits& controls, std::size_t& from, ListRecord& entry,
+              std::uint8_t& length, bool& cut) {
   const std::size_t end = controls.Next(from);
   cut = end - from > Field.capacity;
-  if (end + 1 >= ControlBits::kWindow || bytes[end] != '\r' || bytes[end + 1] != '\n' ||
-      (fitting && cut)) {
+  if (end + 1 >= ControlBits::kWindow || bytes[end] != '\r' || bytes[end + 1] != '\n') {
     return false;
   }
   length = StoreLine<Field>(bytes + from, end - from, entry);
@@ -218,7 +217,7 @@ bool RawTextSource::ReadTold(std::size_t line) {
   return true;
 }
 
-bool RawTextSource::TakeSimpleGroup(bool ascii, bool fitting, unsigned& cut) {
+bool RawTextSource::TakeSimpleGroup(bool ascii, unsigned& cut) {
 #if defined(__SSE2__)
   const std::string_view buffered = reader_.Buffered();
   // Room for the window and for the loads of the lines in it.
@@ -229,12 +228,12 @@ bool RawTextSource::TakeSimpleGroup(bool ascii, bool fitting, unsigned& cut) {
   std::array<std::uint8_t, 6> lengths{};
   std::array<bool, 6> cuts{};
   const bool simple =
-      TakeLine<kPhoneNumber>(bytes, controls, fitting, from, entry_, lengths[0], cuts[0]) &&
-      TakeLine<kSystemName>(bytes, controls, fitting, from, entry_, lengths[1], cuts[1]) &&
-      TakeLine<kSysopName>(bytes, controls, fitting, from, entry_, lengths[2], cuts[2]) &&
-      TakeLine<kDescription>(bytes, controls, fitting, from, entry_, lengths[3], cuts[3]) &&
-      TakeLine<kMaxModemSpeed>(bytes, controls, fitting, from, entry_, lengths[4], cuts[4]) &&
-      TakeLine<kSoftware>(bytes, controls, fitting, from, entry_, lengths[5], cuts[5]);
+      TakeLine<kPhoneNumber>(bytes, controls, from, entry_, lengths[0], cuts[0]) &&
+      TakeLine<kSystemName>(bytes, controls, from, entry_, lengths[1], cuts[1]) &&
+      TakeLine<kSysopName>(bytes, controls, from, entry_, lengths[2], cuts[2]) &&
+      TakeLine<kDescription>(bytes, controls, from, entry_, lengths[3], cuts[3]) &&
+      TakeLine<kMaxModemSpeed>(bytes, controls, from, entry_, lengths[4], cuts[4]) &&
+      TakeLine<kSoftware>(bytes, controls, from, entry_, lengths[5], cuts[5]);
   if (!simple) return false;
   cut = 0;
   for (std::size_t i = 0; i < kRawTextFields.size(); ++i) {
@@ -245,7 +244,6 @@ bool RawTextSource::TakeSimpleGroup(bool ascii, bool fitting, unsigned& cut) {
   return true;
 #else
   (void)ascii;
-  (void)fitting;
   (void)cut;
   return false;
 #endif
@@ -256,7 +254,7 @@ const ListRecord* RawTextSource::Next() {
     started_ = true;
     // Most groups are six lines of ordinary bytes ended by CR LF, all in the buffer.
     unsigned cut = 0;
-    if (TakeSimpleGroup(false, false, cut)) return &entry_;
+    if (TakeSimpleGroup(false, cut)) return &entry_;
     const bool whole = ReadField<kPhoneNumber>() && ReadField<kSystemName>() &&
                        ReadField<kSysopName>() && ReadField<kDescription>() &&
                        ReadField<kMaxModemSpeed>() && ReadField<kSoftware>();
@@ -271,7 +269,7 @@ const ListRecord* RawTextSource::Next() {
   ++entries_;
   // Lines that in UTF-8 are ASCII have nothing to decode, and nothing to tell but a cut.
   unsigned cut = 0;
-  if (TakeSimpleGroup(encoding_ == TextEncoding::kUtf8, false, cut)) {
+  if (TakeSimpleGroup(encoding_ == TextEncoding::kUtf8, cut)) {
     for (std::size_t i = 0; cut != 0; ++i, cut >>= 1) {
       if ((cut & 1) != 0) {
         warnings_->Warn(Loss::kTextCut, text_.name(), entries_, kColumnNames[i], CutDetail(i));

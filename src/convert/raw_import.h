@@ -47,10 +47,10 @@ class RawTextSource final : public EntrySource {
   template <CountedText Field>
   bool ReadField();
   // A group of six simple lines taken at once; false, with nothing taken, when it is not.
-  // With `ascii` a line holding a byte from 80h on is not simple, and with `fitting` a line
-  // longer than its field is not. `cut` gets a bit for each line longer than its field
-  // (bit i for the field of line i), cut to fit as the write rule cuts it.
-  bool TakeSimpleGroup(bool ascii, bool fitting, unsigned& cut);
+  // With `ascii` a line holding a byte from 80h on is not simple. `cut` gets a bit for each
+  // line longer than its field (bit i for the field of line i), cut to fit as the write rule
+  // cuts it.
+  bool TakeSimpleGroup(bool ascii, unsigned& cut);
   // Line `line` of the group (0 to 5) into its field, decoded from UTF-8 or taken as it
   // stands, what was lost told.
   bool ReadTold(std::size_t line);

@@ -8,12 +8,14 @@ the medians, the ratios, the time per entry and the peak resident memory, counts
 terminal during a long job, and verifies what the jobs produced: an independent model of the
 formats at the smallest size, recorded checksums at every size, and a /RT: then /B: round trip.
 
-    bench/run.py [--sizes 1M,64M,1G] [--big] [--runs N] [--record] [--build DIR]
-                 [--baseline DIR]
+With --big (or --scaling SIZES), each job's time per entry is also compared between two
+sizes, their runs alternated and the output discarded (bench/scaling.py).
+
+    bench/run.py [--sizes 1M,64M,1G] [--big] [--scaling 1G,4G] [--runs N] [--record]
+                 [--build DIR] [--baseline DIR]
 """
 
 import argparse
-import hashlib
 import os
 import re
 import shutil
@@ -25,58 +27,16 @@ import tempfile
 import time
 from pathlib import Path
 
+from measuring import (ENTRY, parse_size, peak_rss_kib, remove, sha256, size_name, spread,
+                       timed)
+import scaling
+from scaling import Scaling
+
 HERE = Path(__file__).resolve().parent
 CHECKSUMS = HERE / "checksums.txt"
 CHECK_FORMATS = HERE.parent / "tests" / "e2e" / "check_formats.py"
 INDEPENDENT_CHECK_LIMIT = 256 << 20
-ENTRY = 173
 FROZEN_CLOCK = "2026-01-01 00:00:00"  # the import's stamp, for outputs that can be checked
-
-
-def parse_size(text):
-    units = {"K": 1 << 10, "M": 1 << 20, "G": 1 << 30}
-    return int(text[:-1]) * units[text[-1]] if text[-1] in units else int(text)
-
-
-def size_name(size):
-    for unit, factor in (("G", 1 << 30), ("M", 1 << 20), ("K", 1 << 10)):
-        if size % factor == 0:
-            return f"{size // factor} {unit}iB"
-    return f"{size} B"
-
-
-def timed(command, cwd, stdout_path=None):
-    """Runs command; gives (wall seconds, exit code)."""
-    out = open(stdout_path, "wb") if stdout_path else open(os.devnull, "wb")
-    with out:
-        start = time.perf_counter()
-        code = subprocess.call(command, cwd=cwd, stdout=out, stderr=subprocess.STDOUT)
-        return time.perf_counter() - start, code
-
-
-def peak_rss_kib(command, cwd, stdout_path=None):
-    """The command's peak resident memory, measured through GNU time: a child of this Python
-    process would count the pages it shared with Python before it ran the command."""
-    out = open(stdout_path, "wb") if stdout_path else open(os.devnull, "wb")
-    with out:
-        result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", "/dev/stderr"] + command,
-                                cwd=cwd, stdout=out, stderr=subprocess.PIPE, text=True)
-    return int(result.stderr.strip().splitlines()[-1])
-
-
-def remove(path):
-    try:
-        os.remove(path)
-    except FileNotFoundError:
-        pass
-
-
-def sha256(path):
-    digest = hashlib.sha256()
-    with open(path, "rb") as f:
-        while chunk := f.read(1 << 20):
-            digest.update(chunk)
-    return digest.hexdigest()
 
 
 # An independent model of the three outputs, for the smallest input.
@@ -169,14 +129,22 @@ class Bench:
 
     def measure(self, size, job, arguments, source, output, to_stdout=False, with_cat=True):
         """Times `vorn ARGUMENTS` reading `source` and writing `output` (its standard output
-        when `to_stdout`), alternately with cat and, for the old switches, the baseline. At
-        most one output exists at a time, besides the input, so that the largest sizes fit
-        in tmpfs; the output is left in place at the end."""
+        when `to_stdout`), alternately with its floor, cat and, for the old switches, the
+        baseline, so that each ratio is of runs made under the same load. At most one output
+        exists at a time, besides the input, so that the largest sizes fit in tmpfs; the
+        output is left in place at the end."""
         command = [self.vorn] + arguments
         stdout = self.work / output if to_stdout else None
-        ref_times, job_times, base_times = [], [], []
+        ref_times, job_times, base_times, floor_times = [], [], [], []
         for _ in range(self.args.runs):
             remove(self.work / output)
+            wall, code = timed(command, self.work, stdout)
+            if code != 0:
+                self.failures.append(f"{job} at {size_name(size)} ended with {code}")
+            job_times.append(wall)
+            out_bytes = (self.work / output).stat().st_size
+            remove(self.work / output)
+            floor_times.append(self.floor(source, out_bytes))
             if with_cat:
                 ref_times.append(timed(["cat", source.name], self.work, self.work / "OUT")[0])
                 remove(self.work / "OUT")
@@ -186,13 +154,6 @@ class Bench:
                     self.failures.append(f"baseline {job} at {size_name(size)} ended with {code}")
                 base_times.append(wall)
                 remove(self.work / output)
-            wall, code = timed(command, self.work, stdout)
-            if code != 0:
-                self.failures.append(f"{job} at {size_name(size)} ended with {code}")
-            job_times.append(wall)
-        out_bytes = (self.work / output).stat().st_size
-        remove(self.work / output)
-        floor_times = self.floor(source, out_bytes)
         ref_rss = None
         if with_cat:
             ref_rss = peak_rss_kib(["cat", source.name], self.work, self.work / "OUT")
@@ -214,20 +175,16 @@ class Bench:
         self.rows.append(row)
 
     def floor(self, source, out_bytes):
-        """The least a job can cost here, run by run: reading its input into user space and
-        writing its output's number of bytes, each with dd in 64 KiB blocks (cat copies inside
-        the kernel, which no program that transforms its input can)."""
-        times = []
+        """The least a job can cost here: reading its input into user space and writing its
+        output's number of bytes, each with dd in 64 KiB blocks (cat copies inside the
+        kernel, which no program that transforms its input can)."""
         blocks, rest = divmod(out_bytes, 1 << 16)
-        for _ in range(self.args.runs):
-            read = timed(["dd", f"if={source.name}", "of=/dev/null", "bs=64K", "status=none"],
-                         self.work)[0]
-            remove(self.work / "OUT")
-            write = timed(["dd", "if=/dev/zero", "of=OUT", "bs=64K",
-                           f"count={blocks + (1 if rest else 0)}", "status=none"], self.work)[0]
-            remove(self.work / "OUT")
-            times.append(read + write)
-        return times
+        read = timed(["dd", f"if={source.name}", "of=/dev/null", "bs=64K", "status=none"],
+                     self.work)[0]
+        write = timed(["dd", "if=/dev/zero", "of=OUT", "bs=64K",
+                       f"count={blocks + (1 if rest else 0)}", "status=none"], self.work)[0]
+        remove(self.work / "OUT")
+        return read + write
 
     def check(self, what, ok):
         if not ok:
@@ -398,12 +355,22 @@ class Bench:
         self.sizes = [parse_size(s) for s in self.args.sizes.split(",")]
         if self.args.big:
             self.sizes.append(4 << 30)
+        self.scaling_sizes = scaling_sizes(self.args)
         for size in self.sizes:
             self.run_size(size)
             for name in ("LIST.BBS", "RAW.TXT", "LIST.TXT", "RAW.BBS", "OUT"):
                 remove(self.work / name)
+        scaling_rows = None
+        if self.scaling_sizes:
+            scaling_rows, failures = Scaling(self.vorn, self.generator, self.args.seed,
+                                             self.args.runs, self.work,
+                                             self.scaling_sizes).run()
+            self.failures += failures
         terminal = self.terminal_bytes(self.args.terminal_entries)
         self.report(terminal)
+        if scaling_rows:
+            print()
+            scaling.report(scaling_rows, self.scaling_sizes, self.args.runs)
         if self.args.record:
             lines = ["# seed size job sha256 of the output (the import's clock frozen at "
                      f"{FROZEN_CLOCK} UTC)"]
@@ -452,16 +419,22 @@ class Bench:
               f"{redraws} redraws of the mark")
 
 
-def spread(times):
-    """A median with the fastest and the slowest run, in milliseconds."""
-    return (f"{statistics.median(times) * 1000:.1f} ms "
-            f"({min(times) * 1000:.1f}–{max(times) * 1000:.1f})")
+def scaling_sizes(args):
+    if args.scaling:
+        sizes = [parse_size(s) for s in args.scaling.split(",")]
+        if len(sizes) != 2 or sizes[0] >= sizes[1]:
+            sys.exit("--scaling takes two sizes, the smaller first")
+        return sizes
+    return [1 << 30, 4 << 30] if args.big else []
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sizes", default="1M,64M,1G")
-    parser.add_argument("--big", action="store_true", help="add 4 GiB")
+    parser.add_argument("--big", action="store_true",
+                        help="add 4 GiB, and compare 1 GiB with 4 GiB per entry")
+    parser.add_argument("--scaling", metavar="SMALL,BIG",
+                        help="compare the time per entry at these two sizes")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seed", type=int, default=1996)
     parser.add_argument("--terminal-entries", type=int, default=6_000_000)
@@ -476,6 +449,8 @@ def main():
     # At most: the list, CSV of it, the list read back and the CSV written again from that
     # (the report written from the list, and the list with JSON Lines read back, take less).
     needed = 4 * max(sizes) + args.terminal_entries * ENTRY * 2
+    # The scaling: the lists at both sizes and JSON Lines of both, 1.7 times a list.
+    needed = max(needed, 3 * sum(scaling_sizes(args)))
     shm = Path("/dev/shm")
     base = shm if shm.is_dir() and shutil.disk_usage(shm).free > needed else None
     with tempfile.TemporaryDirectory(prefix="vorn-bench-", dir=base) as work:

@@ -363,8 +363,8 @@ class Bench:
         scaling_rows = None
         if self.scaling_sizes:
             scaling_rows, failures = Scaling(self.vorn, self.generator, self.args.seed,
-                                             self.args.runs, self.work,
-                                             self.scaling_sizes).run()
+                                             self.args.runs, self.work, self.scaling_sizes,
+                                             self.args.old_only).run()
             self.failures += failures
         terminal = self.terminal_bytes(self.args.terminal_entries)
         self.report(terminal)

@@ -36,13 +36,15 @@ IMPORTS = [
 
 
 class Scaling:
-    def __init__(self, vorn, generator, seed, runs, work, sizes):
+    def __init__(self, vorn, generator, seed, runs, work, sizes, old_only=False):
         self.vorn = vorn
+        self.old_only = old_only
         self.generator = generator
         self.seed = seed
         self.runs = runs
         self.sizes = sizes
-        self.folders = {size: work / f"scaling-{size}" for size in sizes}
+        self.folders = {size: work / f"scaling-{size_name(size).replace(' ', '')}"
+                        for size in sizes}
         self.entries = {}
         self.rows = []
         self.failures = []
@@ -53,10 +55,10 @@ class Scaling:
         self.each_size(lambda size, folder: self.generate("list", size, folder / "LIST.BBS"))
         for size, folder in self.folders.items():
             self.entries[size] = (folder / "LIST.BBS").stat().st_size // ENTRY
-        for job, arguments, linked in WRITERS:
+        for job, arguments, linked in self.chosen(WRITERS):
             self.measure(job, arguments, linked)
         self.measure_machine_write()
-        for format_name in READERS:
+        for format_name in [] if self.old_only else READERS:
             source = f"OUT.{format_name}"
             self.each_size(lambda size, folder: self.write(folder, format_name, source))
             self.measure(f"-f {format_name} -t list", ["-f", format_name, "-t", "list", source],
@@ -66,13 +68,16 @@ class Scaling:
         self.each_size(lambda size, folder: self.generate("raw", size, folder / "RAW.TXT"))
         for size, folder in self.folders.items():
             self.entries[size] = count_lines(folder / "RAW.TXT") // 6
-        for job, arguments, linked in IMPORTS:
+        for job, arguments, linked in self.chosen(IMPORTS):
             self.measure(job, arguments, linked)
         for folder in self.folders.values():
             for path in folder.iterdir():
                 remove(path)
             folder.rmdir()
         return self.rows, self.failures
+
+    def chosen(self, jobs):
+        return [job for job in jobs if not self.old_only or job[0].startswith("/")]
 
     def each_size(self, action):
         for size in sorted(self.sizes, reverse=True):

@@ -22,11 +22,12 @@ def size_name(size):
 
 
 def timed(command, cwd, stdout_path=None):
-    """Runs command; gives (wall seconds, exit code)."""
+    """Runs command; gives (wall seconds, exit code). Its messages go nowhere: a warning
+    must not land in an output written to standard output."""
     out = open(stdout_path, "wb") if stdout_path else open(os.devnull, "wb")
     with out:
         start = time.perf_counter()
-        code = subprocess.call(command, cwd=cwd, stdout=out, stderr=subprocess.STDOUT)
+        code = subprocess.call(command, cwd=cwd, stdout=out, stderr=subprocess.DEVNULL)
         return time.perf_counter() - start, code
 
 

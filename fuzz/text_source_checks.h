@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -99,13 +100,22 @@ void CheckComesBack(const std::vector<std::string>& entries, vorn::ImportStamp& 
   static MemoryFile written;
   {
     vorn::OutputFile out(written.OpenForWriting(), "written");
-    Sink sink(out);
+    // The entries a reader made hold their texts alone: a writer has nothing to tell of them.
+    Recording told_writing;
+    Sink sink = [&] {
+      if constexpr (std::is_constructible_v<Sink, vorn::OutputFile&, vorn::Warnings&>) {
+        return Sink(out, told_writing);
+      } else {
+        return Sink(out);
+      }
+    }();
     for (const std::string& bytes : entries) {
       vorn::ListRecord entry;
       std::copy(bytes.begin(), bytes.end(), entry.bytes.begin());
       sink.Write(entry);
     }
     out.Close();
+    Check(told_writing.told.empty(), what);
   }
   const Outcome back = ReadThrough<Source>(written, stamp);
   CheckFailure(back.failure, 0, what);

@@ -36,7 +36,8 @@ entries) to a report, raw text, CSV or JSON Lines, and back into a list.
 
 Every FILE is read in order as one stream of entries; with no FILE, or when FILE
 is -, standard input is read. Data goes to standard output, messages to standard
-error.
+error. The first argument is an option or -: a command line that begins with
+anything else, or with -H, -? or -VER, is the old one (below).
 
   -f, --from=FORMAT      read every input as FORMAT: list, raw, csv or jsonl
                            (default: from each input's extension: .bbs list,
@@ -70,8 +71,8 @@ Texts are code page 437 in a list and UTF-8 elsewhere, through one table of all
 256 bytes (the old screen's glyphs for the control bytes, U+2400 for NUL); dates
 are local date and time, 1996-10-20T13:45:30. An entry written from text takes
 the moment of the import for a missing date, and ")"
-    "VORN " VORN_VERSION_TEXT R"(" for a
-missing "added by". A text cut to fit its field, a character code page 437 has no byte
+    "VORN " VORN_VERSION_TEXT R"(" for a missing
+"added by". A text cut to fit its field, a character code page 437 has no byte
 for (stored as ?), bytes after a list's last whole entry: each is a warning.
 
 Examples:

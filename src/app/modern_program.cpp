@@ -33,6 +33,7 @@ ErrorNumber StrictNumber(Loss loss) {
     case Loss::kRawTextCannotCarry:
     case Loss::kIgnoredColumn:
     case Loss::kTextUnlikeArea:
+    case Loss::kTextOnly:
       return error::kBadFileMode;
   }
   return error::kBadFileMode;
@@ -54,6 +55,8 @@ std::string_view Plural(Loss loss) {
       return "columns passed over";
     case Loss::kTextUnlikeArea:
       return "texts unlike their areas";
+    case Loss::kTextOnly:
+      return "fields with a length byte or filler that CSV does not carry";
   }
   return "";
 }
@@ -73,6 +76,8 @@ std::string_view Consequence(Loss loss) {
       return ", written as it is";
     case Loss::kTextUnlikeArea:
       return ", the area kept";
+    case Loss::kTextOnly:
+      return ", the text written";
   }
   return "";
 }
@@ -110,8 +115,14 @@ class Messages final : public Warnings, public ConversionProgress {
                                WhereAndWhat(entry, field, detail)));
     }
     if (quiet_) return;
-    const int seen = ++counts_[{loss, std::string(subject)}];
-    if (seen > kWarningsShown) return;
+    if (seen_ == nullptr || seen_kind_ != loss || seen_subject_ != subject) {
+      // A list may bring a warning for every entry: the count of the kind last told is
+      // kept at hand, so that most of them cost no look-up.
+      seen_ = &counts_[{loss, std::string(subject)}];
+      seen_kind_ = loss;
+      seen_subject_ = subject;
+    }
+    if (++*seen_ > kWarningsShown) return;
     err_.Print("vorn: " + std::string(subject) +
                ": warning: " + WhereAndWhat(entry, field, detail) + std::string(Consequence(loss)));
   }
@@ -131,6 +142,7 @@ class Messages final : public Warnings, public ConversionProgress {
       }
     }
     counts_.clear();
+    seen_ = nullptr;
   }
 
   void Started() override {}
@@ -159,7 +171,11 @@ class Messages final : public Warnings, public ConversionProgress {
   bool quiet_;
   bool strict_;
   std::optional<std::uint64_t> total_;
-  std::map<std::pair<Loss, std::string>, int> counts_;
+  std::map<std::pair<Loss, std::string>, std::uint64_t> counts_;
+  // The count of the kind and subject last told (a node of `counts_`, which stays put).
+  std::uint64_t* seen_ = nullptr;
+  Loss seen_kind_{};
+  std::string seen_subject_;
   const InputFile* current_ = nullptr;
   std::uint64_t done_bytes_ = 0;
   std::uint64_t entries_ = 0;

@@ -41,24 +41,29 @@ BlockClasses::BlockClasses(const char* bytes, std::size_t size) noexcept : base_
     const __m128i quote = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"'));
     const __m128i comma = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(','));
     const __m128i backslash = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'));
-    return std::array<std::uint64_t, 3>{
+    const __m128i blank = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '));
+    return std::array<std::uint64_t, 4>{
         ~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xFFFFu,
         static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quote, comma))),
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quote, backslash)))};
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quote, backslash))),
+        ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu};
   };
-  std::array<Bits*, 3> targets{&not_printable_, &comma_or_quote_, &quote_or_backslash_};
+  std::array<Bits*, 4> targets{&not_printable_, &comma_or_quote_, &quote_or_backslash_,
+                               &not_blank_};
   std::size_t at = 0;
   // Whole chunks start at multiples of sixteen and so never cross a word.
   for (; at + 16 <= size; at += 16) {
     const auto found = classes_at(at);
-    for (std::size_t k = 0; k < 3; ++k) (*targets[k])[at / 64] |= found[k] << (at % 64);
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+      (*targets[k])[at / 64] |= found[k] << (at % 64);
+    }
   }
   if (at < size) {
     // The last sixteen bytes, which the chunks before have partly looked at already; they
     // may cross into the next word.
     const std::size_t last = size - 16;
     const auto found = classes_at(last);
-    for (std::size_t k = 0; k < 3; ++k) {
+    for (std::size_t k = 0; k < targets.size(); ++k) {
       (*targets[k])[last / 64] |= found[k] << (last % 64);
       if (last % 64 > 48) (*targets[k])[last / 64 + 1] |= found[k] >> (64 - last % 64);
     }
@@ -71,6 +76,7 @@ BlockClasses::BlockClasses(const char* bytes, std::size_t size) noexcept : base_
     if (byte < 0x20 || byte > 0x7E) not_printable_[at / 64] |= bit;
     if (c == ',' || c == '"') comma_or_quote_[at / 64] |= bit;
     if (c == '"' || c == '\\') quote_or_backslash_[at / 64] |= bit;
+    if (c != ' ') not_blank_[at / 64] |= bit;
   }
 #endif
 }

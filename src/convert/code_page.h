@@ -117,6 +117,17 @@ class BlockClasses {
     if (Any(quote_or_backslash_, offset, text.size())) classes |= kQuoteOrBackslash;
     return classes;
   }
+  // How long the `size` bytes (at most 64) at `offset` in the block are without their
+  // trailing blanks.
+  std::size_t TrimmedLengthAt(std::size_t offset, std::size_t size) const noexcept {
+    const std::size_t word = offset / 64;
+    const std::size_t shift = offset % 64;
+    std::uint64_t not_blank = not_blank_[word] >> shift;
+    if (shift != 0 && word + 1 < not_blank_.size())
+      not_blank |= not_blank_[word + 1] << (64 - shift);
+    if (size < 64) not_blank &= (std::uint64_t{1} << size) - 1;
+    return not_blank == 0 ? 0 : 64 - static_cast<std::size_t>(std::countl_zero(not_blank));
+  }
 
  private:
   using Bits = std::array<std::uint64_t, kLongestBlock / 64>;
@@ -133,6 +144,7 @@ class BlockClasses {
   Bits not_printable_{};
   Bits comma_or_quote_{};
   Bits quote_or_backslash_{};
+  Bits not_blank_{};
 };
 
 // How many of the first `count` bytes are ASCII (below 80h).

@@ -71,7 +71,7 @@ std::unique_ptr<EntrySink> SinkFor(Format format, TextEncoding encoding, OutputF
     case Format::kRaw:
       return std::make_unique<RawTextWriter>(out, encoding, warnings);
     case Format::kCsv:
-      return std::make_unique<CsvSink>(out);
+      return std::make_unique<CsvSink>(out, warnings);
     case Format::kJsonl:
       return std::make_unique<JsonlSink>(out);
     case Format::kReport:

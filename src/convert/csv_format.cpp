@@ -86,9 +86,12 @@ void CsvSink::Finish() {
 
 void CsvSink::Write(const ListRecord& entry) {
   if (!header_written_) WriteHeader();
+  // Told first, so that --strict stops before the entry it refuses is written.
+  const BlockClasses classes(entry.bytes.data(), entry.bytes.size());
+  ++entries_;
+  TellWhatIsNotCarried(entry, classes);
   char* const start = out_.Reserve(kLongestRow);
   char* out = start;
-  const BlockClasses classes(entry.bytes.data(), entry.bytes.size());
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((out = PutCsvColumn<I>(out, entry, classes)), ...);
   }
@@ -96,6 +99,17 @@ void CsvSink::Write(const ListRecord& entry) {
   *out++ = '\r';
   *out++ = '\n';
   out_.Commit(static_cast<std::size_t>(out - start));
+}
+
+void CsvSink::TellWhatIsNotCarried(const ListRecord& entry, const BlockClasses& classes) {
+  const unsigned beyond = ColumnsBeyondTheirTexts(entry, classes);
+  if (beyond == 0) return;
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const auto column = static_cast<Column>(i);
+    if (!Has(beyond, column)) continue;
+    warnings_.Warn(Loss::kTextOnly, out_.name(), entries_, NameOf(column),
+                   "a length byte or filler that CSV does not carry (JSON Lines does)");
+  }
 }
 
 CsvSource::CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings)

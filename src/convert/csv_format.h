@@ -19,10 +19,12 @@ namespace vorn {
 
 // CSV as RFC 4180 has it: a header row naming the nine columns, then a row an entry, CR LF
 // after each; a field holding a comma or a quote is quoted, its quotes doubled. Texts are
-// UTF-8 through the code page table, dates ISO 8601.
+// UTF-8 through the code page table, each as its length byte gives it, dates ISO 8601. A
+// field that holds more than its text (a length byte the import would not give it, filler
+// other than blanks) is told of: only JSON Lines carries it.
 class CsvSink final : public EntrySink {
  public:
-  using EntrySink::EntrySink;
+  CsvSink(OutputFile& out, Warnings& warnings) : EntrySink(out), warnings_(warnings) {}
   void Write(const ListRecord& entry) override;
   void Finish() override;
 
@@ -30,6 +32,9 @@ class CsvSink final : public EntrySink {
   // The header goes with the first row, or at the end when there is none: a run that
   // fails before any entry leaves nothing half begun.
   void WriteHeader();
+  void TellWhatIsNotCarried(const ListRecord& entry, const BlockClasses& classes);
+  Warnings& warnings_;
+  std::uint64_t entries_ = 0;
   bool header_written_ = false;
 };
 

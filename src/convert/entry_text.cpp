@@ -65,11 +65,6 @@ std::optional<Column> ColumnNamed(std::string_view name) noexcept {
   return std::nullopt;
 }
 
-bool HoldsOnlyItsText(const ListRecord& entry, CountedText field) {
-  // The write rule's length byte is where the text ends before its trailing blanks.
-  return TrimmedLength(entry.Characters(field)) == entry.LengthByte(field);
-}
-
 char* PutIsoDate(char* out, Timestamp stamp) noexcept {
   const CalendarTime time = TimestampToCalendar(stamp);
   const int year = 1900 + time.year;  // 1901 to 2038

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "convert/code_page.h"
 #include "listfile/entry_stream.h"
@@ -60,8 +61,28 @@ inline std::string_view TextOf(const ListRecord& entry, CountedText field) {
 }
 
 // Whether the field is all its text says: the length byte within the area, blanks after
-// the text, and no blank at its end (what the write rule makes of the text).
-bool HoldsOnlyItsText(const ListRecord& entry, CountedText field);
+// the text, and no blank at its end (what the write rule makes of the text). `classes` are
+// the entry's.
+inline bool HoldsOnlyItsText(const ListRecord& entry, CountedText field,
+                             const BlockClasses& classes) noexcept {
+  // The write rule's length byte is where the text ends before its trailing blanks.
+  return classes.TrimmedLengthAt(field.characters(), field.capacity) == entry.LengthByte(field);
+}
+
+// A bit for each column (1 << its number) whose field holds more than its text.
+inline unsigned ColumnsBeyondTheirTexts(const ListRecord& entry,
+                                        const BlockClasses& classes) noexcept {
+  // Unrolled, so that each field's place in the entry is known when compiled.
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (
+        (IsDate(Column(I)) || HoldsOnlyItsText(entry, kColumnFields[I], classes) ? 0u : 1u << I) |
+        ...);
+  }
+  (std::make_index_sequence<kColumnCount>());
+}
+inline bool Has(unsigned columns, Column column) noexcept {
+  return (columns >> static_cast<unsigned>(column) & 1u) != 0;
+}
 
 // "YYYY-MM-DDTHH:MM:SS" at `out`; gives the end.
 inline constexpr std::size_t kIsoDateSize = 19;

@@ -24,7 +24,7 @@ constexpr std::size_t kLongestUtf8Group = (kRawGroupSize - 12) * kLongestGlyph +
 void RawTextWriter::Write(const ListRecord& entry) {
   ++entries_;
   if (encoding_ == TextEncoding::kCodePage437) {
-    WriteRawGroup(out_, entry);
+    // Told first, so that --strict stops before the entry it refuses is written.
     for (std::size_t i = 0; i < kRawTextFields.size(); ++i) {
       if (RawTextCarries(entry.Characters(kRawTextFields[i]))) continue;
       // The six fields of raw text are the first six columns of the text formats.
@@ -32,6 +32,7 @@ void RawTextWriter::Write(const ListRecord& entry) {
                      "a carriage return, NUL, Ctrl-Z or final line feed, which raw text in "
                      "code page 437 does not give back");
     }
+    WriteRawGroup(out_, entry);
     return;
   }
   char* const start = out_.Reserve(kLongestUtf8Group);

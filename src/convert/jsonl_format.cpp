@@ -130,9 +130,10 @@ void JsonlSink::Write(const ListRecord& entry) {
   }
   (std::make_index_sequence<kColumnCount>());
   bool areas = false;
-  for (std::size_t i = 0; i < kColumnCount; ++i) {
+  const unsigned beyond = ColumnsBeyondTheirTexts(entry, classes);
+  for (std::size_t i = 0; beyond != 0 && i < kColumnCount; ++i) {
     const auto column = static_cast<Column>(i);
-    if (IsDate(column) || HoldsOnlyItsText(entry, FieldOf(column))) continue;
+    if (!Has(beyond, column)) continue;
     out = areas ? PutLiteral(out, ",") : PutLiteral(out, ",\"areas\":{");
     areas = true;
     out = PutName(out, NameOf(column));

@@ -21,6 +21,7 @@ enum class Loss {
   kRawTextCannotCarry,   // a byte that raw text in code page 437 cannot give back
   kIgnoredColumn,        // a column or member that is no field of a list, or is repeated
   kTextUnlikeArea,       // a field's text beside its whole area that says otherwise
+  kTextOnly,             // a field written as its text alone, its length byte or filler lost
 };
 
 // Where a conversion tells of what it could not carry over exactly. The old jobs say

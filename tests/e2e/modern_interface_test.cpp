@@ -213,6 +213,12 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
        "phone,notes\r\n1,2\r\n",
        "vorn: standard input: warning: the column \"notes\" is no field of a list, passed over\n",
        54},
+      {"a field CSV writes as its text alone",
+       {"-t", "csv"},
+       EntryBytes({.phone_length = 3}),
+       "vorn: standard output: warning: entry 1, phone: a length byte or filler that CSV does not "
+       "carry (JSON Lines does), the text written\n",
+       54},
   };
   for (const Case& c : cases) {
     const ProgramRun run = Vorn(c.arguments, c.input);
@@ -227,6 +233,13 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
     EXPECT_EQ(refused.exit_code, c.strict_exit) << c.what;
     EXPECT_EQ(std::count(refused.error.begin(), refused.error.end(), '\n'), 1) << refused.error;
   }
+  // --strict stops a writer before the entry it refuses: the output ends with the one before.
+  const std::string good = EntryBytes({});
+  EXPECT_EQ(
+      Vorn({"-t", "raw", "-e", "cp437", "--strict"}, good + EntryBytes({.system = "a\rb"})).output,
+      RawGroup({}));
+  EXPECT_EQ(Vorn({"-t", "csv", "--strict"}, good + EntryBytes({.filler = '\0'})).output,
+            Vorn({"-t", "csv"}, good).output);
   // Many of a kind: a few shown, the rest counted.
   std::string lines = "speed\r\n";
   for (int i = 0; i < 10; ++i) lines += "115200\r\n";

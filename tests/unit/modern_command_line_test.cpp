@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,15 @@ TEST(ModernCommandLine, HelpAndVersionAreInTheFormHelp2manReads) {
     EXPECT_NE(HelpText().find(option), std::string_view::npos) << option;
   }
   EXPECT_TRUE(VersionText().starts_with("vorn 1.10\n"));
+  // help2man and an 80-column terminal take the help as it stands.
+  for (const std::string& text : {std::string(HelpText()), std::string(VersionText())}) {
+    std::size_t line = 0;
+    for (std::size_t begin = 0; begin < text.size(); ++line) {
+      const std::size_t end = std::min(text.find('\n', begin), text.size());
+      EXPECT_LE(end - begin, 80U) << "line " << line << ": " << text.substr(begin, end - begin);
+      begin = end + 1;
+    }
+  }
 }
 
 }  // namespace

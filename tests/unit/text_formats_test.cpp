@@ -2,7 +2,9 @@
 // rule and the defaults of an entry built from text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -63,7 +65,8 @@ TEST(HoldsOnlyItsText, IsWhatTheWriteRuleMakesOfAText) {
   const auto with = [&](const testing::EntryFields& f) {
     const std::string bytes = testing::EntryBytes(f);
     std::copy(bytes.begin(), bytes.end(), entry.bytes.begin());
-    return HoldsOnlyItsText(entry, kPhoneNumber);
+    return HoldsOnlyItsText(entry, kPhoneNumber,
+                            BlockClasses(entry.bytes.data(), entry.bytes.size()));
   };
   EXPECT_TRUE(with(fields));
   fields.filler = '\0';
@@ -79,6 +82,25 @@ TEST(HoldsOnlyItsText, IsWhatTheWriteRuleMakesOfAText) {
   EXPECT_TRUE(with(fields));
   fields.phone_length = 21;
   EXPECT_FALSE(with(fields));  // beyond the area
+
+  // Every field of random entries of blanks, letters and zero bytes, against the rule said
+  // plainly: the area trimmed of its trailing blanks is as long as the length byte says.
+  std::mt19937 random(1996);
+  for (int round = 0; round < 2000; ++round) {
+    for (auto& byte : entry.bytes) byte = " a\0"[random() % 3];
+    for (const CountedText field : kTextFields) {
+      // Mostly near the text's end, sometimes past the area.
+      const auto trimmed = TrimmedLength(entry.Characters(field));
+      const std::size_t length = random() % 4 == 0 ? random() % 256 : trimmed + random() % 3;
+      entry.SetLengthByte(field, static_cast<std::uint8_t>(std::min<std::size_t>(length, 255)));
+    }
+    const BlockClasses classes(entry.bytes.data(), entry.bytes.size());
+    for (const CountedText field : kTextFields) {
+      EXPECT_EQ(HoldsOnlyItsText(entry, field, classes),
+                TrimmedLength(entry.Characters(field)) == entry.LengthByte(field))
+          << "field at " << field.offset << ", round " << round;
+    }
+  }
 }
 
 struct Told {

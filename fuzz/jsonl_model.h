@@ -113,7 +113,9 @@ class JsonModel {
       // What a text lost is moot when an area takes its field's place.
       const std::vector<Told>& lost = areas_[column] ? area_told_[column] : text_told_[column];
       expected.told.insert(expected.told.end(), lost.begin(), lost.end());
-      if (areas_[column] && texts_[column] && !SaysAsArea(entry, column, *texts_[column])) {
+      // A text its field cannot hold as it stands says more than any area.
+      if (areas_[column] && texts_[column] &&
+          (!text_told_[column].empty() || !SaysAsArea(entry, column, *texts_[column]))) {
         expected.told.push_back(
             {Loss::kTextUnlikeArea, entry_, std::string(kColumns[column].name)});
       }

@@ -193,7 +193,15 @@ AreaFiller& EntryBuilder::BeginText(Column column) {
 void EntryBuilder::EndText() {
   const AreaFiller::Result result = filler_.Finish();
   const auto index = static_cast<std::size_t>(current_);
-  if (area_given_[index]) return CompareWithArea(current_, scratch_.data());
+  if (area_given_[index]) {
+    // A text the field could not hold as it stands says more than any area.
+    if (LostSomething(result)) {
+      unlike_area_.set(index);
+    } else {
+      CompareWithArea(current_, scratch_.data());
+    }
+    return;
+  }
   SetTrimmedLength(entry_, FieldOf(current_));
   given_.set(index);
   // An area given after the text makes what the text lost moot.
@@ -203,11 +211,18 @@ void EntryBuilder::EndText() {
 void EntryBuilder::AreaBegins(Column column) {
   const CountedText field = FieldOf(column);
   // A text given before the area is kept aside to be compared with it.
-  if (given_[static_cast<std::size_t>(column)]) {
+  const auto index = static_cast<std::size_t>(column);
+  if (given_[index]) {
     std::memcpy(scratch_.data(), entry_.Characters(field).data(), field.capacity);
+    // What the text lost is moot now, but a text the field could not hold as it stands
+    // says more than any area.
+    if (untold_given_[index]) {
+      unlike_area_.set(index);
+      given_.reset(index);
+    }
   }
-  area_given_.set(static_cast<std::size_t>(column));
-  untold_given_.reset(static_cast<std::size_t>(column));
+  area_given_.set(index);
+  untold_given_.reset(index);
 }
 
 void EntryBuilder::AreaEnds(Column column) {
@@ -242,8 +257,12 @@ void EntryBuilder::SetLengthByte(Column column, unsigned length_byte) {
 
 void EntryBuilder::EndArea() { Defer(filler_.Finish(), current_); }
 
+bool EntryBuilder::LostSomething(const AreaFiller::Result& result) noexcept {
+  return result.cut || result.without_byte != 0 || result.not_utf8;
+}
+
 void EntryBuilder::Defer(const AreaFiller::Result& result, Column column) {
-  if (!result.cut && result.without_byte == 0 && !result.not_utf8) return;
+  if (!LostSomething(result)) return;
   untold_[static_cast<std::size_t>(column)] = result;
   untold_given_.set(static_cast<std::size_t>(column));
 }

@@ -159,6 +159,7 @@ class EntryBuilder {
  private:
   void Tell(const AreaFiller::Result& result, Column column);
   // What a text or an area lost, kept to be told when the entry is finished.
+  static bool LostSomething(const AreaFiller::Result& result) noexcept;
   void Defer(const AreaFiller::Result& result, Column column);
   // Tells of a text, stored in `text` by the write rule, that the area of `column` does
   // not give.

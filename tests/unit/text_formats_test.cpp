@@ -352,6 +352,10 @@ TEST(JsonlSource, ATextUnlikeItsAreaIsToldOfAndTheAreaKept) {
       {R"({"sysop":"Rob",)" + area + "}", true},
       {"{" + area + R"(,"sysop":"Bobby"})", true},
       {"{" + area + "}", false},
+      // A text longer than the field says more than the area, though its first thirty
+      // characters agree with it.
+      {R"({"sysop":"Bob)" + std::string(27, ' ') + R"(and more",)" + area + "}", true},
+      {"{" + area + R"(,"sysop":"Bob)" + std::string(27, ' ') + R"(and more"})", true},
   };
 
   for (const Case& c : cases) {
@@ -362,9 +366,18 @@ TEST(JsonlSource, ATextUnlikeItsAreaIsToldOfAndTheAreaKept) {
               "Bob   " + std::string(1, '\0'))
         << c.line;
     EXPECT_EQ(warnings.told.size(), c.told ? 1u : 0u) << c.line;
-    if (c.told) {
+    if (c.told && warnings.told.size() == 1) {
       EXPECT_EQ(warnings.told[0].loss, Loss::kTextUnlikeArea) << c.line;
     }
+  }
+  // So does a character the area cannot hold, though the ? stored for it agrees.
+  for (const std::string line :
+       {R"({"sysop":"B\u20acb","areas":{"sysop":{"length":3,"area":"B?b"}}})",
+        R"({"areas":{"sysop":{"length":3,"area":"B?b"}},"sysop":"B\u20acb"})"}) {
+    Recording warnings;
+    ASSERT_EQ(ReadAll<JsonlSource>(line + "\n", warnings).size(), 1u) << line;
+    ASSERT_EQ(warnings.told.size(), 1u) << line;
+    EXPECT_EQ(warnings.told[0].loss, Loss::kTextUnlikeArea) << line;
   }
 }
 

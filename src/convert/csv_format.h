@@ -40,8 +40,8 @@ class CsvSink final : public EntrySink {
 
 // CSV read by its header's names, in any column order: a column that is missing is an
 // absent value, a column that is no field of a list is told of and passed over. Rows end in
-// LF or CR LF; quoted fields may hold commas, quotes and line breaks. Every file starts with
-// its header, and an empty line is no row.
+// LF, CR LF or a lone CR; quoted fields may hold commas, quotes and line breaks. Every file
+// starts with its header, and an empty line is no row.
 //
 // The rows after the header come in batches whose simple rows (most rows of most files) are
 // made into entries ahead, on worker threads; each is taken where a row begins at its

@@ -31,6 +31,16 @@ def timed(command, cwd, stdout_path=None):
         return time.perf_counter() - start, code
 
 
+def dd_write(folder, size):
+    """The seconds dd takes to write `size` bytes (rounded up to its 64 KiB blocks) to a fresh
+    file in `folder`, which it then removes."""
+    blocks = -(-size // (1 << 16))
+    seconds = timed(["dd", "if=/dev/zero", "of=OUT", "bs=64K", f"count={blocks}", "status=none"],
+                    folder)[0]
+    remove(folder / "OUT")
+    return seconds
+
+
 def peak_rss_kib(command, cwd, stdout_path=None):
     """The command's peak resident memory, measured through GNU time: a child of this Python
     process would count the pages it shared with Python before it ran the command."""

@@ -27,10 +27,9 @@ import tempfile
 import time
 from pathlib import Path
 
-from measuring import (ENTRY, parse_size, peak_rss_kib, remove, sha256, size_name, spread,
-                       timed)
+from measuring import (ENTRY, dd_write, parse_size, peak_rss_kib, remove, sha256, size_name,
+                       spread, timed)
 import scaling
-from scaling import Scaling
 
 HERE = Path(__file__).resolve().parent
 CHECKSUMS = HERE / "checksums.txt"
@@ -178,13 +177,9 @@ class Bench:
         """The least a job can cost here: reading its input into user space and writing its
         output's number of bytes, each with dd in 64 KiB blocks (cat copies inside the
         kernel, which no program that transforms its input can)."""
-        blocks, rest = divmod(out_bytes, 1 << 16)
         read = timed(["dd", f"if={source.name}", "of=/dev/null", "bs=64K", "status=none"],
                      self.work)[0]
-        write = timed(["dd", "if=/dev/zero", "of=OUT", "bs=64K",
-                       f"count={blocks + (1 if rest else 0)}", "status=none"], self.work)[0]
-        remove(self.work / "OUT")
-        return read + write
+        return read + dd_write(self.work, out_bytes)
 
     def check(self, what, ok):
         if not ok:
@@ -362,7 +357,7 @@ class Bench:
                 remove(self.work / name)
         scaling_rows = None
         if self.scaling_sizes:
-            scaling_rows, failures = Scaling(self.vorn, self.generator, self.args.seed,
+            scaling_rows, failures = scaling.Scaling(self.vorn, self.generator, self.args.seed,
                                              self.args.runs, self.work, self.scaling_sizes,
                                              self.args.old_only).run()
             self.failures += failures

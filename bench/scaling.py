@@ -12,7 +12,7 @@ of the main table.
 import statistics
 import subprocess
 
-from measuring import ENTRY, peak_rss_kib, remove, size_name, timed
+from measuring import ENTRY, dd_write, peak_rss_kib, remove, size_name, timed
 
 # The writers read the list; the old switches write beside their input, under a name that
 # is made a link to /dev/null; the others write to standard output, which is /dev/null.
@@ -123,10 +123,7 @@ class Scaling:
         times = {size: [] for size in self.sizes}
         for _ in range(self.runs):
             for size, folder in self.folders.items():
-                blocks = -(-2 * self.entries[size] * ENTRY // (1 << 16))
-                times[size].append(timed(["dd", "if=/dev/zero", "of=OUT", "bs=64K",
-                                          f"count={blocks}", "status=none"], folder)[0])
-                remove(folder / "OUT")
+                times[size].append(dd_write(folder, 2 * self.entries[size] * ENTRY))
         self.add_row("dd writing twice the list, to tmpfs", times, None)
 
     def add_row(self, job, times, rss):

@@ -120,24 +120,22 @@ class BlockClasses {
   // How long the `size` bytes (at most 64) at `offset` in the block are without their
   // trailing blanks.
   std::size_t TrimmedLengthAt(std::size_t offset, std::size_t size) const noexcept {
-    const std::size_t word = offset / 64;
-    const std::size_t shift = offset % 64;
-    std::uint64_t not_blank = not_blank_[word] >> shift;
-    if (shift != 0 && word + 1 < not_blank_.size())
-      not_blank |= not_blank_[word + 1] << (64 - shift);
-    if (size < 64) not_blank &= (std::uint64_t{1} << size) - 1;
+    const std::uint64_t not_blank = BitsAt(not_blank_, offset, size);
     return not_blank == 0 ? 0 : 64 - static_cast<std::size_t>(std::countl_zero(not_blank));
   }
 
  private:
   using Bits = std::array<std::uint64_t, kLongestBlock / 64>;
-  static bool Any(const Bits& bits, std::size_t offset, std::size_t length) noexcept {
-    if (length == 0) return false;
+  // The bits of the `length` bytes at `offset`, the first the lowest; only the first 64.
+  static std::uint64_t BitsAt(const Bits& bits, std::size_t offset, std::size_t length) noexcept {
     const std::size_t word = offset / 64;
     const std::size_t shift = offset % 64;
     std::uint64_t found = bits[word] >> shift;
     if (shift != 0 && word + 1 < bits.size()) found |= bits[word + 1] << (64 - shift);
-    return (length >= 64 ? found : found & ((std::uint64_t{1} << length) - 1)) != 0;
+    return length >= 64 ? found : found & ((std::uint64_t{1} << length) - 1);
+  }
+  static bool Any(const Bits& bits, std::size_t offset, std::size_t length) noexcept {
+    return length != 0 && BitsAt(bits, offset, length) != 0;
   }
 
   const char* base_;

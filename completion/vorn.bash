@@ -3,7 +3,9 @@
 # Option names after "-" or "--", the formats after -f/--from and -t/--to, the encodings
 # after -e/--encoding, and file names everywhere else, after -o/--output and "--" too.
 # It needs nothing but bash; where the bash-completion package is loaded, its _filedir
-# completes the file names (it knows about quoting and "~").
+# completes the file names (it knows about quoting and "~"). The formats are the program's
+# own list (--list-input-formats, --list-output-formats), asked of the vorn being
+# completed, so that they are always those it reads and writes.
 
 _vorn_files() {
   # $1: what stands in the word before the name ("--output=" when "=" is no word break).
@@ -16,6 +18,13 @@ _vorn_files() {
   # compopt fails, harmlessly, when no completion is under way (a test calling _vorn);
   # during one it makes readline mark directories and quote what needs it.
   [[ -n $1 ]] || compopt -o filenames 2>/dev/null || :
+}
+
+_vorn_formats() {
+  # $1: the program as typed; $2: the option that lists them.
+  local program=$1
+  [[ $program == "~/"* ]] && program=$HOME/${program#"~/"}
+  "$program" "$2" 2>/dev/null
 }
 
 _vorn() {
@@ -45,8 +54,8 @@ _vorn() {
 
   local values=""
   case $option in
-    -f | --from) values="list raw csv jsonl" ;;
-    -t | --to) values="report raw csv jsonl list" ;;
+    -f | --from) values=$(_vorn_formats "${1:-vorn}" --list-input-formats) ;;
+    -t | --to) values=$(_vorn_formats "${1:-vorn}" --list-output-formats) ;;
     -e | --encoding) values="utf-8 cp437" ;;
     -o | --output)
       _vorn_files "$joined"
@@ -57,7 +66,7 @@ _vorn() {
       [[ $word == separate ]] || return 0
       if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-f -t -o -e -q --from= --to= --output= --encoding=
-          --quiet --strict --help --version" -- "$cur")
+          --quiet --strict --list-input-formats --list-output-formats --help --version" -- "$cur")
         # A value follows "--from=" directly.
         if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
           compopt -o nospace 2>/dev/null || :

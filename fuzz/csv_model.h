@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/entry_text.h"
 #include "listfile/entry_stream.h"
 #include "platform/numbered_error.h"
+#include "text/entry_builder.h"
 #include "text_entry_model.h"
 
 namespace vorn::fuzzing {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "convert/export_labelled.h"
-#include "convert/export_raw.h"
+#include "formats/raw/raw_sink.h"
+#include "formats/report/report_sink.h"
 #include "fuzz_support.h"
 #include "listfile/list_file.h"
 

@@ -10,13 +10,13 @@
 #include <tuple>
 #include <vector>
 
-#include "convert/code_page.h"
-#include "convert/entry_text.h"
-#include "convert/raw_import.h"
-#include "convert/text_line_reader.h"
+#include "formats/raw/raw_source.h"
+#include "formats/raw/text_line_reader.h"
 #include "fuzz_support.h"
 #include "listfile/list_record.h"
 #include "platform/numbered_error.h"
+#include "text/code_page.h"
+#include "text/entry_builder.h"
 
 namespace {
 

@@ -17,16 +17,18 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/csv_format.h"
-#include "convert/entry_text.h"
-#include "convert/jsonl_format.h"
-#include "convert/line_batches.h"
 #include "csv_model.h"
+#include "formats/csv/csv_sink.h"
+#include "formats/csv/csv_source.h"
+#include "formats/jsonl/jsonl_sink.h"
+#include "formats/jsonl/jsonl_source.h"
 #include "fuzz_support.h"
 #include "jsonl_choices.h"
 #include "jsonl_model.h"
 #include "platform/input_file.h"
 #include "platform/numbered_error.h"
+#include "text/entry_builder.h"
+#include "text/line_batches.h"
 #include "text_entry_model.h"
 #include "text_source_checks.h"
 

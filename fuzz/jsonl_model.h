@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/entry_text.h"
 #include "jsonl_choices.h"
 #include "jsonl_string_writer.h"
 #include "listfile/entry_stream.h"
 #include "platform/numbered_error.h"
+#include "text/entry_builder.h"
 #include "text_entry_model.h"
 
 namespace vorn::fuzzing {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "convert/code_page.h"
 #include "jsonl_choices.h"
+#include "text/code_page.h"
 #include "text_entry_model.h"
 
 namespace vorn::fuzzing {

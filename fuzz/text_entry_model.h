@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/code_page.h"
-#include "convert/entry_text.h"
-#include "convert/raw_import.h"
 #include "listfile/entry_stream.h"
+#include "listfile/import_stamp.h"
 #include "platform/numbered_error.h"
+#include "text/code_page.h"
+#include "text/entry_builder.h"
 
 namespace vorn::fuzzing {
 

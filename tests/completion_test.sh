@@ -4,6 +4,8 @@
 # with the bash-completion package loaded, whose _filedir then completes the file names.
 set -euo pipefail
 source_dir=$1
+# The formats are asked of the program being completed: this build's, as "vorn".
+PATH="$(dirname "$2"):$PATH"
 script="$source_dir/completion/vorn.bash"
 bash_completion=/usr/share/bash-completion/bash_completion
 
@@ -13,14 +15,15 @@ cd "$work"
 mkdir lists
 touch "list one.bbs" list.txt lists/inner.bbs notes.csv ./-dash.bbs
 all_files="-dash.bbs 'list one.bbs' list.txt lists notes.csv"
-options="-e -f -o -q -t --encoding= --from= --help --output= --quiet --strict --to= --version"
+options="-e -f -o -q -t --encoding= --from= --help --list-input-formats --list-output-formats
+  --output= --quiet --strict --to= --version"
 
 # The words of the command line up to the cursor, the last one the word being completed,
 # then what COMPREPLY must hold (in any order). "=" is a word of its own, as bash splits
 # at it while it is in COMP_WORDBREAKS; "--to=c" stands for a shell where it is not.
 cases=(
   "vorn -                    | $options"
-  "vorn --                   | --encoding= --from= --help --output= --quiet --strict --to= --version"
+  "vorn --                   | --encoding= --from= --help --list-input-formats --list-output-formats --output= --quiet --strict --to= --version"
   "vorn --st                 | --strict"
   "vorn --fr                 | --from="
   "vorn --ver                | --version"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ascii_case.h"
+
 namespace vorn {
 
 std::string TransformCommandTail(std::string_view tail) {
@@ -9,9 +11,7 @@ std::string TransformCommandTail(std::string_view tail) {
   tail.remove_prefix(start);
   tail = tail.substr(0, std::min(tail.find_first_of(std::string_view("\r\0", 2)), tail.size()));
   std::string line(tail);
-  for (char& c : line) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : line) c = AsciiUpper(c);
   return line;
 }
 

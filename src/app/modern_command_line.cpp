@@ -1,15 +1,31 @@
 #include "app/modern_command_line.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "app/command_line.h"
-#include "convert/raw_import.h"
+#include "formats/registry.h"
+#include "listfile/import_stamp.h"
+#include "platform/ascii_case.h"
 
 namespace vorn {
 
 namespace {
 
-enum class Option { kFrom, kTo, kOutput, kEncoding, kQuiet, kStrict, kHelp, kVersion };
+enum class Option {
+  kFrom,
+  kTo,
+  kOutput,
+  kEncoding,
+  kQuiet,
+  kStrict,
+  kHelp,
+  kVersion,
+  kListInputFormats,
+  kListOutputFormats,
+};
 
 struct OptionName {
   Option option;
@@ -18,7 +34,7 @@ struct OptionName {
   bool takes_value;
 };
 
-constexpr std::array<OptionName, 8> kOptions{{
+constexpr std::array<OptionName, 10> kOptions{{
     {Option::kFrom, 'f', "from", true},
     {Option::kTo, 't', "to", true},
     {Option::kOutput, 'o', "output", true},
@@ -27,47 +43,41 @@ constexpr std::array<OptionName, 8> kOptions{{
     {Option::kStrict, 0, "strict", false},
     {Option::kHelp, 0, "help", false},
     {Option::kVersion, 0, "version", false},
+    {Option::kListInputFormats, 0, "list-input-formats", false},
+    {Option::kListOutputFormats, 0, "list-output-formats", false},
 }};
 
-constexpr std::string_view kHelp =
+// The help's own words; the lists of formats and their extensions come from the registry.
+constexpr std::string_view kHelpIntroduction =
     R"(Usage: vorn [OPTION]... [FILE]...
 Convert lists of bulletin-board systems kept in the binary .BBS format (173-byte
-entries) to a report, raw text, CSV or JSON Lines, and back into a list.
+entries) into the text formats below, and back into a list.
 
 Every FILE is read in order as one stream of entries; with no FILE, or when FILE
 is -, standard input is read. Data goes to standard output, messages to standard
 error. The first argument is an option or -: a command line that begins with
 anything else, or with -H, -? or -VER, is the old one (below).
 
-  -f, --from=FORMAT      read every input as FORMAT: list, raw, csv or jsonl
-                           (default: from each input's extension: .bbs list,
-                           .txt raw, .csv csv, .jsonl or .ndjson jsonl;
-                           otherwise, and for standard input, list)
-  -t, --to=FORMAT        write FORMAT: report, raw, csv, jsonl or list
-                           (default: from the extension of -o: .csv, .jsonl,
-                           .ndjson or .bbs; otherwise report when reading a
-                           list, list when reading text)
-  -o, --output=FILE      write FILE, put in place only when the whole job is
+)";
+
+constexpr std::string_view kHelpOtherOptions =
+    R"(  -o, --output=FILE      write FILE, put in place only when the whole job is
                            done; FILE may be one of the inputs (default, and
                            with -: standard output)
   -e, --encoding=ENCODING  the text of raw and report: utf-8 or cp437, read and
-                           written (default: utf-8); CSV and JSON Lines are
+                           written (default: utf-8); the other text formats are
                            always UTF-8
   -q, --quiet            no progress and no warnings
       --strict           every warning is an error
+      --list-input-formats   the names of the formats -f reads, one a line
+      --list-output-formats  the names of the formats -t writes, one a line
       --help             display this help and exit
       --version          output version information and exit
 
-Formats:
-  list     the binary list: 173-byte entries back to back
-  raw      six lines an entry, each a text field's whole area, CR LF
-  report   the labelled ten-line blocks, for reading (not read back)
-  csv      RFC 4180 with a header row: phone, system, sysop, description,
-           speed, software, first_recorded, last_edited, added_by
-  jsonl    one JSON object an entry, members named as the CSV columns;
-           lossless: back to a list it gives every entry byte for byte
+)";
 
-Texts are code page 437 in a list and UTF-8 elsewhere, through one table of all
+constexpr std::string_view kHelpTheRest =
+    R"(Texts are code page 437 in a list and UTF-8 elsewhere, through one table of all
 256 bytes (the old screen's glyphs for the control bytes, U+2400 for NUL); dates
 are local date and time, 1996-10-20T13:45:30. An entry written from text takes
 the moment of the import for a missing date, and ")"
@@ -98,6 +108,92 @@ Exit status:
   62   an input that ends inside an entry
   and the old program's other numbers, each with its message (see vorn(1)).
 )";
+
+constexpr std::size_t kHelpWidth = 80;
+constexpr std::size_t kOptionColumn = 25;  // where an option's words begin
+constexpr std::size_t kFormatColumn = 11;  // where a format's words begin
+
+// `words` after `first` (padded to its column), wrapped to the help's width; each later
+// line begins at `indent`.
+void AppendWrapped(std::string& help, std::string_view first, std::size_t column,
+                   std::string_view words, std::size_t indent) {
+  std::string line(first);
+  line.resize(std::max(line.size(), column), ' ');
+  bool line_has_words = false;
+  while (!words.empty()) {
+    const std::size_t blank = std::min(words.find(' '), words.size());
+    const std::string_view word = words.substr(0, blank);
+    words.remove_prefix(std::min(blank + 1, words.size()));
+    if (line_has_words && line.size() + 1 + word.size() > kHelpWidth) {
+      help += line + '\n';
+      line.assign(indent, ' ');
+      line_has_words = false;
+    }
+    if (line_has_words) line += ' ';
+    line += word;
+    line_has_words = true;
+  }
+  help += line + '\n';
+}
+
+// What the extensions say: for an input ".bbs list, .txt raw, .csv csv, .jsonl or .ndjson
+// jsonl", for an output ".bbs, .csv, .jsonl or .ndjson".
+std::string Extensions(bool for_output) {
+  std::vector<std::string> pieces;
+  for (const FormatDescription& format : Formats()) {
+    if (for_output ? !(Writes(format) && format.extensions_name_output) : !Reads(format)) continue;
+    if (for_output) {
+      pieces.insert(pieces.end(), format.extensions.begin(), format.extensions.end());
+      continue;
+    }
+    if (format.extensions.empty()) continue;
+    std::string piece;
+    for (std::size_t i = 0; i < format.extensions.size(); ++i) {
+      if (i > 0) piece.append(i + 1 == format.extensions.size() ? " or " : ", ");
+      piece.append(format.extensions[i]);
+    }
+    piece.append(" ").append(format.name);
+    pieces.push_back(std::move(piece));
+  }
+  std::string text;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    // An input's pieces may hold an "or" of their own.
+    if (i > 0) text.append(i + 1 == pieces.size() && for_output ? " or " : ", ");
+    text.append(pieces[i]);
+  }
+  return text;
+}
+
+std::string ComposeHelp() {
+  std::string help(kHelpIntroduction);
+  AppendWrapped(help, "  -f, --from=FORMAT", kOptionColumn,
+                "read every input as FORMAT: " + FormatNames(true, ", ", " or ") +
+                    " (default: from each input's extension: " + Extensions(false) +
+                    "; otherwise, and for standard input, " + std::string(ListFormat().name) + ")",
+                kOptionColumn + 2);
+  AppendWrapped(help, "  -t, --to=FORMAT", kOptionColumn,
+                "write FORMAT: " + FormatNames(false, ", ", " or ") +
+                    " (default: from the extension of -o: " + Extensions(true) + "; otherwise " +
+                    std::string(ReportFormat().name) + " when reading a list, " +
+                    std::string(ListFormat().name) + " when reading text)",
+                kOptionColumn + 2);
+  help += kHelpOtherOptions;
+  help += "Formats:\n";
+  for (const FormatDescription& format : Formats()) {
+    std::string_view lines = format.help;
+    std::string first = "  " + std::string(format.name);
+    for (;;) {
+      const std::size_t end = std::min(lines.find('\n'), lines.size());
+      AppendWrapped(help, first, kFormatColumn, lines.substr(0, end), kFormatColumn);
+      if (end == lines.size()) break;
+      lines.remove_prefix(end + 1);
+      first.clear();
+    }
+  }
+  help += '\n';
+  help += kHelpTheRest;
+  return help;
+}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -135,25 +231,17 @@ const OptionName* ShortOption(char name) {
   return nullptr;
 }
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 // Takes the value of an option; false with `error` set when it is not one.
 bool Take(const OptionName& option, std::string_view value, ModernOptions& options,
           std::string& error) {
   switch (option.option) {
     case Option::kFrom:
     case Option::kTo: {
-      const std::optional<Format> format = FormatNamed(Lowered(value));
+      const FormatDescription* format = FormatNamed(value);
       const bool reading = option.option == Option::kFrom;
-      if (!format || (reading && !Readable(*format))) {
+      if (format == nullptr || !(reading ? Reads(*format) : Writes(*format))) {
         error = "unknown format " + Quoted(value) + " for --" + std::string(option.long_name) +
-                (reading ? " (list, raw, csv, jsonl)" : " (report, raw, csv, jsonl, list)");
+                " (" + FormatNames(reading, ", ", ", ") + ")";
         return false;
       }
       (reading ? options.from : options.to) = format;
@@ -167,7 +255,7 @@ bool Take(const OptionName& option, std::string_view value, ModernOptions& optio
       options.output = std::string(value);
       return true;
     case Option::kEncoding: {
-      const std::string lowered = Lowered(value);
+      const std::string lowered = AsciiLowered(value);
       if (lowered == "utf-8" || lowered == "utf8") {
         options.encoding = TextEncoding::kUtf8;
       } else if (lowered == "cp437" || lowered == "ibm437") {
@@ -189,6 +277,12 @@ bool Take(const OptionName& option, std::string_view value, ModernOptions& optio
       return true;
     case Option::kVersion:
       options.version = true;
+      return true;
+    case Option::kListInputFormats:
+      options.list_input_formats = true;
+      return true;
+    case Option::kListOutputFormats:
+      options.list_output_formats = true;
       return true;
   }
   return false;
@@ -272,7 +366,15 @@ ParsedCommandLine ParseModernCommandLine(std::span<const std::string> arguments)
   return parsed;
 }
 
-std::string_view HelpText() { return kHelp; }
+const std::string& HelpText() {
+  static const std::string help = ComposeHelp();
+  return help;
+}
+
+std::string FormatList(bool reading) {
+  std::string list = FormatNames(reading, "\n", "\n");
+  return list + "\n";
+}
 
 std::string VersionText() {
   return "vorn " VORN_VERSION

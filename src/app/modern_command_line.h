@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/code_page.h"
-#include "convert/conversion.h"
+#include "formats/format.h"
+#include "text/code_page.h"
 
 namespace vorn {
 
@@ -21,14 +21,16 @@ bool UsesModernCommandLine(std::span<const std::string> arguments);
 // with their value attached or following, long ones with "=" or the next word, and by any
 // unambiguous beginning; options and files in any order; "--" ends the options.
 struct ModernOptions {
-  std::optional<Format> from;
-  std::optional<Format> to;
+  const FormatDescription* from = nullptr;  // nullptr: each input's own
+  const FormatDescription* to = nullptr;
   std::optional<std::string> output;  // "-" for standard output
   TextEncoding encoding = TextEncoding::kUtf8;
   bool quiet = false;
   bool strict = false;
   bool help = false;
   bool version = false;
+  bool list_input_formats = false;
+  bool list_output_formats = false;
   std::vector<std::string> files;
 };
 
@@ -40,7 +42,10 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseModernCommandLine(std::span<const std::string> arguments);
 
 // --help and --version, in the form help2man reads.
-std::string_view HelpText();
+const std::string& HelpText();
 std::string VersionText();
+// --list-input-formats and --list-output-formats: the names of the formats that are read
+// or written, one a line.
+std::string FormatList(bool reading);
 
 }  // namespace vorn

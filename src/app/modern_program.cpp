@@ -7,6 +7,7 @@
 #include "app/error_trap.h"
 #include "app/modern_command_line.h"
 #include "convert/conversion.h"
+#include "formats/registry.h"
 #include "platform/error_stream.h"
 #include "platform/input_file.h"
 #include "platform/numbered_error.h"
@@ -20,67 +21,6 @@ namespace {
 constexpr int kWrongCommandLine = 2;
 // Warnings of one kind about one file that are shown one by one; the rest are counted.
 constexpr int kWarningsShown = 3;
-
-// What --strict makes of each warning.
-ErrorNumber StrictNumber(Loss loss) {
-  switch (loss) {
-    case Loss::kBytesAfterLastEntry:
-      return error::kBadRecordLength;
-    case Loss::kTextCut:
-      return error::kFieldOverflow;
-    case Loss::kNoByteForCharacter:
-    case Loss::kNotUtf8:
-    case Loss::kRawTextCannotCarry:
-    case Loss::kIgnoredColumn:
-    case Loss::kTextUnlikeArea:
-    case Loss::kTextOnly:
-      return error::kBadFileMode;
-  }
-  return error::kBadFileMode;
-}
-
-std::string_view Plural(Loss loss) {
-  switch (loss) {
-    case Loss::kBytesAfterLastEntry:
-      return "lists with bytes after their last entry";
-    case Loss::kTextCut:
-      return "texts cut to fit their fields";
-    case Loss::kNoByteForCharacter:
-      return "texts with characters that have no byte in code page 437";
-    case Loss::kNotUtf8:
-      return "texts with bytes that are not UTF-8";
-    case Loss::kRawTextCannotCarry:
-      return "fields that raw text in code page 437 does not give back";
-    case Loss::kIgnoredColumn:
-      return "columns passed over";
-    case Loss::kTextUnlikeArea:
-      return "texts unlike their areas";
-    case Loss::kTextOnly:
-      return "fields with a length byte or filler that CSV does not carry";
-  }
-  return "";
-}
-
-// What the conversion does about it, when it goes on.
-std::string_view Consequence(Loss loss) {
-  switch (loss) {
-    case Loss::kBytesAfterLastEntry:
-    case Loss::kIgnoredColumn:
-      return ", passed over";
-    case Loss::kTextCut:
-      return ", cut to fit";
-    case Loss::kNoByteForCharacter:
-    case Loss::kNotUtf8:
-      return ", stored as ?";
-    case Loss::kRawTextCannotCarry:
-      return ", written as it is";
-    case Loss::kTextUnlikeArea:
-      return ", the area kept";
-    case Loss::kTextOnly:
-      return ", the text written";
-  }
-  return "";
-}
 
 std::string WhereAndWhat(std::uint64_t entry, std::string_view field, std::string_view detail) {
   std::string text;
@@ -111,7 +51,7 @@ class Messages final : public Warnings, public ConversionProgress {
   void Warn(Loss loss, std::string_view subject, std::uint64_t entry, std::string_view field,
             std::string_view detail) override {
     if (strict_) {
-      RaiseError(NumberedError(StrictNumber(loss), 0, std::string(subject),
+      RaiseError(NumberedError(KindOf(loss).strict_number, 0, std::string(subject),
                                WhereAndWhat(entry, field, detail)));
     }
     if (quiet_) return;
@@ -123,8 +63,8 @@ class Messages final : public Warnings, public ConversionProgress {
       seen_subject_ = subject;
     }
     if (++*seen_ > kWarningsShown) return;
-    err_.Print("vorn: " + std::string(subject) +
-               ": warning: " + WhereAndWhat(entry, field, detail) + std::string(Consequence(loss)));
+    err_.Print("vorn: " + std::string(subject) + ": warning: " +
+               WhereAndWhat(entry, field, detail) + std::string(KindOf(loss).consequence));
   }
 
   // How many warnings were not shown one by one; `quietly` when the run is ending with a
@@ -134,7 +74,7 @@ class Messages final : public Warnings, public ConversionProgress {
       if (count <= kWarningsShown) continue;
       const std::string line = "vorn: " + key.second +
                                ": warning: " + std::to_string(count - kWarningsShown) + " more " +
-                               std::string(Plural(key.first));
+                               std::string(KindOf(key.first).plural);
       if (quietly) {
         err_.PrintQuietly(line);
       } else {
@@ -193,27 +133,23 @@ std::string Plan(const ModernOptions& options, Conversion& conversion) {
   std::vector<std::string> files = options.files;
   if (files.empty()) files.emplace_back("-");
   for (const std::string& name : files) {
-    Format format = Format::kList;
-    if (options.from) {
-      format = *options.from;
-    } else if (name != "-") {
-      format = InputFormatOfName(name).value_or(Format::kList);
-    }
-    conversion.inputs.push_back({name, format});
+    const FormatDescription* format = options.from;
+    if (format == nullptr && name != "-") format = InputFormatOfName(name);
+    conversion.inputs.push_back({name, format != nullptr ? format : &ListFormat()});
   }
   if (options.output && *options.output != "-") conversion.output = options.output;
-  if (options.to) {
-    conversion.to = *options.to;
-  } else if (const auto named =
-                 conversion.output ? OutputFormatOfName(*conversion.output) : std::nullopt) {
-    conversion.to = *named;
-  } else {
+  conversion.to = options.to;
+  if (conversion.to == nullptr && conversion.output) {
+    conversion.to = OutputFormatOfName(*conversion.output);
+  }
+  if (conversion.to == nullptr) {
     conversion.to =
-        conversion.inputs.front().format == Format::kList ? Format::kReport : Format::kList;
+        conversion.inputs.front().format == &ListFormat() ? &ReportFormat() : &ListFormat();
   }
   conversion.encoding = options.encoding;
-  if (conversion.to == Format::kList && !conversion.output && StandardOutputIsTerminal()) {
-    return "a list is binary and is not written to a terminal; give -o FILE or a pipe";
+  if (conversion.to->binary && !conversion.output && StandardOutputIsTerminal()) {
+    return "a " + std::string(conversion.to->name) +
+           " is binary and is not written to a terminal; give -o FILE or a pipe";
   }
   return "";
 }
@@ -248,6 +184,10 @@ int RunModernProgram(std::span<const std::string> arguments) noexcept {
     }
     if (options.version) {
       WriteToStandardOutput(VersionText());
+      return kNormalEnd;
+    }
+    if (options.list_input_formats || options.list_output_formats) {
+      WriteToStandardOutput(FormatList(options.list_input_formats));
       return kNormalEnd;
     }
     Conversion conversion;

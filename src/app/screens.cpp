@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "convert/raw_import.h"
+#include "listfile/program_version.h"
 
 namespace vorn {
 

@@ -2,10 +2,11 @@
 
 #include <optional>
 
-#include "convert/export_labelled.h"
-#include "convert/export_raw.h"
-#include "convert/raw_import.h"
-#include "listfile/list_file.h"
+#include "formats/list/list_format.h"
+#include "formats/raw/raw_sink.h"
+#include "formats/raw/raw_source.h"
+#include "formats/report/report_sink.h"
+#include "listfile/import_stamp.h"
 #include "platform/input_file.h"
 #include "platform/job_output.h"
 #include "platform/local_clock.h"
@@ -41,8 +42,8 @@ void Convert(Job job, InputFile& input, OutputFile& output, Timestamp stamp,
              JobProgress& progress) {
   switch (job) {
     case Job::kExportLabelled: {
-      ListSource source(input);
-      LabelledReportSink sink(output);
+      OldListSource source(input);
+      OldReportSink sink(output);
       CopyEntries(source, sink, progress);
       return;
     }
@@ -53,8 +54,8 @@ void Convert(Job job, InputFile& input, OutputFile& output, Timestamp stamp,
       return;
     }
     case Job::kExportRaw: {
-      ListSource source(input);
-      RawTextSink sink(output);
+      OldListSource source(input);
+      OldRawTextSink sink(output);
       CopyEntries(source, sink, progress);
       return;
     }

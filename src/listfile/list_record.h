@@ -76,6 +76,16 @@ struct ListRecord {
 inline constexpr std::array<CountedText, 7> kTextFields{
     kPhoneNumber, kSystemName, kSysopName, kDescription, kMaxModemSpeed, kSoftware, kAddedBy};
 
+// The characters of a set of text fields together: what a writer of them all reserves room
+// for, at most.
+template <std::size_t N>
+constexpr std::size_t CapacityOf(const std::array<CountedText, N>& fields) {
+  std::size_t sum = 0;
+  for (const CountedText& field : fields) sum += field.capacity;
+  return sum;
+}
+inline constexpr std::size_t kTextCapacity = CapacityOf(kTextFields);
+
 static_assert(kAddedBy.characters() + kAddedBy.capacity == kEntrySize);
 static_assert(kSoftware.characters() + kSoftware.capacity == kFirstDateRecorded);
 

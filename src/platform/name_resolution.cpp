@@ -7,14 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/numbered_error.h"
 #include "platform/system_calls.h"
 
 namespace vorn {
 
 namespace {
-
-char FoldCase(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // How a failed look-up is taken: for an input, only a true absence means "no such file"
 // and every other failure raises its number; for an output, the name is then used as
@@ -80,7 +79,7 @@ std::optional<std::string> FindPiece(const std::string& directory, std::string_v
   const std::string exact = Join(directory, piece);
   if (piece == "." || piece == ".." || EntryExists(exact, look_up)) return exact;
   auto found = FirstMatchingEntry(directory, look_up, [&](std::string_view entry) {
-    return as_pattern ? WildcardMatch(piece, entry) : EqualIgnoringCase(piece, entry);
+    return as_pattern ? WildcardMatch(piece, entry) : EqualIgnoringAsciiCase(piece, entry);
   });
   if (!found) return std::nullopt;
   return Join(directory, *found);
@@ -94,14 +93,6 @@ bool HasWildcard(std::string_view text) noexcept {
   return text.find_first_of("*?") != std::string_view::npos;
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
 bool WildcardMatch(std::string_view pattern, std::string_view name) noexcept {
   // Greedy matching that backtracks only to the last "*": linear in practice and never
   // recursive, whatever the pattern.
@@ -112,7 +103,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) noexcept {
       star = p++;
       resume = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+               (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {

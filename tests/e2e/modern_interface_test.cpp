@@ -278,7 +278,7 @@ TEST_F(ModernInterface, FailuresAreOneLineOnStandardErrorAndTheirNumber) {
       {{"--frobnicate"}, 2, "vorn: unrecognized option '--frobnicate'. Try 'vorn --help'.\n"},
       {{"-t", "xml", "list.bbs"},
        2,
-       "vorn: unknown format 'xml' for --to (report, raw, csv, jsonl, list). Try 'vorn --help'.\n"},
+       "vorn: unknown format 'xml' for --to (list, raw, report, csv, jsonl). Try 'vorn --help'.\n"},
       {{"-t", "list", "bad.csv"},
        62,
        "vorn: bad.csv: Input past end of file. (line 2: the input ends inside a quoted field)\n"},

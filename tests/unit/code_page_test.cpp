@@ -1,4 +1,4 @@
-#include "convert/code_page.h"
+#include "text/code_page.h"
 
 #include <gtest/gtest.h>
 
@@ -134,25 +134,25 @@ TEST(AreaFiller, GivesBackEveryByteItsTableWrote) {
   EXPECT_FALSE(filled.result.not_utf8 || filled.result.cut || filled.result.without_byte);
 }
 
-// The classes of a text, a byte at a time.
-unsigned ClassesOf(std::string_view text) {
+// The classes of a text, a byte at a time, with `special` as the format's special bytes.
+unsigned ClassesOf(std::string_view text, std::string_view special) {
   unsigned classes = 0;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte > 0x7E) classes |= kNotPrintableAscii;
-    if (c == ',' || c == '"') classes |= kCommaOrQuote;
-    if (c == '"' || c == '\\') classes |= kQuoteOrBackslash;
+    if (special.find(c) != std::string_view::npos) classes |= kSpecialByte;
   }
   return classes;
 }
 
 // A block's classes are looked up by bit position across words and a last chunk that
 // overlaps the one before: every stretch of every block length must say what the stretch
-// alone says.
-TEST(BlockClasses, GiveEveryStretchTheClassesOfItsOwnBytes) {
+// alone says, for CSV's special bytes and for JSON's.
+template <typename Classes>
+void CheckEveryStretch(std::string_view special) {
   std::string block;
   // Plain letters with one byte of each class at a few places, some at word boundaries.
-  for (std::size_t i = 0; i < BlockClasses::kLongestBlock; ++i) block.push_back('a');
+  for (std::size_t i = 0; i < Classes::kLongestBlock; ++i) block.push_back('a');
   for (const auto& [at, byte] :
        std::initializer_list<std::pair<std::size_t, char>>{{3, ','},
                                                            {15, '\x01'},
@@ -167,15 +167,22 @@ TEST(BlockClasses, GiveEveryStretchTheClassesOfItsOwnBytes) {
     block[at] = byte;
   }
   for (const std::size_t size : {16, 17, 31, 64, 65, 127, 128, 129, 173, 192}) {
-    const BlockClasses classes(block.data(), size);
+    const Classes classes(block.data(), size);
     for (std::size_t offset = 0; offset < size; ++offset) {
       for (std::size_t length = 0; offset + length <= size && length <= 40; ++length) {
         const std::string_view stretch(block.data() + offset, length);
-        ASSERT_EQ(classes.Of(stretch), ClassesOf(stretch))
-            << "size " << size << ", offset " << offset << ", length " << length;
+        ASSERT_EQ(classes.Of(stretch), ClassesOf(stretch, special))
+            << "special " << special << ", size " << size << ", offset " << offset << ", length "
+            << length;
       }
     }
   }
+}
+
+TEST(BlockClasses, GiveEveryStretchTheClassesOfItsOwnBytes) {
+  CheckEveryStretch<BlockClasses<',', '"'>>(",\"");
+  CheckEveryStretch<BlockClasses<'"', '\\'>>("\"\\");
+  CheckEveryStretch<BlockClasses<>>("");
 }
 
 }  // namespace

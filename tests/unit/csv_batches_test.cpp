@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "convert/csv_format.h"
-#include "convert/line_batches.h"
 #include "csv_model.h"
+#include "formats/csv/csv_source.h"
 #include "platform/numbered_error.h"
 #include "support/temp_dir.h"
+#include "text/line_batches.h"
 #include "text_source_checks.h"
 
 namespace vorn {

@@ -1,4 +1,4 @@
-#include "convert/export_labelled.h"
+#include "formats/report/report_sink.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "convert/jsonl_format.h"
-#include "convert/jsonl_line_batches.h"
+#include "formats/jsonl/jsonl_line_batches.h"
+#include "formats/jsonl/jsonl_source.h"
 #include "platform/numbered_error.h"
 #include "support/temp_dir.h"
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/registry.h"
+
 namespace vorn {
 namespace {
 
@@ -44,8 +46,8 @@ TEST(ModernCommandLine, TakesOptionsAsGnuToolsDo) {
                                "CP437", "--str", "--", "-b.jsonl", "-"});
   ASSERT_EQ(parsed.error, "");
   const ModernOptions& options = parsed.options;
-  EXPECT_EQ(options.from, Format::kJsonl);
-  EXPECT_EQ(options.to, Format::kList);
+  EXPECT_EQ(options.from, FormatNamed("jsonl"));
+  EXPECT_EQ(options.to, FormatNamed("list"));
   EXPECT_EQ(options.output, "merged.bbs");
   EXPECT_EQ(options.encoding, TextEncoding::kCodePage437);
   EXPECT_TRUE(options.quiet);
@@ -64,7 +66,7 @@ TEST(ModernCommandLine, SaysWhatIsWrongInOneLine) {
       {{"-t"}, "option requires an argument -- 't'"},
       {{"--from"}, "option '--from' requires an argument"},
       {{"--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
-      {{"-t", "xml"}, "unknown format 'xml' for --to (report, raw, csv, jsonl, list)"},
+      {{"-t", "xml"}, "unknown format 'xml' for --to (list, raw, report, csv, jsonl)"},
       {{"-f", "report"}, "unknown format 'report' for --from (list, raw, csv, jsonl)"},
       {{"-e", "latin1"}, "unknown encoding 'latin1' (utf-8, cp437)"},
       {{"-o", ""}, "an empty name for --output"},

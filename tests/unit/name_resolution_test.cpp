@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/ascii_case.h"
 #include "platform/numbered_error.h"
 #include "support/temp_dir.h"
 
@@ -109,8 +110,8 @@ TEST(WildcardMatch, MatchesWithoutRegardToCase) {
   for (const Case& c : cases) {
     EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
   }
-  EXPECT_TRUE(EqualIgnoringCase("MY.BBS", "my.bbs"));
-  EXPECT_FALSE(EqualIgnoringCase("\xc4", "\xe4"));  // only ASCII letters fold
+  EXPECT_TRUE(EqualIgnoringAsciiCase("MY.BBS", "my.bbs"));
+  EXPECT_FALSE(EqualIgnoringAsciiCase("\xc4", "\xe4"));  // only ASCII letters fold
 }
 
 }  // namespace

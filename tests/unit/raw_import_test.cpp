@@ -1,4 +1,4 @@
-#include "convert/raw_import.h"
+#include "formats/raw/raw_source.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <tuple>
 #include <vector>
 
-#include "convert/entry_text.h"
 #include "listfile/calendar.h"
 #include "platform/numbered_error.h"
 #include "support/temp_dir.h"
+#include "text/entry_builder.h"
 
 namespace vorn {
 namespace {

@@ -9,14 +9,16 @@
 #include <tuple>
 #include <vector>
 
-#include "convert/csv_format.h"
-#include "convert/entry_text.h"
-#include "convert/jsonl_format.h"
-#include "convert/jsonl_written_line.h"
+#include "formats/csv/csv_source.h"
+#include "formats/jsonl/jsonl_source.h"
+#include "formats/jsonl/jsonl_written_line.h"
 #include "platform/numbered_error.h"
 #include "support/entry_bytes.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"
+#include "text/columns.h"
+#include "text/entry_builder.h"
+#include "text/iso_date.h"
 
 namespace vorn {
 namespace {
@@ -66,7 +68,7 @@ TEST(HoldsOnlyItsText, IsWhatTheWriteRuleMakesOfAText) {
     const std::string bytes = testing::EntryBytes(f);
     std::copy(bytes.begin(), bytes.end(), entry.bytes.begin());
     return HoldsOnlyItsText(entry, kPhoneNumber,
-                            BlockClasses(entry.bytes.data(), entry.bytes.size()));
+                            BlockClasses<>(entry.bytes.data(), entry.bytes.size()));
   };
   EXPECT_TRUE(with(fields));
   fields.filler = '\0';
@@ -94,7 +96,7 @@ TEST(HoldsOnlyItsText, IsWhatTheWriteRuleMakesOfAText) {
       const std::size_t length = random() % 4 == 0 ? random() % 256 : trimmed + random() % 3;
       entry.SetLengthByte(field, static_cast<std::uint8_t>(std::min<std::size_t>(length, 255)));
     }
-    const BlockClasses classes(entry.bytes.data(), entry.bytes.size());
+    const BlockClasses<> classes(entry.bytes.data(), entry.bytes.size());
     for (const CountedText field : kTextFields) {
       EXPECT_EQ(HoldsOnlyItsText(entry, field, classes),
                 TrimmedLength(entry.Characters(field)) == entry.LengthByte(field))

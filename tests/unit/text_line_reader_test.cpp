@@ -1,4 +1,4 @@
-#include "convert/text_line_reader.h"
+#include "formats/raw/text_line_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,104 @@
+#include "formats/csv/csv_sink.h"
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "text/code_page.h"
+#include "text/columns.h"
+#include "text/iso_date.h"
+
+namespace vorn {
+
+namespace {
+
+// The header: the column names, a comma between them.
+constexpr auto kHeader = [] {
+  ComposedText<128> header;
+  for (std::size_t i = 0; i < kColumnCount; ++i) header.Add(i > 0 ? "," : "").Add(kColumnNames[i]);
+  return header.Add("\r\n");
+}();
+
+// The longest row: every text at three bytes a byte and quoted, both dates, the commas and
+// the line end.
+constexpr std::size_t kLongestRow = kTextCapacity * kLongestGlyph + 2 * kTextFields.size() +
+                                    2 * kIsoDateSize + (kColumnCount - 1) + 2;
+static_assert(kLongestRow <= OutputFile::kBufferSize);
+
+char* PutCsvText(char* out, std::string_view text, unsigned classes) {
+  // A comma or a quote (one byte each in UTF-8 as in code page 437) asks for quotes.
+  if ((classes & kSpecialByte) == 0) return PutUtf8(out, text, classes);
+  *out++ = '"';
+  for (const char byte : text) {
+    if (byte == '"') *out++ = '"';
+    out = PutGlyph(out, byte);
+  }
+  *out++ = '"';
+  return out;
+}
+
+// Column I of a row, its comma before it. Printable ASCII without a comma or a quote, nearly
+// every text, is its whole area copied at once, a size the compiler knows, of which only the
+// text is kept: the rest lies within the room the row has for the field.
+template <std::size_t I>
+char* PutCsvColumn(char* out, const ListRecord& entry, const CsvClasses& classes) {
+  constexpr auto column = static_cast<Column>(I);
+  if constexpr (I > 0) *out++ = ',';
+  if constexpr (IsDate(column)) {
+    return PutIsoDate(out, entry.Stamp(DateOffsetOf(column)));
+  } else {
+    constexpr CountedText field = FieldOf(column);
+    const std::string_view text = TextOf(entry, field);
+    const unsigned text_classes = classes.Of(text);
+    if ((text_classes & (kSpecialByte | kNotPrintableAscii)) == 0) {
+      std::memcpy(out, entry.Characters(field).data(), field.capacity);
+      return out + text.size();
+    }
+    return PutCsvText(out, text, text_classes);
+  }
+}
+
+}  // namespace
+
+void CsvSink::WriteHeader() {
+  header_written_ = true;
+  out_.Append(kHeader.view());
+}
+
+void CsvSink::Finish() {
+  if (!header_written_) WriteHeader();
+}
+
+void CsvSink::Write(const ListRecord& entry) {
+  if (!header_written_) WriteHeader();
+  // Told first, so that --strict stops before the entry it refuses is written.
+  const CsvClasses classes(entry.bytes.data(), entry.bytes.size());
+  ++entries_;
+  TellWhatIsNotCarried(entry, classes);
+  char* const start = out_.Reserve(kLongestRow);
+  char* out = start;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((out = PutCsvColumn<I>(out, entry, classes)), ...);
+  }
+  (std::make_index_sequence<kColumnCount>());
+  *out++ = '\r';
+  *out++ = '\n';
+  out_.Commit(static_cast<std::size_t>(out - start));
+}
+
+void CsvSink::TellWhatIsNotCarried(const ListRecord& entry, const CsvClasses& classes) {
+  const unsigned beyond = ColumnsBeyondTheirTexts(entry, classes);
+  if (beyond == 0) return;
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const auto column = static_cast<Column>(i);
+    if (!Has(beyond, column)) continue;
+    warnings_.Warn(Loss::kTextOnly, out_.name(), entries_, NameOf(column),
+                   "a length byte or filler that CSV does not carry (JSON Lines does)");
+  }
+}
+
+std::unique_ptr<EntrySink> MakeCsvSink(const Writing& writing) {
+  return std::make_unique<CsvSink>(writing.output, writing.warnings);
+}
+
+}  // namespace vorn

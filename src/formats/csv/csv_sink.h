@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "formats/format.h"
+#include "listfile/entry_stream.h"
+#include "listfile/list_record.h"
+#include "platform/output_file.h"
+#include "text/byte_classes.h"
+
+namespace vorn {
+
+// The bytes that make CSV quote a field.
+using CsvClasses = BlockClasses<',', '"'>;
+
+// CSV as RFC 4180 has it: a header row naming the nine columns, then a row an entry, CR LF
+// after each; a field holding a comma or a quote is quoted, its quotes doubled. Texts are
+// UTF-8 through the code page table, each as its length byte gives it, dates ISO 8601. A
+// field that holds more than its text (a length byte the import would not give it, filler
+// other than blanks) is told of: only JSON Lines carries it.
+class CsvSink final : public EntrySink {
+ public:
+  CsvSink(OutputFile& out, Warnings& warnings) : EntrySink(out), warnings_(warnings) {}
+  void Write(const ListRecord& entry) override;
+  void Finish() override;
+
+ private:
+  // The header goes with the first row, or at the end when there is none: a run that
+  // fails before any entry leaves nothing half begun.
+  void WriteHeader();
+  void TellWhatIsNotCarried(const ListRecord& entry, const CsvClasses& classes);
+  Warnings& warnings_;
+  std::uint64_t entries_ = 0;
+  bool header_written_ = false;
+};
+
+std::unique_ptr<EntrySink> MakeCsvSink(const Writing& writing);
+
+}  // namespace vorn

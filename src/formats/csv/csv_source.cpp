@@ -1,0 +1,289 @@
+#include "formats/csv/csv_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "formats/csv/csv_simple_row.h"
+#include "platform/ascii_case.h"
+#include "platform/numbered_error.h"
+
+namespace vorn {
+
+namespace {
+
+bool StartsWithByteOrderMark(std::string_view bytes) { return bytes.starts_with("\xEF\xBB\xBF"); }
+
+bool IsEmptyLine(std::string_view line) noexcept {
+  return line.find_first_not_of("\r\n") == std::string_view::npos;
+}
+
+// A column's name as it is looked up: without the blanks around it, in lower case.
+std::string Folded(std::string_view name) {
+  const std::size_t start = std::min(name.find_first_not_of(' '), name.size());
+  name.remove_prefix(start);
+  return AsciiLowered(name.substr(0, name.find_last_not_of(' ') + 1));
+}
+
+}  // namespace
+
+CsvSource::CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings)
+    : text_(text), warnings_(warnings), builder_(stamp, warnings, text.name()) {}
+
+void CsvSource::SkipEmptyLines() {
+  for (std::string_view next = Peek(); !next.empty(); next = Peek()) {
+    std::size_t i = 0;
+    while (i < next.size() && (next[i] == '\r' || next[i] == '\n')) {
+      if (next[i] == '\n') ++line_;
+      ++i;
+    }
+    Consume(i);
+    if (i < next.size()) return;
+  }
+}
+
+void CsvSource::ReadHeader() {
+  header_read_ = true;
+  if (StartsWithByteOrderMark(Peek())) Consume(3);
+  SkipEmptyLines();
+  ReadRow(true);
+  columns_.writers_order = columns_.count == kColumnCount && columns_.known_count == kColumnCount;
+  for (std::size_t k = 0; k < columns_.known_count; ++k) {
+    columns_.writers_order = columns_.writers_order && columns_.known[k].index == k &&
+                             columns_.known[k].column == Column(k);
+  }
+  // The rows after the header are read in batches, the simple ones made ahead.
+  batches_.emplace(text_, LineBatches::LongLines::kSplit, IsEmptyLine,
+                   [this] { return MakeCsvRowMatcher(columns_, text_.name()); });
+}
+
+bool CsvSource::HasNext() {
+  if (!header_read_) ReadHeader();
+  SkipEmptyLines();
+  return !Peek().empty();
+}
+
+const ListRecord* CsvSource::Next() {
+  ++rows_;
+  if (const ListRecord* made = TakeMadeRow()) return made;
+  builder_.Begin(rows_);
+  if (!TakeSimpleRow()) ReadRow(false);
+  return &builder_.Finish();
+}
+
+void CsvSource::BeginField(std::size_t index, bool header) {
+  nonempty_ = false;
+  if (header) {
+    target_ = Target::kName;
+    name_.clear();
+    return;
+  }
+  if (index == 0) next_known_ = 0;
+  if (index >= columns_.count) {
+    target_ = Target::kBeyond;
+    return;
+  }
+  if (next_known_ == columns_.known_count || columns_.known[next_known_].index != index) {
+    target_ = Target::kNowhere;
+    return;
+  }
+  column_ = columns_.known[next_known_++].column;
+  if (IsDate(column_)) {
+    target_ = Target::kDate;
+    date_length_ = 0;
+  } else {
+    target_ = Target::kText;
+    filler_ = &builder_.BeginText(column_);
+  }
+}
+
+void CsvSource::Append(std::string_view run) {
+  if (run.empty()) return;
+  nonempty_ = true;
+  switch (target_) {
+    case Target::kText:
+      filler_->Append(run);
+      return;
+    case Target::kDate:
+      if (date_length_ < date_.size()) {
+        std::memcpy(date_.data() + date_length_, run.data(),
+                    std::min(run.size(), date_.size() - date_length_));
+      }
+      date_length_ += run.size();
+      return;
+    case Target::kName:
+      // Blanks before a name do not count against the length kept of it.
+      if (name_.empty()) run.remove_prefix(std::min(run.find_first_not_of(' '), run.size()));
+      if (name_.size() < 256) name_.append(run.substr(0, 256));
+      return;
+    case Target::kNowhere:
+    case Target::kBeyond:
+      return;
+  }
+}
+
+void CsvSource::EndField() {
+  switch (target_) {
+    case Target::kName: {
+      const std::optional<Column> column = ColumnNamed(Folded(name_));
+      const std::uint64_t index = columns_.count++;
+      if (!column) {
+        warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",
+                       "the column \"" + name_ + "\" is no field of a list");
+        return;
+      }
+      for (std::size_t i = 0; i < columns_.known_count; ++i) {
+        if (columns_.known[i].column == *column) {
+          RaiseError(error::kBadFileMode, text_.name(),
+                     "line " + std::to_string(row_line_) + ": the column \"" +
+                         std::string(NameOf(*column)) + "\" comes twice");
+        }
+      }
+      columns_.known[columns_.known_count++] = {index, *column};
+      return;
+    }
+    case Target::kText:
+      builder_.EndText();
+      return;
+    case Target::kDate:
+      // An empty date is an absent one: the import's stamp.
+      if (nonempty_)
+        builder_.SetDate(column_, {date_.data(), std::min(date_length_, date_.size())});
+      return;
+    case Target::kBeyond:
+      if (nonempty_ && !warned_beyond_) {
+        warned_beyond_ = true;
+        warnings_.Warn(Loss::kIgnoredColumn, text_.name(), rows_, "",
+                       "fields beyond the header's " + std::to_string(columns_.count) + " columns");
+      }
+      return;
+    case Target::kNowhere:
+      return;
+  }
+}
+
+bool CsvSource::ReadRow(bool header) {
+  enum class State { kStart, kUnquoted, kQuoted, kQuote };
+  State state = State::kStart;
+  std::size_t field = 0;
+  bool any = false;
+  row_line_ = line_;
+  BeginField(field, header);
+  for (std::string_view chunk = Peek(); !chunk.empty(); chunk = Peek()) {
+    std::size_t i = 0;
+    while (i < chunk.size()) {
+      if (state == State::kQuote) {
+        // A quote in a quoted field: doubled it is a quote, else it closes the field, and
+        // whatever follows it up to the next comma is taken as it stands.
+        if (chunk[i] == '"') {
+          Append("\"");
+          ++i;
+          state = State::kQuoted;
+        } else {
+          state = State::kUnquoted;
+        }
+        continue;
+      }
+      if (state == State::kQuoted) {
+        const std::size_t quote = std::min(chunk.find('"', i), chunk.size());
+        const std::string_view run = chunk.substr(i, quote - i);
+        line_ += static_cast<std::uint64_t>(std::count(run.begin(), run.end(), '\n'));
+        Append(run);
+        i = quote;
+        if (i < chunk.size()) {
+          ++i;
+          state = State::kQuote;
+        }
+        continue;
+      }
+      if (state == State::kStart) {
+        any = true;
+        if (chunk[i] == '"') {
+          ++i;
+          state = State::kQuoted;
+          continue;
+        }
+        state = State::kUnquoted;
+      }
+      const std::size_t end =
+          i + FindAny(chunk.data() + i, chunk.size() - i, ',', '\r', '\n', false);
+      Append(chunk.substr(i, end - i));
+      i = end;
+      if (i == chunk.size()) break;
+      if (chunk[i] == ',') {
+        ++i;
+        EndField();
+        BeginField(++field, header);
+        state = State::kStart;
+        continue;
+      }
+      // The end of the row, and of its line: LF, or CR with or without LF.
+      const bool carriage_return = chunk[i] == '\r';
+      Consume(i + 1);
+      if (carriage_return) {
+        const std::string_view next = Peek();
+        if (!next.empty() && next.front() == '\n') Consume(1);
+      }
+      ++line_;
+      EndField();
+      return true;
+    }
+    Consume(i);
+  }
+  if (state == State::kQuoted) {
+    RaiseError(error::kInputPastEnd, text_.name(),
+               "line " + std::to_string(line_) + ": the input ends inside a quoted field");
+  }
+  if (!any) return false;
+  EndField();
+  return true;
+}
+
+bool CsvSource::TakeSimpleRow() {
+  SimpleRow row;
+  if (!row.Find(Peek()) || !StoreSimpleRow(row, columns_, builder_)) return false;
+  ++line_;
+  Consume(row.length());
+  return true;
+}
+
+std::string_view CsvSource::Peek() {
+  if (!batches_) return text_.Peek();
+  while (batch_ == nullptr || at_ == batch_->size) {
+    batch_ = batches_->Take();
+    if (batch_ == nullptr) return {};
+    at_ = 0;
+    next_match_ = 0;
+  }
+  return batch_->Line(at_, batch_->size);
+}
+
+void CsvSource::Consume(std::size_t count) {
+  if (batches_) {
+    at_ += count;
+  } else {
+    text_.Consume(count);
+  }
+}
+
+const ListRecord* CsvSource::TakeMadeRow() {
+  if (batch_ == nullptr) return nullptr;
+  // The rows made ahead begin at line starts; the one that begins here is this row.
+  while (next_match_ < batch_->match_count && batch_->matches[next_match_].begin < at_) {
+    ++next_match_;
+  }
+  if (next_match_ == batch_->match_count) return nullptr;
+  const LineBatches::Matched& match = batch_->matches[next_match_];
+  if (match.begin != at_ || !match.made) return nullptr;
+  ++next_match_;
+  ++line_;
+  at_ = match.end + std::size_t{1};
+  return &match.entry;
+}
+
+std::unique_ptr<EntrySource> MakeCsvSource(const Reading& reading) {
+  return std::make_unique<CsvSource>(reading.input, reading.stamp, reading.warnings);
+}
+
+}  // namespace vorn

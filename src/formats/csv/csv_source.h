@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/csv/csv_simple_row.h"
+#include "formats/format.h"
+#include "listfile/entry_stream.h"
+#include "platform/input_file.h"
+#include "text/entry_builder.h"
+#include "text/line_batches.h"
+
+namespace vorn {
+
+// CSV read by its header's names, in any column order: a column that is missing is an
+// absent value, a column that is no field of a list is told of and passed over. Rows end in
+// LF, CR LF or a lone CR; quoted fields may hold commas, quotes and line breaks. Every file
+// starts with its header, and an empty line is no row.
+//
+// The rows after the header come in batches whose simple rows (most rows of most files) are
+// made into entries ahead, on worker threads; each is taken where a row begins at its
+// line's start, and every other row is read here as it comes.
+class CsvSource final : public EntrySource {
+ public:
+  CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings);
+
+  bool HasNext() override;
+  const ListRecord* Next() override;
+  const std::string& name() const override { return text_.name(); }
+
+ private:
+  // Where the bytes of the field being read go.
+  enum class Target { kText, kDate, kName, kNowhere, kBeyond };
+
+  void ReadHeader();
+  void SkipEmptyLines();
+  // Reads one row, the header's or an entry's; false at the end of the input, before
+  // any byte of a row.
+  bool ReadRow(bool header);
+  // An entry's row taken at once when it is simple (see SimpleRow); false, with nothing
+  // taken, when it is not.
+  bool TakeSimpleRow();
+  // The entry of a row made ahead, when one begins here; nullptr, with nothing taken, when
+  // none does.
+  const ListRecord* TakeMadeRow();
+  // The input's bytes from where the reading stands (an empty view at its end), and past
+  // them: the header from the input itself, the rows through the batches.
+  std::string_view Peek();
+  void Consume(std::size_t count);
+  void BeginField(std::size_t index, bool header);
+  void Append(std::string_view run);
+  void EndField();
+
+  InputFile& text_;
+  Warnings& warnings_;
+  EntryBuilder builder_;
+  std::optional<LineBatches> batches_;
+  const LineBatches::Batch* batch_ = nullptr;
+  std::size_t at_ = 0;          // in the batch
+  std::size_t next_match_ = 0;  // the batch's first row made ahead at or after at_
+  // The header's columns that name fields: as little as that, however wide the header.
+  CsvColumns columns_;
+  std::size_t next_known_ = 0;  // the first known column at or after the field being read
+  std::uint64_t row_line_ = 1;  // the line the row being read starts on
+  bool header_read_ = false;
+  bool warned_beyond_ = false;
+  std::uint64_t rows_ = 0;
+  std::uint64_t line_ = 1;
+  // The field being read.
+  Target target_ = Target::kNowhere;
+  Column column_ = Column::kPhone;
+  AreaFiller* filler_ = nullptr;
+  std::string name_;  // a header's column name
+  // A date's text, cut where the message that refuses it would cut it.
+  std::array<char, kDateShownRefused> date_{};
+  std::size_t date_length_ = 0;
+  bool nonempty_ = false;
+};
+
+std::unique_ptr<EntrySource> MakeCsvSource(const Reading& reading);
+
+}  // namespace vorn

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "listfile/entry_stream.h"
+#include "listfile/import_stamp.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
+#include "text/code_page.h"
+
+namespace vorn {
+
+// What a source of the command line that reports in words is made with: its input, the
+// run's one stamp for entries without dates, the text encoding of -e (for the formats it
+// concerns) and where to tell of what is lost.
+struct Reading {
+  InputFile& input;
+  ImportStamp& stamp;
+  TextEncoding encoding;
+  Warnings& warnings;
+};
+
+// What a sink is made with.
+struct Writing {
+  OutputFile& output;
+  TextEncoding encoding;
+  Warnings& warnings;
+};
+
+using SourceMaker = std::unique_ptr<EntrySource> (*)(const Reading& reading);
+using SinkMaker = std::unique_ptr<EntrySink> (*)(const Writing& writing);
+
+// One format as the command line knows it: a row of the registry's table (registry.cpp),
+// from which the look-ups by name and by extension, the formats of --help, the list in a
+// message and the completion's list are all read.
+struct FormatDescription {
+  std::string_view name;
+  // Other names it goes by on the command line; any of either case.
+  std::span<const std::string_view> other_names;
+  // The endings of a file name that say a file holds it (".bbs"), compared without regard
+  // to case.
+  std::span<const std::string_view> extensions;
+  // Whether those endings name it for an output too (".txt" is raw text or a report).
+  bool extensions_name_output;
+  // Bytes that are not text: never written to a terminal.
+  bool binary;
+  // What --help says of it, after its name; lines of at most 60 columns, "\n" between.
+  std::string_view help;
+  SourceMaker make_source;  // nullptr: it is not read back
+  SinkMaker make_sink;      // nullptr: it is not written
+};
+
+}  // namespace vorn

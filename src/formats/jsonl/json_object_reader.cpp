@@ -1,0 +1,396 @@
+#include "formats/jsonl/json_object_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "platform/numbered_error.h"
+#include "text/byte_classes.h"
+
+namespace vorn {
+
+namespace {
+
+// Where a string's characters go when they are not kept: only counted.
+class Discard {
+ public:
+  void Append(std::string_view) {}
+  void AppendCharacter(char32_t) {}
+};
+
+// A member's name, which is ASCII when it names anything.
+class Name {
+ public:
+  void Append(std::string_view bytes) {
+    if (text.size() < 64) text.append(bytes.substr(0, 64));
+  }
+  void AppendCharacter(char32_t character) {
+    text.push_back(character < 0x80 ? static_cast<char>(character) : '?');
+  }
+  std::string text;
+};
+
+// A date's text, which is short.
+class ShortText {
+ public:
+  void Append(std::string_view bytes) {
+    const std::size_t room = bytes_.size() - length_;
+    std::memcpy(bytes_.data() + length_, bytes.data(), std::min(room, bytes.size()));
+    length_ += std::min(room, bytes.size());
+  }
+  void AppendCharacter(char32_t character) {
+    const char byte = character < 0x80 ? static_cast<char>(character) : '?';
+    Append({&byte, 1});
+  }
+  std::string_view view() const { return {bytes_.data(), length_}; }
+
+ private:
+  std::array<char, 32> bytes_{};
+  std::size_t length_ = 0;
+};
+
+}  // namespace
+
+// One object's text, read into the entry builder.
+class JsonObjectReader::Parser {
+ public:
+  Parser(JsonObjectReader& reader, std::string_view text, std::uint64_t first_line)
+      : reader_(reader), text_(text), first_line_(first_line) {}
+
+  void Entry() {
+    SkipSpace();
+    Expect('{', "an object");
+    Members([this](std::string_view name) { Member(name); });
+    SkipSpace();
+    if (at_ != text_.size()) Fail("text after the object");
+  }
+
+ private:
+  // An object may span lines (a pretty-printed array): the line is where the failure was
+  // met.
+  [[noreturn]] void Fail(const std::string& what) {
+    const std::string_view before = text_.substr(0, std::min(at_, text_.size()));
+    const auto line =
+        first_line_ + static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n'));
+    RaiseError(error::kBadFileMode, reader_.subject_, "line " + std::to_string(line) + ": " + what);
+  }
+
+  char Next() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+
+  void SkipSpace() {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\r' || text_[at_] == '\n')) {
+      ++at_;
+    }
+  }
+
+  void Expect(char c, const char* what) {
+    if (Next() != c) Fail(std::string("expected ") + what);
+    ++at_;
+  }
+
+  // The members of an object whose "{" has been read, each handed by name to `member`,
+  // which reads its value.
+  template <typename Member>
+  void Members(Member member) {
+    SkipSpace();
+    if (Next() == '}') {
+      ++at_;
+      return;
+    }
+    for (;;) {
+      SkipSpace();
+      const std::string_view name = Key();
+      SkipSpace();
+      Expect(':', "':' after a member's name");
+      SkipSpace();
+      member(name);
+      SkipSpace();
+      if (Next() == ',') {
+        ++at_;
+        continue;
+      }
+      Expect('}', "',' or '}'");
+      return;
+    }
+  }
+
+  // A member's name: where it has no escape, as it stands in the line.
+  std::string_view Key() {
+    const std::size_t start = at_ + 1;
+    if (Next() == '"' && start <= text_.size()) {
+      const std::size_t end =
+          start + FindAny(text_.data() + start, text_.size() - start, '"', '\\', '"', true);
+      if (end < text_.size() && text_[end] == '"') {
+        at_ = end + 1;
+        return text_.substr(start, end - start);
+      }
+    }
+    Name name;
+    String(name);
+    key_ = std::move(name.text);
+    return key_;
+  }
+
+  void Member(std::string_view name) {
+    EntryBuilder& builder = reader_.builder_;
+    if (name == "areas") {
+      if (std::exchange(areas_seen_, true)) return Repeated(name);
+      Expect('{', "an object of areas");
+      std::bitset<kColumnCount> fields;
+      Members([&](std::string_view field) { Area(field, fields); });
+      return;
+    }
+    const std::optional<Column> column = ColumnNamed(name);
+    if (!column) {
+      reader_.WarnOfMember("the member \"" + std::string(name) + "\" is no field of a list");
+      return Value();
+    }
+    if (members_seen_.test(static_cast<std::size_t>(*column))) return Repeated(name);
+    members_seen_.set(static_cast<std::size_t>(*column));
+    if (Null()) return;  // absent
+    if (IsDate(*column)) {
+      ShortText date;
+      String(date);
+      builder.SetDate(*column, date.view());
+      return;
+    }
+    String(builder.BeginText(*column));
+    builder.EndText();
+  }
+
+  // A member given a second time: the first one counts.
+  void Repeated(std::string_view name) {
+    reader_.WarnOfMember("the member \"" + std::string(name) + "\" comes twice");
+    Value();
+  }
+
+  // {"length": L, "area": "..."} for a text field.
+  void Area(std::string_view field, std::bitset<kColumnCount>& fields) {
+    const std::optional<Column> column = ColumnNamed(field);
+    if (!column || IsDate(*column)) Fail("\"" + std::string(field) + "\" has no area");
+    if (fields.test(static_cast<std::size_t>(*column))) return Repeated(field);
+    fields.set(static_cast<std::size_t>(*column));
+    bool area = false, length = false;
+    Expect('{', "an object for an area");
+    EntryBuilder& builder = reader_.builder_;
+    builder.AreaBegins(*column);
+    Members([&](std::string_view name) {
+      if (name == "area" && !area) {
+        String(builder.BeginArea(*column));
+        builder.EndArea();
+        area = true;
+      } else if (name == "length" && !length) {
+        builder.SetLengthByte(*column, Number(255));
+        length = true;
+      } else if (name == "area" || name == "length") {
+        Repeated(name);
+      } else {
+        reader_.WarnOfMember("the member \"" + std::string(name) + "\" is no part of an area");
+        Value();
+      }
+    });
+    if (!area || !length) {
+      Fail("the area of \"" + std::string(field) + R"(" needs its "length" and "area")");
+    }
+    builder.AreaEnds(*column);
+  }
+
+  bool Null() {
+    if (text_.substr(at_, 4) != "null") return false;
+    at_ += 4;
+    return true;
+  }
+
+  unsigned Number(unsigned largest) {
+    unsigned number = 0;
+    const std::size_t start = at_;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9' && at_ - start < 4) {
+      number = number * 10 + static_cast<unsigned>(text_[at_++] - '0');
+    }
+    const bool leading_zero = at_ - start > 1 && text_[start] == '0';
+    if (at_ == start || leading_zero || number > largest) {
+      Fail("a number from 0 to " + std::to_string(largest));
+    }
+    return number;
+  }
+
+  // Any value, passed over; checked all the same, as JSON.
+  void Value() {
+    const char c = Next();
+    if (c == '"') {
+      Discard nothing;
+      String(nothing);
+      return;
+    }
+    if (c != '{' && c != '[') return Scalar();
+    // Nesting is bounded, so that a line of brackets cannot exhaust the stack.
+    if (++depth_ > kDeepestValue)
+      Fail("values nested deeper than " + std::to_string(kDeepestValue));
+    ++at_;
+    if (c == '{') {
+      Members([this](std::string_view) { Value(); });
+    } else {
+      Elements();
+    }
+    --depth_;
+  }
+
+  // The values of an array whose "[" has been read.
+  void Elements() {
+    SkipSpace();
+    if (Next() == ']') {
+      ++at_;
+      return;
+    }
+    for (;;) {
+      SkipSpace();
+      Value();
+      SkipSpace();
+      if (Next() == ',') {
+        ++at_;
+        continue;
+      }
+      Expect(']', "',' or ']'");
+      return;
+    }
+  }
+
+  // true, false, null or a number as JSON spells one.
+  void Scalar() {
+    for (const std::string_view word : {"true", "false", "null"}) {
+      if (text_.substr(at_, word.size()) == word) {
+        at_ += word.size();
+        return;
+      }
+    }
+    const auto digits = [this] {
+      const std::size_t start = at_;
+      while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+      return at_ - start;
+    };
+    if (Next() == '-') ++at_;
+    const bool zero = Next() == '0';
+    const std::size_t integer = digits();
+    bool number = integer == 1 || (integer > 1 && !zero);
+    if (number && Next() == '.') {
+      ++at_;
+      number = digits() > 0;
+    }
+    if (number && (Next() == 'e' || Next() == 'E')) {
+      ++at_;
+      if (Next() == '+' || Next() == '-') ++at_;
+      number = digits() > 0;
+    }
+    if (!number) Fail("a value");
+  }
+
+  unsigned Hex4() {
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = Next();
+      ++at_;
+      value <<= 4;
+      if (c >= '0' && c <= '9') {
+        value |= static_cast<unsigned>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        value |= static_cast<unsigned>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        value |= static_cast<unsigned>(c - 'A' + 10);
+      } else {
+        Fail("four hexadecimal digits after \\u");
+      }
+    }
+    return value;
+  }
+
+  // A string's characters into `sink` (Append for UTF-8 runs, AppendCharacter for escapes).
+  template <typename Sink>
+  void String(Sink& sink) {
+    Expect('"', "a string");
+    for (;;) {
+      const std::size_t end =
+          at_ + FindAny(text_.data() + at_, text_.size() - at_, '"', '\\', '"', true);
+      sink.Append(text_.substr(at_, end - at_));
+      at_ = end;
+      if (at_ >= text_.size()) Fail("a string that does not end");
+      const char c = text_[at_++];
+      if (c == '"') return;
+      if (c != '\\') Fail("a control character in a string");
+      const char escaped = Next();
+      ++at_;
+      switch (escaped) {
+        case '"':
+        case '\\':
+        case '/':
+          sink.AppendCharacter(static_cast<unsigned char>(escaped));
+          break;
+        case 'b':
+          sink.AppendCharacter(0x08);
+          break;
+        case 'f':
+          sink.AppendCharacter(0x0C);
+          break;
+        case 'n':
+          sink.AppendCharacter(0x0A);
+          break;
+        case 'r':
+          sink.AppendCharacter(0x0D);
+          break;
+        case 't':
+          sink.AppendCharacter(0x09);
+          break;
+        case 'u': {
+          char32_t character = Hex4();
+          // A surrogate pair spells one character beyond the first 65536; a high surrogate
+          // without its low one stands alone, and the escape after it may start a pair.
+          while (character >= 0xD800 && character <= 0xDBFF && text_.substr(at_, 2) == "\\u") {
+            at_ += 2;
+            const unsigned low = Hex4();
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+              character = 0x10000 + ((character - 0xD800) << 10) + (low - 0xDC00);
+              break;
+            }
+            sink.AppendCharacter(character);
+            character = low;
+          }
+          sink.AppendCharacter(character);
+          break;
+        }
+        default:
+          Fail("an unknown escape in a string");
+      }
+    }
+  }
+
+  static constexpr int kDeepestValue = 256;
+
+  JsonObjectReader& reader_;
+  std::string_view text_;
+  std::uint64_t first_line_;
+  std::size_t at_ = 0;
+  std::string key_;  // a name with escapes, unescaped
+  int depth_ = 0;
+  std::bitset<kColumnCount> members_seen_;
+  bool areas_seen_ = false;
+};
+
+void JsonObjectReader::Read(std::string_view text, std::uint64_t first_line) {
+  Parser(*this, text, first_line).Entry();
+}
+
+void JsonObjectReader::WarnOfMember(const std::string& detail) {
+  // Each name is told of once; past a few dozen names, memory stays bounded and every
+  // further one is told of (and counted) as it comes.
+  constexpr std::size_t kNamesRemembered = 64;
+  if (std::find(warned_members_.begin(), warned_members_.end(), detail) != warned_members_.end()) {
+    return;
+  }
+  if (warned_members_.size() < kNamesRemembered) warned_members_.push_back(detail);
+  warnings_.Warn(Loss::kIgnoredColumn, subject_, builder_.number(), "", detail);
+}
+
+}  // namespace vorn

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listfile/warnings.h"
+#include "text/entry_builder.h"
+
+namespace vorn {
+
+// An entry's JSON object read into the entry builder, whichever format carries it (a line
+// of JSON Lines, an element of an array): members by name in any order, a missing member
+// or null an absent value, a member that is no field of a list told of and passed over,
+// "areas" giving fields their whole areas. Values passed over are checked all the same, as
+// JSON.
+class JsonObjectReader {
+ public:
+  JsonObjectReader(EntryBuilder& builder, Warnings& warnings, const std::string& subject)
+      : builder_(builder), warnings_(warnings), subject_(subject) {}
+
+  // Reads `text`, one object with nothing but white space around it, into the builder,
+  // which has begun the entry. `first_line` is the input's line the text begins on: a
+  // failure raises 54 with the line it was met on.
+  void Read(std::string_view text, std::uint64_t first_line);
+
+ private:
+  class Parser;
+
+  // A member passed over (no field's, or given twice), told of once an input.
+  void WarnOfMember(const std::string& detail);
+
+  EntryBuilder& builder_;
+  Warnings& warnings_;
+  const std::string& subject_;
+  std::vector<std::string> warned_members_;
+};
+
+}  // namespace vorn

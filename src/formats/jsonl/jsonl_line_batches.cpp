@@ -1,0 +1,90 @@
+#include "formats/jsonl/jsonl_line_batches.h"
+
+#include <memory>
+#include <string>
+
+#include "formats/jsonl/jsonl_written_line.h"
+#include "platform/numbered_error.h"
+#include "text/entry_builder.h"
+
+namespace vorn {
+
+namespace {
+
+bool IsBlank(std::string_view line) noexcept {
+  return line.find_first_not_of(" \t\r\n") == line.npos;
+}
+
+std::string_view WithoutLineFeed(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  return line;
+}
+
+class WrittenLineMatcher final : public LineMatcher {
+ public:
+  explicit WrittenLineMatcher(const std::string& name)
+      : builder_(unused_stamp_, Warnings::None(), name) {}
+
+  bool Match(std::string_view line, ListRecord& entry) noexcept override {
+    builder_.Begin(0);
+    if (!MatchWrittenLine(WithoutLineFeed(line), builder_)) return false;
+    entry = builder_.entry();
+    return true;
+  }
+
+ private:
+  ImportStamp unused_stamp_;  // a line matched needs no stamp
+  EntryBuilder builder_;
+};
+
+}  // namespace
+
+JsonlLineBatches::JsonlLineBatches(InputFile& input)
+    : input_(input), batches_(input, LineBatches::LongLines::kWhole, IsBlank, [&input] {
+        return std::make_unique<WrittenLineMatcher>(input.name());
+      }) {}
+
+bool JsonlLineBatches::Take(Line& line) {
+  if (!began_) {
+    began_ = true;
+    if (input_.PeekQuietly().starts_with("\xEF\xBB\xBF")) input_.Consume(3);
+  }
+  for (;;) {
+    if (current_ != nullptr) {
+      const LineBatches::Batch& batch = *current_;
+      if (next_match_ < batch.match_count) {
+        const LineBatches::Matched& match = batch.matches[next_match_++];
+        line.text = batch.Line(match.begin, match.end);
+        line.entry = match.made ? &match.entry : nullptr;
+        line.number = line_base_ + match.newlines_before + 1;
+        return true;
+      }
+      while (after_matched_ < batch.size) {
+        const std::size_t begin = after_matched_;
+        const std::size_t end = batch.LineEnd(begin);
+        after_matched_ = end < batch.size ? end + 1 : batch.size;
+        ++lines_after_matched_;
+        if (IsBlank(batch.Line(begin, end))) continue;
+        line.text = batch.Line(begin, end);
+        line.entry = nullptr;
+        line.number = line_base_ + batch.newlines + lines_after_matched_;
+        return true;
+      }
+      line_base_ += batch.newlines + lines_after_matched_;
+    }
+    current_ = batches_.Take();
+    if (current_ == nullptr) {
+      if (batches_.ended_too_long()) {
+        RaiseError(error::kBadFileMode, input_.name(),
+                   "line " + std::to_string(line_base_ + 1) + ": longer than " +
+                       std::to_string(kLongestLine) + " bytes");
+      }
+      return false;
+    }
+    next_match_ = 0;
+    after_matched_ = current_->matched_to;
+    lines_after_matched_ = 0;
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,37 @@
+#include "formats/jsonl/jsonl_source.h"
+
+#include "formats/jsonl/jsonl_written_line.h"
+
+namespace vorn {
+
+JsonlSource::JsonlSource(InputFile& text, ImportStamp& stamp, Warnings& warnings)
+    : text_(text),
+      builder_(stamp, warnings, text.name()),
+      reader_(builder_, warnings, text.name()),
+      lines_(text) {}
+
+bool JsonlSource::TakeLine() {
+  if (!line_taken_) line_taken_ = lines_.Take(line_);
+  return line_taken_;
+}
+
+bool JsonlSource::HasNext() { return TakeLine(); }
+
+const ListRecord* JsonlSource::Next() {
+  TakeLine();
+  line_taken_ = false;
+  ++entries_;
+  if (line_.entry != nullptr) return line_.entry;
+  builder_.Begin(entries_);
+  if (!ReadWrittenLine(line_.text, builder_)) {
+    builder_.Begin(entries_);
+    reader_.Read(line_.text, line_.number);
+  }
+  return &builder_.Finish();
+}
+
+std::unique_ptr<EntrySource> MakeJsonlSource(const Reading& reading) {
+  return std::make_unique<JsonlSource>(reading.input, reading.stamp, reading.warnings);
+}
+
+}  // namespace vorn

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+#include "text/entry_builder.h"
+
+namespace vorn {
+
+// A line of JSON Lines read the quick way, when it is one as the writer writes them: the
+// nine members in their order, each a string without escapes, then perhaps "areas" with
+// fields in column order. Gives false for any other line, which the full parser then reads
+// from its start (the builder begun again); what it gives the builder is what the full
+// parser would give it.
+bool ReadWrittenLine(std::string_view line, EntryBuilder& builder);
+
+// The same on a thread of its own, ahead of the job: true only when the line is one the
+// writer writes and its entry is whole (builder.IsWhole()) with no date but of the quick
+// kind, so that reading it in line would say nothing, raise nothing and read no clock.
+// It raises nothing itself; any other line is to be read in line, from its start.
+bool MatchWrittenLine(std::string_view line, EntryBuilder& builder) noexcept;
+
+}  // namespace vorn

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "formats/format.h"
+#include "listfile/entry_stream.h"
+#include "listfile/list_file.h"
+#include "listfile/list_record.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
+
+namespace vorn {
+
+// The binary list, 173-byte entries back to back: read by both command lines, each its own
+// way, and written by both alike.
+
+// The old command line's list (/T:, /RT:): the whole entries a file held when it was
+// opened, in file order; a file that shrinks meanwhile reads zero bytes for what it lost,
+// and a device, which has no length, holds none. A FIFO has no length until it ends, so it
+// is read to its end instead, whole entries only, as a file's short tail is never read.
+class OldListSource final : public EntrySource {
+ public:
+  explicit OldListSource(InputFile& list)
+      : list_(list), entries_(EntryCount(list)), counted_(!list.is_pipe()) {}
+
+  bool HasNext() override {
+    if (counted_) return read_ < entries_;
+    if (!read_ahead_) read_ahead_ = list_.ReadFixed<kEntrySize>(entry_.bytes.data()) == kEntrySize;
+    return read_ahead_;
+  }
+  const ListRecord* Next() override {
+    if (counted_) {
+      ++read_;
+      ReadEntry(list_, entry_);
+    }
+    read_ahead_ = false;
+    return &entry_;
+  }
+  const std::string& name() const override { return list_.name(); }
+
+ private:
+  InputFile& list_;
+  std::uint64_t entries_;
+  bool counted_;
+  std::uint64_t read_ = 0;
+  bool read_ahead_ = false;
+  ListRecord entry_;
+};
+
+// The list as the new command line reads it: to its end, whatever kind of file it is (a
+// pipe too), every whole entry in file order. Bytes after the last whole entry are told
+// of, never silently dropped.
+class ListSource final : public EntrySource {
+ public:
+  ListSource(InputFile& list, Warnings& warnings) : list_(list), warnings_(warnings) {}
+
+  bool HasNext() override;
+  const ListRecord* Next() override {
+    read_ahead_ = false;
+    return &entry_;
+  }
+  const std::string& name() const override { return list_.name(); }
+
+ private:
+  InputFile& list_;
+  Warnings& warnings_;
+  ListRecord entry_;
+  bool read_ahead_ = false;
+  bool ended_ = false;
+};
+
+// Entries written back to back, 173 bytes each.
+class ListSink final : public EntrySink {
+ public:
+  using EntrySink::EntrySink;
+  void Write(const ListRecord& entry) override { WriteEntry(out_, entry); }
+};
+
+std::unique_ptr<EntrySource> MakeListSource(const Reading& reading);
+std::unique_ptr<EntrySink> MakeListSink(const Writing& writing);
+
+}  // namespace vorn

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "formats/format.h"
+#include "listfile/entry_stream.h"
+#include "listfile/list_record.h"
+#include "platform/output_file.h"
+#include "text/byte_copy.h"
+#include "text/code_page.h"
+
+namespace vorn {
+
+// Six character areas and six CR LF.
+inline constexpr std::size_t kRawGroupSize = CapacityOf(kRawTextFields) + 2 * kRawTextFields.size();
+
+// One entry as raw text: the six character areas whole, each followed by CR LF. The length
+// bytes are not looked at, so filler and stray bytes pass through as stored.
+inline void WriteRawGroup(OutputFile& text, const ListRecord& entry) {
+  char* out = text.Claim(kRawGroupSize);
+  out = PutLineEnd(PutCharacters<kPhoneNumber>(out, entry));
+  out = PutLineEnd(PutCharacters<kSystemName>(out, entry));
+  out = PutLineEnd(PutCharacters<kSysopName>(out, entry));
+  out = PutLineEnd(PutCharacters<kDescription>(out, entry));
+  out = PutLineEnd(PutCharacters<kMaxModemSpeed>(out, entry));
+  PutLineEnd(PutCharacters<kSoftware>(out, entry));
+}
+
+// The old command line's /RT:: raw text, six lines an entry, byte for byte as the old
+// program wrote it.
+class OldRawTextSink final : public EntrySink {
+ public:
+  using EntrySink::EntrySink;
+  void Write(const ListRecord& entry) override { WriteRawGroup(out_, entry); }
+};
+
+// Raw text for the new command line. In UTF-8 each area's bytes go through the code page
+// table, so that no byte of a field is a control character and the text reads back the
+// same; in code page 437 they go as the old program wrote them, and a field whose bytes raw
+// text cannot give back (a carriage return, a NUL, a Ctrl-Z, a line feed at its end) is
+// told of.
+class RawTextSink final : public EntrySink {
+ public:
+  RawTextSink(OutputFile& out, TextEncoding encoding, Warnings& warnings)
+      : EntrySink(out), encoding_(encoding), warnings_(warnings) {}
+  void Write(const ListRecord& entry) override;
+
+ private:
+  TextEncoding encoding_;
+  Warnings& warnings_;
+  std::uint64_t entries_ = 0;
+};
+
+std::unique_ptr<EntrySink> MakeRawTextSink(const Writing& writing);
+
+}  // namespace vorn

@@ -1,0 +1,97 @@
+#include "formats/registry.h"
+
+#include <array>
+#include <vector>
+
+#include "formats/csv/csv_sink.h"
+#include "formats/csv/csv_source.h"
+#include "formats/jsonl/jsonl_sink.h"
+#include "formats/jsonl/jsonl_source.h"
+#include "formats/list/list_format.h"
+#include "formats/raw/raw_sink.h"
+#include "formats/raw/raw_source.h"
+#include "formats/report/report_sink.h"
+#include "platform/ascii_case.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr std::string_view kNone[1] = {""};
+constexpr std::span<const std::string_view> kNoNames(kNone, 0);
+constexpr std::string_view kListExtensions[] = {".bbs"};
+constexpr std::string_view kRawExtensions[] = {".txt"};
+constexpr std::string_view kCsvExtensions[] = {".csv"};
+constexpr std::string_view kJsonlNames[] = {"ndjson"};
+constexpr std::string_view kJsonlExtensions[] = {".jsonl", ".ndjson"};
+
+// One row a format: a new format is its own files and one row here.
+constexpr std::array kFormats{
+    FormatDescription{"list", kNoNames, kListExtensions, true, true,
+                      "the binary list: 173-byte entries back to back", MakeListSource,
+                      MakeListSink},
+    FormatDescription{"raw", kNoNames, kRawExtensions, false, false,
+                      "six lines an entry, each a text field's whole area, CR LF",
+                      MakeRawTextSource, MakeRawTextSink},
+    FormatDescription{"report", kNoNames, kNoNames, false, false,
+                      "the labelled ten-line blocks, for reading (not read back)", nullptr,
+                      MakeReportSink},
+    FormatDescription{"csv", kNoNames, kCsvExtensions, true, false,
+                      "RFC 4180 with a header row: phone, system, sysop, description,\n"
+                      "speed, software, first_recorded, last_edited, added_by",
+                      MakeCsvSource, MakeCsvSink},
+    FormatDescription{"jsonl", kJsonlNames, kJsonlExtensions, true, false,
+                      "one JSON object an entry, members named as the CSV columns;\n"
+                      "lossless: back to a list it gives every entry byte for byte",
+                      MakeJsonlSource, MakeJsonlSink},
+};
+
+const FormatDescription* FormatOfName(std::string_view file_name, bool for_output) noexcept {
+  for (const FormatDescription& format : kFormats) {
+    if (for_output && !format.extensions_name_output) continue;
+    for (const std::string_view extension : format.extensions) {
+      if (EndsWithIgnoringAsciiCase(file_name, extension)) return &format;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const FormatDescription> Formats() noexcept { return kFormats; }
+
+const FormatDescription* FormatNamed(std::string_view name) noexcept {
+  for (const FormatDescription& format : kFormats) {
+    if (EqualIgnoringAsciiCase(format.name, name)) return &format;
+    for (const std::string_view other : format.other_names) {
+      if (EqualIgnoringAsciiCase(other, name)) return &format;
+    }
+  }
+  return nullptr;
+}
+
+const FormatDescription* InputFormatOfName(std::string_view file_name) noexcept {
+  return FormatOfName(file_name, false);
+}
+
+const FormatDescription* OutputFormatOfName(std::string_view file_name) noexcept {
+  return FormatOfName(file_name, true);
+}
+
+const FormatDescription& ListFormat() noexcept { return *FormatNamed("list"); }
+const FormatDescription& ReportFormat() noexcept { return *FormatNamed("report"); }
+
+std::string FormatNames(bool reading, std::string_view between, std::string_view last) {
+  std::vector<std::string_view> names;
+  for (const FormatDescription& format : kFormats) {
+    if (reading ? Reads(format) : Writes(format)) names.push_back(format.name);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? last : between;
+    text += names[i];
+  }
+  return text;
+}
+
+}  // namespace vorn

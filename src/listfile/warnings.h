@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/numbered_error.h"
+
+namespace vorn {
+
+// What a conversion could not carry over exactly.
+enum class Loss {
+  kBytesAfterLastEntry,  // a list's tail, shorter than an entry
+  kTextCut,              // a text longer than its field
+  kNoByteForCharacter,   // a character code page 437 has no byte for, stored as "?"
+  kNotUtf8,              // bytes that are not UTF-8, stored as "?"
+  kRawTextCannotCarry,   // a byte that raw text in code page 437 cannot give back
+  kIgnoredColumn,        // a column or member that is no field of a list, or is repeated
+  kTextUnlikeArea,       // a field's text beside its whole area that says otherwise
+  kTextOnly,             // a field written as its text alone, its length byte or filler lost
+};
+
+// How the command line that reports in words tells of each kind of loss: one row a kind,
+// in the order of Loss, so that a new kind is one enumerator and one row.
+struct LossKind {
+  Loss loss;
+  // What --strict makes of it.
+  ErrorNumber strict_number;
+  // What the conversion does about it when it goes on, after the warning's detail.
+  std::string_view consequence;
+  // The kind counted: "N more ..." once the first few of one file have been shown.
+  std::string_view plural;
+};
+
+inline constexpr std::array<LossKind, 8> kLossKinds{{
+    {Loss::kBytesAfterLastEntry, error::kBadRecordLength, ", passed over",
+     "lists with bytes after their last entry"},
+    {Loss::kTextCut, error::kFieldOverflow, ", cut to fit", "texts cut to fit their fields"},
+    {Loss::kNoByteForCharacter, error::kBadFileMode, ", stored as ?",
+     "texts with characters that have no byte in code page 437"},
+    {Loss::kNotUtf8, error::kBadFileMode, ", stored as ?", "texts with bytes that are not UTF-8"},
+    {Loss::kRawTextCannotCarry, error::kBadFileMode, ", written as it is",
+     "fields that raw text in code page 437 does not give back"},
+    {Loss::kIgnoredColumn, error::kBadFileMode, ", passed over", "columns passed over"},
+    {Loss::kTextUnlikeArea, error::kBadFileMode, ", the area kept", "texts unlike their areas"},
+    {Loss::kTextOnly, error::kBadFileMode, ", the text written",
+     "fields with a length byte or filler that CSV does not carry"},
+}};
+
+constexpr const LossKind& KindOf(Loss loss) noexcept {
+  return kLossKinds[static_cast<std::size_t>(loss)];
+}
+
+static_assert([] {
+  for (std::size_t i = 0; i < kLossKinds.size(); ++i) {
+    if (kLossKinds[i].loss != static_cast<Loss>(i)) return false;
+  }
+  return true;
+}());
+
+// Where a conversion tells of what it could not carry over exactly. The old jobs say
+// nothing of it, as the old program did.
+class Warnings {
+ public:
+  virtual ~Warnings() = default;
+
+  // `subject` is the file; `entry` the entry's 1-based number there (0: the file as a
+  // whole); `field` the field's name, or ""; `detail` says what exactly.
+  virtual void Warn(Loss loss, std::string_view subject, std::uint64_t entry,
+                    std::string_view field, std::string_view detail) = 0;
+
+  // Warnings that nobody hears.
+  static Warnings& None();
+};
+
+}  // namespace vorn

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "listfile/list_record.h"
+
+namespace vorn {
+
+// An entry as the text formats (CSV, JSON Lines) name its values: nine columns, in this
+// order. The texts are as their length bytes give them, the dates ISO 8601 local date and
+// time without zone (the stamps carry none): 1996-10-20T13:45:30.
+enum class Column {
+  kPhone,
+  kSystem,
+  kSysop,
+  kDescription,
+  kSpeed,
+  kSoftware,
+  kFirstRecorded,
+  kLastEdited,
+  kAddedBy,
+};
+inline constexpr std::size_t kColumnCount = 9;
+inline constexpr std::array<std::string_view, kColumnCount> kColumnNames{
+    "phone",    "system",         "sysop",       "description", "speed",
+    "software", "first_recorded", "last_edited", "added_by"};
+
+constexpr std::optional<Column> ColumnNamed(std::string_view name) noexcept {
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    if (kColumnNames[i] == name) return static_cast<Column>(i);
+  }
+  return std::nullopt;
+}
+constexpr std::string_view NameOf(Column column) {
+  return kColumnNames[static_cast<std::size_t>(column)];
+}
+constexpr bool IsDate(Column column) {
+  return column == Column::kFirstRecorded || column == Column::kLastEdited;
+}
+// The text field of each column, in the order of the columns; the dates have none.
+inline constexpr std::array<CountedText, kColumnCount> kColumnFields{
+    kPhoneNumber, kSystemName, kSysopName, kDescription, kMaxModemSpeed,
+    kSoftware,    {0, 0},      {0, 0},     kAddedBy};
+constexpr CountedText FieldOf(Column column) noexcept {
+  return kColumnFields[static_cast<std::size_t>(column)];
+}
+constexpr std::size_t DateOffsetOf(Column column) noexcept {
+  return column == Column::kFirstRecorded ? kFirstDateRecorded : kLastDateEdited;
+}
+
+// A text made from the column names when compiled (a header, the openings of members), so
+// that the names are written once, above.
+template <std::size_t Room>
+struct ComposedText {
+  std::array<char, Room> bytes{};
+  std::size_t size = 0;
+
+  constexpr ComposedText& Add(std::string_view text) {
+    for (const char c : text) bytes[size++] = c;
+    return *this;
+  }
+  constexpr std::string_view view() const { return {bytes.data(), size}; }
+};
+
+// A field's text as its length byte gives it: the first L bytes of its area, the whole
+// area when L is larger.
+inline std::string_view TextOf(const ListRecord& entry, CountedText field) {
+  const std::size_t length = entry.LengthByte(field);
+  return entry.Characters(field).substr(0, length < field.capacity ? length : field.capacity);
+}
+
+// Whether the field is all its text says: the length byte within the area, blanks after
+// the text, and no blank at its end (what the write rule makes of the text). `classes` are
+// the entry's (a BlockClasses of any format).
+template <typename Classes>
+bool HoldsOnlyItsText(const ListRecord& entry, CountedText field, const Classes& classes) noexcept {
+  // The write rule's length byte is where the text ends before its trailing blanks.
+  return classes.TrimmedLengthAt(field.characters(), field.capacity) == entry.LengthByte(field);
+}
+
+// A bit for each column (1 << its number) whose field holds more than its text.
+template <typename Classes>
+unsigned ColumnsBeyondTheirTexts(const ListRecord& entry, const Classes& classes) noexcept {
+  // Unrolled, so that each field's place in the entry is known when compiled.
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (
+        (IsDate(Column(I)) || HoldsOnlyItsText(entry, kColumnFields[I], classes) ? 0u : 1u << I) |
+        ...);
+  }
+  (std::make_index_sequence<kColumnCount>());
+}
+inline bool Has(unsigned columns, Column column) noexcept {
+  return (columns >> static_cast<unsigned>(column) & 1u) != 0;
+}
+
+}  // namespace vorn

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "listfile/import_stamp.h"
+#include "listfile/list_record.h"
+#include "listfile/warnings.h"
+#include "text/code_page.h"
+#include "text/columns.h"
+
+namespace vorn {
+
+// As much of a text that is no date as the message that refuses it shows.
+inline constexpr std::size_t kDateShownRefused = 40;
+
+// Builds an entry from the values a text format gives, each text stored by the write rule
+// of text fields; what it does not give comes from the import: its stamp for a missing date,
+// the program's own name for a missing "added by", an empty text for any other. What cannot
+// be carried over exactly (a text cut, a character without a byte) is told of.
+class EntryBuilder {
+ public:
+  EntryBuilder(ImportStamp& stamp, Warnings& warnings, const std::string& subject)
+      : stamp_(stamp), warnings_(warnings), subject_(subject) {}
+
+  // A new entry, its `number` in the input, with no value given yet.
+  void Begin(std::uint64_t number);
+  // A text column's value follows in UTF-8, in pieces, through the filler; then EndText.
+  AreaFiller& BeginText(Column column);
+  void EndText();
+  // A text column's value already in code page 437 and no longer than its field: the
+  // bytes of a simple field, stored as they are.
+  void SetFittingText(Column column, std::string_view cp437) {
+    StoreText(entry_, FieldOf(column), cp437);
+    given_.set(static_cast<std::size_t>(column));
+  }
+  // The same for a column the compiler knows: the fill of its field a few fixed stores.
+  template <Column C>
+  void SetFittingText(std::string_view cp437) {
+    StoreText(entry_, FieldOf(C), cp437);
+    given_.set(static_cast<std::size_t>(C));
+  }
+  // A date column's value; raises 54 when it is not a date, naming it by its first
+  // kDateShownRefused bytes.
+  void SetDate(Column column, std::string_view text);
+  // The same for a date in the writers' own picture, of a year from 1902 to 2037; false,
+  // storing nothing, for any other text, which SetDate then decides.
+  bool SetQuickDate(Column column, std::string_view text) noexcept;
+  // A text field's whole area and its length byte, as a lossless format carries them,
+  // between AreaBegins and AreaEnds. The field's text, given before or after, is then not
+  // used; a text that says otherwise than the area is told of.
+  void AreaBegins(Column column);
+  AreaFiller& BeginArea(Column column);
+  void EndArea();
+  void SetLengthByte(Column column, unsigned length_byte);
+  void AreaEnds(Column column);
+  const ListRecord& Finish();
+  // Whether the entry so far gives every column and loses nothing: Finish would give it as
+  // it stands, without a word and without a reading of the clock.
+  bool IsWhole() const noexcept {
+    return (given_ | area_given_).all() && untold_given_.none() && unlike_area_.none();
+  }
+  const ListRecord& entry() const noexcept { return entry_; }
+
+  std::uint64_t number() const noexcept { return number_; }
+
+ private:
+  void Tell(const AreaFiller::Result& result, Column column);
+  // What a text or an area lost, kept to be told when the entry is finished.
+  static bool LostSomething(const AreaFiller::Result& result) noexcept;
+  void Defer(const AreaFiller::Result& result, Column column);
+  // Tells of a text, stored in `text` by the write rule, that the area of `column` does
+  // not give.
+  void CompareWithArea(Column column, const char* text);
+
+  ImportStamp& stamp_;
+  Warnings& warnings_;
+  const std::string& subject_;
+  ListRecord entry_;
+  std::array<char, 40> scratch_{};  // a text beside an area, kept to compare with it
+  AreaFiller filler_;
+  std::uint64_t number_ = 0;
+  std::bitset<kColumnCount> given_;
+  std::bitset<kColumnCount> area_given_;
+  // What the texts could not carry over exactly, and which say otherwise than their areas:
+  // told once the entry is finished, in the order of the columns.
+  std::array<AreaFiller::Result, kColumnCount> untold_{};
+  std::bitset<kColumnCount> untold_given_;
+  std::bitset<kColumnCount> unlike_area_;
+  Column current_ = Column::kPhone;
+};
+
+}  // namespace vorn

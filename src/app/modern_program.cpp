@@ -166,11 +166,11 @@ std::optional<std::uint64_t> TotalLength(const Conversion& conversion) {
 
 }  // namespace
 
-int RunModernProgram(std::span<const std::string> arguments) noexcept {
+int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behind) noexcept {
   const ParsedCommandLine parsed = ParseModernCommandLine(arguments);
   const ModernOptions& options = parsed.options;
   // Progress only when its line cannot land among the data on the same terminal.
-  ErrorStream err(!options.quiet && (options.output || !StandardOutputIsTerminal()));
+  ErrorStream err(!options.quiet && (options.output || !StandardOutputIsTerminal()), behind);
   if (!parsed.error.empty()) {
     err.PrintQuietly("vorn: " + parsed.error + ". Try 'vorn --help'.");
     return kWrongCommandLine;
@@ -196,10 +196,11 @@ int RunModernProgram(std::span<const std::string> arguments) noexcept {
       return kWrongCommandLine;
     }
     messages.emplace(err, options, TotalLength(conversion));
-    RunConversion(conversion, *messages, *messages);
+    RunConversion(conversion, *messages, *messages, behind);
     messages->Summarize(false);
     return kNormalEnd;
-  } catch (const NumberedError& failure) {
+  } catch (const NumberedError& caught) {
+    const NumberedError& failure = behind.FirstFailure(caught);
     if (messages) messages->Summarize(true);
     err.PrintQuietly(ErrorLine(failure));
     return failure.number();

@@ -11,7 +11,7 @@ namespace vorn {
 
 namespace {
 
-ExitCode Dispatch(Console& screen, std::span<const std::string> arguments) {
+ExitCode Dispatch(Console& screen, WritesBehind& behind, std::span<const std::string> arguments) {
   const std::string command_line = BuildCommandLine(arguments);
   if (const auto shown = MatchSwitch(command_line, kScreenSwitches)) {
     switch (*shown) {
@@ -26,7 +26,7 @@ ExitCode Dispatch(Console& screen, std::span<const std::string> arguments) {
   const auto job = MatchSwitch(command_line, kJobSwitches);
   if (!job) return ShowUsage(screen);
   ProgressLine progress(screen, screen_row);
-  switch (RunJob(*job, command_line, progress)) {
+  switch (RunJob(*job, command_line, progress, behind)) {
     case JobOutcome::kCompleted:
       return kNormalEnd;
     case JobOutcome::kInputMissing:
@@ -37,13 +37,13 @@ ExitCode Dispatch(Console& screen, std::span<const std::string> arguments) {
 
 }  // namespace
 
-ExitCode RunProgram(Console& screen, std::span<const std::string> arguments) {
+ExitCode RunProgram(Console& screen, WritesBehind& behind, std::span<const std::string> arguments) {
   // Everything below, the end of the program included, reports its failures through the
   // trap.
   try {
-    return EndProgram(screen, Dispatch(screen, arguments));
+    return EndProgram(screen, Dispatch(screen, behind, arguments));
   } catch (const NumberedError& failure) {
-    return ErrorTrap(screen, failure.number());
+    return ErrorTrap(screen, behind.FirstFailure(failure).number());
   } catch (const std::bad_alloc&) {
     return ErrorTrap(screen, error::kOutOfMemory);
   }

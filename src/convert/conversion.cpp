@@ -9,10 +9,11 @@
 
 namespace vorn {
 
-void RunConversion(const Conversion& conversion, ConversionProgress& progress, Warnings& warnings) {
+void RunConversion(const Conversion& conversion, ConversionProgress& progress, Warnings& warnings,
+                   WritesBehind& behind) {
   JobOutput output = conversion.output
-                         ? JobOutput::Replacing(*conversion.output, *conversion.output)
-                         : JobOutput::StandardOutput();
+                         ? JobOutput::Replacing(*conversion.output, *conversion.output, &behind)
+                         : JobOutput::StandardOutput(&behind);
   const std::unique_ptr<EntrySink> sink =
       conversion.to->make_sink({output.file(), conversion.encoding, warnings});
   ImportStamp stamp;

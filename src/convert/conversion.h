@@ -8,6 +8,7 @@
 #include "formats/format.h"
 #include "listfile/warnings.h"
 #include "platform/input_file.h"
+#include "platform/output_file.h"
 #include "text/code_page.h"
 
 namespace vorn {
@@ -32,6 +33,7 @@ class ConversionProgress : public JobProgress {
  public:
   virtual void Reading(const InputFile& input) = 0;
 };
-void RunConversion(const Conversion& conversion, ConversionProgress& progress, Warnings& warnings);
+void RunConversion(const Conversion& conversion, ConversionProgress& progress, Warnings& warnings,
+                   WritesBehind& behind);
 
 }  // namespace vorn

@@ -76,7 +76,8 @@ std::string BuildOutputName(std::string_view input_name, std::string_view suffix
   return name;
 }
 
-JobOutcome RunJob(Job job, std::string_view command_line, JobProgress& progress) {
+JobOutcome RunJob(Job job, std::string_view command_line, JobProgress& progress,
+                  WritesBehind& behind) {
   const FrameParameters frame = FrameFor(job);
   // The import's stamp comes first: a clock past what the format can hold stops the job
   // before anything is opened.
@@ -90,8 +91,8 @@ JobOutcome RunJob(Job job, std::string_view command_line, JobProgress& progress)
   if (HasWildcard(name)) RaiseError(error::kBadFileName, name);
 
   InputFile input = InputFile::Open(*input_path, name);
-  JobOutput output =
-      JobOutput::ForInput(input, ResolveOutputPath(output_name), frame.same_file, output_name);
+  JobOutput output = JobOutput::ForInput(input, ResolveOutputPath(output_name), frame.same_file,
+                                         output_name, &behind);
   progress.Started();
   Convert(job, input, output.file(), stamp, progress);
   progress.Confirm();

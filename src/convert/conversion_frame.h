@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "convert/copy_entries.h"
+#include "platform/output_file.h"
 
 namespace vorn {
 
@@ -21,7 +22,8 @@ enum class JobOutcome { kCompleted, kInputMissing };
 // The frame of the old jobs: the name from the command line, the existence test, the
 // output name, the input then the output opened, the loop, both files closed, the
 // completion line. Gives kInputMissing, with nothing opened, when the input does not exist.
-JobOutcome RunJob(Job job, std::string_view command_line, JobProgress& progress);
+JobOutcome RunJob(Job job, std::string_view command_line, JobProgress& progress,
+                  WritesBehind& behind);
 
 // Everything after the switch, blanks included; `name_start` is 1-based.
 std::string NameFromCommandLine(std::string_view command_line, std::size_t name_start);

@@ -16,7 +16,7 @@ void ScreenStream::Flush() {
   if (pending_.empty()) return;
   // A failed write of the output comes first; what is pending was made before it and is
   // shown with its report, as it would have been.
-  SettleOutput();
+  if (behind_ != nullptr) behind_->Settle();
   const bool written = sys::WriteAll(fd_, pending_.data(), pending_.size()) >= 0;
   const int saved = errno;
   pending_.clear();
@@ -25,7 +25,7 @@ void ScreenStream::Flush() {
 
 void ScreenStream::FlushQuietly() noexcept {
   if (pending_.empty()) return;
-  AwaitOutputQuietly();
+  if (behind_ != nullptr) behind_->AwaitQuietly();
   sys::WriteAll(fd_, pending_.data(), pending_.size());
   pending_.clear();
 }
@@ -62,11 +62,11 @@ bool EnvironmentSet(const char* name) {
 
 }  // namespace
 
-std::unique_ptr<Console> ConsoleForStandardOutput() {
+std::unique_ptr<Console> ConsoleForStandardOutput(WritesBehind& behind) {
   const char* term = sys::Environment("TERM");
   const bool dumb = term != nullptr && std::string_view(term) == "dumb";
   if (!sys::IsTerminal(STDOUT_FILENO) || dumb) {
-    return std::make_unique<PlainConsole>(STDOUT_FILENO);
+    return std::make_unique<PlainConsole>(STDOUT_FILENO, &behind);
   }
   TerminalConsole::Options options;
   options.colour = !EnvironmentSet("NO_COLOR");
@@ -75,6 +75,7 @@ std::unique_ptr<Console> ConsoleForStandardOutput() {
   options.utf8 = sys::UseLocaleCharacterSet();
   options.rows = sys::TerminalRows(STDOUT_FILENO);
   options.in_foreground = [] { return sys::InForeground(STDOUT_FILENO); };
+  options.behind = &behind;
   return std::make_unique<TerminalConsole>(STDOUT_FILENO, options);
 }
 

@@ -6,6 +6,8 @@
 
 namespace vorn {
 
+class WritesBehind;
+
 // The colours of the console palette that the screens use, always on black.
 namespace colour {
 inline constexpr int kBlack = 0;
@@ -52,10 +54,11 @@ class Console {
 
 // The bytes bound for a console's file descriptor, gathered so that a screen update costs
 // one system call. A failed write raises its number: the screen is the only report, so
-// losing it is a failure like any other.
+// losing it is a failure like any other. The run's writes behind, when given, are settled
+// before anything is shown.
 class ScreenStream {
  public:
-  explicit ScreenStream(int fd) : fd_(fd) {}
+  explicit ScreenStream(int fd, WritesBehind* behind = nullptr) : fd_(fd), behind_(behind) {}
 
   int fd() const noexcept { return fd_; }
   void Append(std::string_view bytes) { pending_.append(bytes); }
@@ -65,6 +68,7 @@ class ScreenStream {
 
  private:
   int fd_;
+  WritesBehind* behind_;
   std::string pending_;
 };
 
@@ -73,7 +77,7 @@ class ScreenStream {
 // "Working.") is ended when the cursor is moved away from it.
 class PlainConsole : public Console {
  public:
-  explicit PlainConsole(int fd) : out_(fd) {}
+  explicit PlainConsole(int fd, WritesBehind* behind = nullptr) : out_(fd, behind) {}
 
   int CursorRow() override { return 1; }
   void PlaceCursor(int row, int column) override;
@@ -92,7 +96,8 @@ class PlainConsole : public Console {
 };
 
 // The console for standard output: a terminal (unless TERM is "dumb") with colours unless
-// NO_COLOR is set and not empty, or plain lines for a pipe or a file.
-std::unique_ptr<Console> ConsoleForStandardOutput();
+// NO_COLOR is set and not empty, or plain lines for a pipe or a file. It settles the run's
+// writes behind before it shows anything.
+std::unique_ptr<Console> ConsoleForStandardOutput(WritesBehind& behind);
 
 }  // namespace vorn

@@ -47,8 +47,9 @@ void AppendShowable(ScreenStream& out, std::string_view line) {
 
 }  // namespace
 
-ErrorStream::ErrorStream(bool progress_wanted)
-    : out_(STDERR_FILENO),
+ErrorStream::ErrorStream(bool progress_wanted, WritesBehind& behind)
+    : behind_(behind),
+      out_(STDERR_FILENO, &behind),
       terminal_(sys::IsTerminal(STDERR_FILENO)),
       progress_(progress_wanted && SmartTerminal(STDERR_FILENO)),
       start_(SteadyMilliseconds()),
@@ -63,8 +64,9 @@ void ErrorStream::AppendLine(std::string_view line) {
 }
 
 void ErrorStream::Print(std::string_view line) {
-  // Nothing made after a write of the output that failed may show: that failure first.
-  SettleOutput();
+  // Nothing made after a write of the output that failed may show, not even pending: that
+  // failure first.
+  behind_.Settle();
   ClearProgress();
   AppendLine(line);
   out_.Append('\n');
@@ -87,7 +89,7 @@ bool ErrorStream::ProgressDue() {
 }
 
 void ErrorStream::ShowProgress(std::string_view text) {
-  SettleOutput();
+  behind_.Settle();
   out_.Append(kEraseLine);
   AppendLine(text);
   out_.Flush();

@@ -14,7 +14,8 @@ namespace vorn {
 // terminal, control characters (a file's name may hold them) are shown as "?".
 class ErrorStream {
  public:
-  explicit ErrorStream(bool progress_wanted);
+  // `behind`: the run's writes behind, settled before anything is shown.
+  ErrorStream(bool progress_wanted, WritesBehind& behind);
 
   // A line of its own; a failure raises its number.
   void Print(std::string_view line);
@@ -33,6 +34,7 @@ class ErrorStream {
  private:
   void AppendLine(std::string_view line);
 
+  WritesBehind& behind_;
   ScreenStream out_;
   bool terminal_;
   bool progress_;

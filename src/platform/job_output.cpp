@@ -86,14 +86,15 @@ JobOutput::JobOutput(OutputFile file, std::optional<FileIdentity> identity,
                      std::optional<ReplacementFile> replacement)
     : replacement_(std::move(replacement)), file_(std::move(file)), identity_(identity) {}
 
-JobOutput JobOutput::Replacement(const std::string& path, int original, std::string name) {
+JobOutput JobOutput::Replacement(const std::string& path, int original, std::string name,
+                                 WritesBehind* behind) {
   ReplacementFile replacement = ReplacementFile::Beside(path, original, name);
   const int fd = replacement.TakeDescriptor();
-  return {OutputFile(fd, std::move(name)), std::nullopt, std::move(replacement)};
+  return {OutputFile(fd, std::move(name), behind), std::nullopt, std::move(replacement)};
 }
 
 JobOutput JobOutput::ForInput(const InputFile& input, const std::string& path, SameFileRule rule,
-                              std::string name) {
+                              std::string name, WritesBehind* behind) {
   const int fd = sys::Open(path.c_str(), O_WRONLY | O_CREAT, 0666);
   if (fd < 0) {
     const int saved = errno;
@@ -115,33 +116,33 @@ JobOutput JobOutput::ForInput(const InputFile& input, const std::string& path, S
     if (rule == SameFileRule::kRefuse || !S_ISREG(status.st_mode)) {
       RaiseError(error::kFileAlreadyOpen, name);
     }
-    return Replacement(CanonicalPath(path), output.Release(), std::move(name));
+    return Replacement(CanonicalPath(path), output.Release(), std::move(name), behind);
   }
   // Only now is an old output emptied.
   if (S_ISREG(status.st_mode) && status.st_size > 0 && sys::Ftruncate(fd, 0) != 0) {
     RaiseErrno(errno, FileAction::kCreateOutput, name);
   }
-  return {OutputFile(output.Release(), std::move(name)), identity};
+  return {OutputFile(output.Release(), std::move(name), behind), identity};
 }
 
-JobOutput JobOutput::Replacing(const std::string& path, std::string name) {
+JobOutput JobOutput::Replacing(const std::string& path, std::string name, WritesBehind* behind) {
   const int fd = sys::Open(path.c_str(), O_WRONLY);
   if (fd < 0) {
     if (errno != ENOENT) RaiseErrno(errno, FileAction::kCreateOutput, name);
     std::string target = LinkTarget(path, name);
-    return Replacement(target, -1, std::move(name));
+    return Replacement(target, -1, std::move(name), behind);
   }
   Descriptor output(fd);
   struct stat status {};
   if (sys::Fstat(fd, &status) != 0) RaiseErrno(errno, FileAction::kCreateOutput, name);
   if (!S_ISREG(status.st_mode)) {
-    return {OutputFile(output.Release(), std::move(name)), IdentityOf(status)};
+    return {OutputFile(output.Release(), std::move(name), behind), IdentityOf(status)};
   }
-  return Replacement(CanonicalPath(path), output.Release(), std::move(name));
+  return Replacement(CanonicalPath(path), output.Release(), std::move(name), behind);
 }
 
-JobOutput JobOutput::StandardOutput() {
-  return {OutputFile::StandardOutput(), StandardOutputIdentity("standard output")};
+JobOutput JobOutput::StandardOutput(WritesBehind* behind) {
+  return {OutputFile::StandardOutput(behind), StandardOutputIdentity("standard output")};
 }
 
 void JobOutput::Close() {

@@ -23,13 +23,15 @@ class JobOutput {
  public:
   // The output at `path` of a job that reads `input`; `name` is what messages call it.
   // 55 when it is standard output (the screen would land inside it), or `input` itself
-  // and `rule` refuses that, or `input` itself and not a regular file.
+  // and `rule` refuses that, or `input` itself and not a regular file. Each output is
+  // written with the run's `behind` (see OutputFile).
   static JobOutput ForInput(const InputFile& input, const std::string& path, SameFileRule rule,
-                            std::string name);
+                            std::string name, WritesBehind* behind = nullptr);
   // A new version of `path` that takes its place when the job is done, so that a failure
   // leaves an old file as it was; a FIFO or a device is written directly.
-  static JobOutput Replacing(const std::string& path, std::string name);
-  static JobOutput StandardOutput();
+  static JobOutput Replacing(const std::string& path, std::string name,
+                             WritesBehind* behind = nullptr);
+  static JobOutput StandardOutput(WritesBehind* behind = nullptr);
 
   OutputFile& file() noexcept { return file_; }
   // Whether writing the output writes the very file `input` reads (never for a
@@ -46,7 +48,8 @@ class JobOutput {
  private:
   JobOutput(OutputFile file, std::optional<FileIdentity> identity,
             std::optional<ReplacementFile> replacement = std::nullopt);
-  static JobOutput Replacement(const std::string& path, int original, std::string name);
+  static JobOutput Replacement(const std::string& path, int original, std::string name,
+                               WritesBehind* behind);
 
   std::optional<ReplacementFile> replacement_;
   OutputFile file_;

@@ -2,16 +2,11 @@
 
 #include <cerrno>
 
-#include "platform/output_file.h"
-
 namespace vorn {
 
 const char* NumberedError::what() const noexcept { return "numbered run-time error"; }
 
-void RaiseError(const NumberedError& failure) {
-  SettleOutput();
-  throw failure;
-}
+void RaiseError(const NumberedError& failure) { throw failure; }
 
 void RaiseError(ErrorNumber number) { RaiseError(NumberedError(number)); }
 

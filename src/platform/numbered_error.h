@@ -58,8 +58,8 @@ class NumberedError : public std::exception {
   std::string detail_;
 };
 
-// Every failure is raised through these. An output written behind the program is settled
-// first (SettleOutput): a failed write made before the failure is the one raised.
+// Every failure is raised through these. (Where an output was being written behind the
+// program, a write that failed before is what the top reports: see WritesBehind.)
 [[noreturn]] void RaiseError(const NumberedError& failure);
 [[noreturn]] void RaiseError(ErrorNumber number);
 [[noreturn]] void RaiseError(ErrorNumber number, std::string_view subject,

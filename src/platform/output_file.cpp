@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <utility>
 
 #include "platform/numbered_error.h"
@@ -10,33 +11,31 @@
 
 namespace vorn {
 
-namespace {
-
-// The one output that has a write in progress behind the program, if any: the program
-// writes one output at a time.
-OutputFile* writing_behind = nullptr;
-
-}  // namespace
-
-void SettleOutput() {
-  if (writing_behind != nullptr) writing_behind->Settle();
+void WritesBehind::Settle() {
+  if (writing_ != nullptr) writing_->Settle();
 }
 
-void AwaitOutputQuietly() noexcept {
-  if (writing_behind != nullptr) writing_behind->AwaitQuietly();
+void WritesBehind::AwaitQuietly() noexcept {
+  if (writing_ != nullptr) writing_->AwaitQuietly();
 }
 
-OutputFile::OutputFile(int fd, std::string name)
-    : fd_(fd), name_(std::move(name)), buffer_(std::make_unique<char[]>(kBufferSize)) {
+OutputFile::OutputFile(int fd, std::string name, WritesBehind* behind)
+    : fd_(fd),
+      name_(std::move(name)),
+      run_(behind),
+      buffer_(std::make_unique<char[]>(kBufferSize)) {
   // Room for the record ends of a full buffer of the shortest records, once.
   record_ends_.reserve(kBufferSize / 64);
 }
 
-OutputFile OutputFile::StandardOutput() { return {STDOUT_FILENO, "standard output"}; }
+OutputFile OutputFile::StandardOutput(WritesBehind* behind) {
+  return {STDOUT_FILENO, "standard output", behind};
+}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
+      run_(other.run_),
       buffer_(std::move(other.buffer_)),
       used_(std::exchange(other.used_, 0)),
       record_ends_(std::move(other.record_ends_)),
@@ -45,7 +44,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       behind_refused_(other.behind_refused_),
       handed_over_(std::move(other.handed_over_)),
       writes_handed_over_(other.writes_handed_over_) {
-  if (writing_behind == &other) writing_behind = behind_ ? this : nullptr;
+  if (run_ != nullptr && run_->writing_ == &other) run_->writing_ = behind_ ? this : nullptr;
 }
 
 void OutputFile::HandOver() {
@@ -53,7 +52,7 @@ void OutputFile::HandOver() {
     // Only an output of more than one buffer is worth a thread.
     behind_ = BufferThread::Start(fd_, BufferThread::Direction::kWrite);
     behind_refused_ = !behind_;
-    if (behind_) writing_behind = this;
+    if (behind_ && run_ != nullptr) run_->writing_ = this;
   }
   if (!behind_) {
     Flush();
@@ -94,7 +93,7 @@ void OutputFile::AwaitQuietly() noexcept {
 
 void OutputFile::StopWritingBehind() noexcept {
   behind_.reset();
-  if (writing_behind == this) writing_behind = nullptr;
+  if (run_ != nullptr && run_->writing_ == this) run_->writing_ = nullptr;
 }
 
 void OutputFile::CutBack(const std::vector<std::size_t>& record_ends, std::size_t accepted,
@@ -150,6 +149,15 @@ void OutputFile::Abandon() noexcept {
       // Nothing may follow a write that failed: the file would have a gap.
       const HandedOver& failed = handed_over_[oldest % BufferThread::kMostInProgress];
       CutBack(failed.record_ends, outcome.transferred, failed.start);
+      // It came before the failure that abandons the output: it is the one to report.
+      if (whole && run_ != nullptr && !run_->earlier_) {
+        try {
+          run_->earlier_.emplace(ErrorForErrno(outcome.errno_value, FileAction::kWrite),
+                                 outcome.errno_value, name_);
+        } catch (const std::bad_alloc&) {
+          // No room to keep its name: the failure that ended the run is reported instead.
+        }
+      }
       whole = false;
     }
   }

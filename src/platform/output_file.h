@@ -5,13 +5,45 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/buffer_thread.h"
+#include "platform/numbered_error.h"
 
 namespace vorn {
+
+class OutputFile;
+
+// The output whose writes may be in progress behind the program (see OutputFile), as a run
+// knows it: made once at the top of the run, the one place that catches its failures, and
+// handed down to its output, its screen and its standard error. Before anything is shown
+// the writes in progress are settled, so that nothing made after a failed write shows
+// before its report; and a failed write that an output abandoned by a failure found is the
+// failure reported, as it came first.
+class WritesBehind {
+ public:
+  WritesBehind() = default;
+  WritesBehind(const WritesBehind&) = delete;
+  WritesBehind& operator=(const WritesBehind&) = delete;
+
+  // The writes in progress are done; a failure among them is raised.
+  void Settle();
+  // The same at the end of a failed run, when nothing can be raised any more.
+  void AwaitQuietly() noexcept;
+  // What to report of `failure`, which ended the run: a write that failed before it, if an
+  // output abandoned on the way found one, and otherwise `failure` itself.
+  const NumberedError& FirstFailure(const NumberedError& failure) const noexcept {
+    return earlier_ ? *earlier_ : failure;
+  }
+
+ private:
+  friend class OutputFile;
+  OutputFile* writing_ = nullptr;  // the one output with a thread of its own, if any
+  std::optional<NumberedError> earlier_;
+};
 
 // A file written through one large buffer. Every write and the close are checked: a
 // failure closes the file and raises its number, and nothing is reported as written that
@@ -22,16 +54,18 @@ namespace vorn {
 //
 // An output of more than one buffer has its full buffers written by a second thread (a
 // BufferThread) while the next one fills; one that fits one buffer is written in line. Its outcome
-// is settled before anything else can be seen: at the next buffer, at Flush() and Close(), before
-// any failure is raised and before anything is shown (SettleOutput), so that a failed write is
-// reported where writing in line would have reported it, and nothing made after it shows.
+// is settled before anything else can be seen: at the next buffer, at Flush() and Close(), and
+// through the run's WritesBehind before anything is shown and when a failure ends the run, so
+// that a failed write is reported where writing in line would have reported it, and nothing
+// made after it shows.
 class OutputFile {
  public:
   static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
 
-  // Writes to `fd`, which it takes over; `name` is what messages call it.
-  OutputFile(int fd, std::string name);
-  static OutputFile StandardOutput();
+  // Writes to `fd`, which it takes over; `name` is what messages call it. `behind`, when
+  // given, is the run's, which hears of its writes behind.
+  OutputFile(int fd, std::string name, WritesBehind* behind = nullptr);
+  static OutputFile StandardOutput(WritesBehind* behind = nullptr);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) = delete;
@@ -69,7 +103,8 @@ class OutputFile {
   // either way.
   void Close();
   // The end of a failed run: what is pending is written as far as the host takes it (and
-  // cut back to its last whole record if not all) and the file closed; nothing is reported.
+  // cut back to its last whole record if not all) and the file closed; nothing is reported
+  // but to the run's WritesBehind, which keeps a write that failed behind.
   void Abandon() noexcept;
 
   // The write in progress is done; its failure is raised.
@@ -89,6 +124,7 @@ class OutputFile {
 
   int fd_ = -1;
   std::string name_;
+  WritesBehind* run_ = nullptr;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::vector<std::size_t> record_ends_;  // in the buffer, since the last flush
@@ -108,11 +144,5 @@ class OutputFile {
   std::array<HandedOver, BufferThread::kMostInProgress> handed_over_;  // by write number
   std::size_t writes_handed_over_ = 0;
 };
-
-// Settles the output being written behind, if any (see OutputFile): called before any
-// failure is raised and before anything is shown.
-void SettleOutput();
-// The same at the end of a failed run, when nothing can be raised any more.
-void AwaitOutputQuietly() noexcept;
 
 }  // namespace vorn

@@ -38,7 +38,7 @@ constexpr int kRowsMovedUp = 3;
 }  // namespace
 
 TerminalConsole::TerminalConsole(int fd, Options options)
-    : out_(fd),
+    : out_(fd, options.behind),
       options_(options),
       // A terminal too low to move back up over the rows that make room for the banner
       // starts as if at the top, which needs no room made.

@@ -29,6 +29,8 @@ class TerminalConsole : public Console {
     std::int64_t (*milliseconds)() = nullptr;
     // Whether the program is in the terminal's foreground.
     bool (*in_foreground)() = nullptr;
+    // The run's writes behind, settled before anything is shown.
+    WritesBehind* behind = nullptr;
   };
   static constexpr std::int64_t kMarkInterval = 50;
 

@@ -41,7 +41,8 @@ TEST(JobScreen, ShowsTheMarkForEachEntryThenTheCompletionLine) {
 
   RecordingScreen screen(5);
   const std::vector<std::string> arguments{"/rt:" + (dir / "list.bbs").string()};
-  ASSERT_EQ(RunProgram(screen, arguments), 0);
+  WritesBehind behind;
+  ASSERT_EQ(RunProgram(screen, behind, arguments), 0);
 
   const char dot = static_cast<char>(250);
   using Mark = RecordingScreen::Mark;
@@ -59,7 +60,8 @@ TEST(JobScreen, AnEmptyListShowsWorkingButNoMark) {
   testing::WriteFile(dir / "list.bbs", "");
   RecordingScreen screen(1);
   const std::vector<std::string> arguments{"/RT:" + (dir / "list.bbs").string()};
-  ASSERT_EQ(RunProgram(screen, arguments), 0);
+  WritesBehind behind;
+  ASSERT_EQ(RunProgram(screen, behind, arguments), 0);
   EXPECT_TRUE(screen.marks.empty());
 }
 

@@ -58,18 +58,41 @@ TEST(OutputFile, AWriteThatFailsBehindIsRaisedAtTheLatestByClose) {
 TEST(OutputFile, SettlingRaisesAWriteThatFailedBehind) {
   const int fd = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(fd, 0);
-  OutputFile out(fd, "full");
+  WritesBehind behind;
+  OutputFile out(fd, "full", &behind);
   // Two buffers' worth: the first is handed to the writing thread, which fails it.
   const std::string record(1000, 'x');
   EXPECT_EQ(NumberRaisedBy([&] {
               for (std::size_t n = 0; n < 2 * OutputFile::kBufferSize / record.size(); ++n) {
                 out.Append(record);
               }
-              SettleOutput();
+              behind.Settle();
             }),
             61);
   // Raised once: what follows the failure does not raise it again.
-  EXPECT_EQ(NumberRaisedBy([] { SettleOutput(); }), 0);
+  EXPECT_EQ(NumberRaisedBy([&] { behind.Settle(); }), 0);
+}
+
+// A failure that ends the run while a write behind it has failed: the write came first, and
+// is what the run reports, once the output has been abandoned on the way out.
+TEST(OutputFile, AWriteThatFailedBehindIsReportedBeforeTheFailureThatEndedTheRun) {
+  const int fd = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  WritesBehind behind;
+  const NumberedError later(error::kInputPastEnd, 0, "input");
+  {
+    OutputFile out(fd, "full", &behind);
+    const std::string record(1000, 'x');
+    for (std::size_t n = 0; n < 2 * OutputFile::kBufferSize / record.size(); ++n) {
+      out.Append(record);
+    }
+  }
+  EXPECT_EQ(behind.FirstFailure(later).number(), error::kDiskFull);
+  EXPECT_EQ(behind.FirstFailure(later).subject(), "full");
+
+  // Without a failed write the failure itself is reported.
+  WritesBehind quiet;
+  EXPECT_EQ(quiet.FirstFailure(later).number(), error::kInputPastEnd);
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ std::vector<std::string> RowsOf(const ScreenBuffer& screen, int first, int last)
 }
 
 int RunOn(ScreenBuffer& screen, std::vector<std::string> arguments) {
-  return RunProgram(screen, arguments);
+  WritesBehind behind;
+  return RunProgram(screen, behind, arguments);
 }
 
 TEST(ShowBanner, ColoursTheInitialsAndTheSeparators) {

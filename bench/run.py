@@ -240,13 +240,14 @@ class Bench:
         """The conversions of the new command line: the writers from the list, then the
         readers from what the writers made, each output to standard output. Each reader runs
         right after its writer and both outputs go, so that little more than the list is
-        kept at a time; JSON Lines, the largest, comes last, with the list itself removed
-        while it is read back (its digest is known)."""
+        kept at a time; the lossless readers run with the list itself removed (its digest is
+        known), and JSON Lines comes last, the list then left removed for the next size."""
         # The independent reader holds every row in memory: a few GiB for a list of 1 GiB.
         # Larger sizes are checked by their round trips below.
         independent = size == min(self.sizes) and size <= INDEPENDENT_CHECK_LIMIT
         writers = (("-t csv", "csv", "OUT.csv"), ("-t report", "report", "OUT.report"),
-                   ("-t raw", "raw", "OUT.raw"), ("-t jsonl", "jsonl", "OUT.jsonl"))
+                   ("-t raw", "raw", "OUT.raw"), ("-t json", "json", "OUT.json"),
+                   ("-t jsonl", "jsonl", "OUT.jsonl"))
         readers = []
         for job, format_name, output in writers:
             self.measure(size, job, ["-t", format_name, lst.name], lst, output, to_stdout=True,
@@ -260,7 +261,7 @@ class Bench:
                 self.read_back(size, lst, *readers.pop())
         if independent:
             outputs = [str(self.work / name) for name in ("OUT.csv", "OUT.jsonl", "OUT.report",
-                                                          "OUT.raw")]
+                                                          "OUT.raw", "OUT.json")]
             checked = subprocess.run([sys.executable, str(CHECK_FORMATS), str(lst)] + outputs,
                                      capture_output=True, text=True)
             self.check(f"the new command line's writers (status {checked.returncode}): " +
@@ -273,9 +274,9 @@ class Bench:
         """Times the reader of `format_name` on what its writer made, checks what it gives
         back, and removes both."""
         source = self.work / source_name
-        lossless = format_name == "jsonl"
-        # The list is made again after the reader (JSON Lines, the last, for the next size);
-        # its digest says what must come back.
+        lossless = format_name in ("jsonl", "json")
+        # The list is made again after the reader (but for JSON Lines, the last: for the next
+        # size); its digest says what must come back.
         remove(lst)
         self.measure(size, job, ["-f", format_name, "-t", "list", source_name], source,
                      "BACK.BBS", to_stdout=True, with_cat=False)
@@ -294,7 +295,7 @@ class Bench:
             remove(again)
         remove(back)
         remove(source)
-        if not lossless:
+        if format_name != "jsonl":
             self.generate("list", size, lst.name)
 
     def check_model(self, job, source, output):

@@ -23,9 +23,10 @@ WRITERS = [
     ("-t report", ["-t", "report", "LIST.BBS"], None),
     ("-t raw", ["-t", "raw", "LIST.BBS"], None),
     ("-t jsonl", ["-t", "jsonl", "LIST.BBS"], None),
+    ("-t json", ["-t", "json", "LIST.BBS"], None),
 ]
 # Each reader reads what its writer made of the list.
-READERS = ["csv", "raw", "jsonl"]
+READERS = ["csv", "raw", "jsonl", "json"]
 # The import and the raw reader on the generated raw text, many of whose lines are longer than
 # their fields.
 IMPORTS = [

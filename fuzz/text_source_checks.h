@@ -40,8 +40,9 @@ Outcome ReadThrough(const MemoryFile& file, vorn::ImportStamp& stamp) {
   try {
     Source source(input, stamp, warnings);
     while (source.HasNext()) {
+      // As a job's loop takes it: an input that ends inside an entry.
       const vorn::ListRecord* entry = source.Next();
-      Check(entry != nullptr, "no entry where one was promised");
+      if (entry == nullptr) vorn::RaiseError(vorn::error::kInputPastEnd);
       outcome.entries.emplace_back(entry->bytes.data(), entry->bytes.size());
     }
   } catch (const vorn::NumberedError& failure) {
@@ -114,6 +115,7 @@ void CheckComesBack(const std::vector<std::string>& entries, vorn::ImportStamp& 
       std::copy(bytes.begin(), bytes.end(), entry.bytes.begin());
       sink.Write(entry);
     }
+    sink.Finish();
     out.Close();
     Check(told_writing.told.empty(), what);
   }

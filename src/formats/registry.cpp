@@ -5,6 +5,8 @@
 
 #include "formats/csv/csv_sink.h"
 #include "formats/csv/csv_source.h"
+#include "formats/json/json_sink.h"
+#include "formats/json/json_source.h"
 #include "formats/jsonl/jsonl_sink.h"
 #include "formats/jsonl/jsonl_source.h"
 #include "formats/list/list_format.h"
@@ -24,6 +26,7 @@ constexpr std::string_view kRawExtensions[] = {".txt"};
 constexpr std::string_view kCsvExtensions[] = {".csv"};
 constexpr std::string_view kJsonlNames[] = {"ndjson"};
 constexpr std::string_view kJsonlExtensions[] = {".jsonl", ".ndjson"};
+constexpr std::string_view kJsonExtensions[] = {".json"};
 
 // One row a format: a new format is its own files and one row here.
 constexpr std::array kFormats{
@@ -44,6 +47,10 @@ constexpr std::array kFormats{
                       "one JSON object an entry, members named as the CSV columns;\n"
                       "lossless: back to a list it gives every entry byte for byte",
                       MakeJsonlSource, MakeJsonlSink},
+    FormatDescription{"json", kNoNames, kJsonExtensions, true, false,
+                      "a JSON array of the same objects, one a line; read back\n"
+                      "whatever its layout: pretty-printed, or all on one line",
+                      MakeJsonSource, MakeJsonSink},
 };
 
 const FormatDescription* FormatOfName(std::string_view file_name, bool for_output) noexcept {

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks what vorn writes from a list against an independent reading of the list: the CSV
-with Python's csv module, every JSON Lines line with its json module, the report and raw
-text line by line against their layouts. The code page table is written out here anew.
+with Python's csv module, every JSON Lines line and the JSON array with its json module, the
+report and raw text line by line against their layouts. The code page table is written out
+here anew.
 
-    check_formats.py LIST CSV JSONL REPORT RAW
+    check_formats.py LIST CSV JSONL REPORT RAW JSON
 """
 
 import csv
@@ -71,7 +72,16 @@ def check(condition, what):
         raise SystemExit(f"check_formats: {what}")
 
 
-def main(list_path, csv_path, jsonl_path, report_path, raw_path):
+def check_object(k, member, entry):
+    odd = [(n, o, w) for n, o, w in TEXTS + [ADDED_BY] if not holds_only_its_text(entry, o, w)]
+    check(list(member) == NAMES + (["areas"] if odd else []), f"JSON {k} members {list(member)}")
+    check([member[n] for n in NAMES] == values(entry), f"JSON {k} values")
+    if odd:
+        expected = {n: {"length": entry[o], "area": area(entry, o, w)} for n, o, w in odd}
+        check(member["areas"] == expected, f"JSON {k} areas {member['areas']} != {expected}")
+
+
+def main(list_path, csv_path, jsonl_path, report_path, raw_path, json_path):
     data = open(list_path, "rb").read()
     entries = [data[i:i + 173] for i in range(0, len(data) - 172, 173)]
 
@@ -87,13 +97,13 @@ def main(list_path, csv_path, jsonl_path, report_path, raw_path):
     check(lines[-1] == "", "JSON Lines does not end with a line end")
     check(len(lines) - 1 == len(entries), "JSON Lines has a line an entry")
     for k, (line, entry) in enumerate(zip(lines, entries), 1):
-        member = json.loads(line)
-        odd = [(n, o, w) for n, o, w in TEXTS + [ADDED_BY] if not holds_only_its_text(entry, o, w)]
-        check(list(member) == NAMES + (["areas"] if odd else []), f"JSON {k} members {list(member)}")
-        check([member[n] for n in NAMES] == values(entry), f"JSON {k} values")
-        if odd:
-            expected = {n: {"length": entry[o], "area": area(entry, o, w)} for n, o, w in odd}
-            check(member["areas"] == expected, f"JSON {k} areas {member['areas']} != {expected}")
+        check_object(k, json.loads(line), entry)
+
+    with open(json_path, encoding="utf-8") as f:
+        array = json.load(f)
+    check(isinstance(array, list) and len(array) == len(entries), "the JSON array has an entry each")
+    for k, (member, entry) in enumerate(zip(array, entries), 1):
+        check_object(k, member, entry)
 
     with open(report_path, encoding="utf-8", newline="") as f:
         report = f.read()

@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kReadable[] = {"list", "raw", "csv", "jsonl"};
-const char* const kWritable[] = {"list", "raw", "csv", "jsonl", "report"};
+const char* const kReadable[] = {"list", "raw", "csv", "jsonl", "json"};
+const char* const kWritable[] = {"list", "raw", "csv", "jsonl", "json", "report"};
 
 // A few entries that hold everything a field may: bytes of every kind, length bytes past
 // their areas, filler other than blanks, the stamps' extremes, quotes and commas.
@@ -91,6 +91,7 @@ TEST_F(ModernInterface, ConvertsFromEveryFormatToEveryOther) {
     }
     // What text carries of a list comes back.
     EXPECT_EQ(Vorn({"-f", "jsonl", "-t", "list"}, as["jsonl"]).output, list);
+    EXPECT_EQ(Vorn({"-f", "json", "-t", "list"}, as["json"]).output, list);
     EXPECT_EQ(Converted(Vorn({"-f", "raw", "-t", "list"}, as["raw"]).output, "raw"), as["raw"]);
   }
 }
@@ -98,14 +99,15 @@ TEST_F(ModernInterface, ConvertsFromEveryFormatToEveryOther) {
 TEST_F(ModernInterface, IndependentReadersFindWhatTheListHolds) {
   const std::string list = ReadFile(VORN_EXAMPLES_DIR "/sample.bbs") + HostileList();
   WriteFile(dir_ / "list.bbs", list);
-  const char* const formats[] = {"csv", "jsonl", "report", "raw"};
+  const char* const formats[] = {"csv", "jsonl", "report", "raw", "json"};
   for (const char* format : formats) {
     WriteFile(dir_ / (std::string("out.") + format), Converted(list, format));
   }
   const std::string command = "python3 " VORN_E2E_DIR "/check_formats.py " +
                               (dir_ / "list.bbs").string() + " " + (dir_ / "out.csv").string() +
                               " " + (dir_ / "out.jsonl").string() + " " +
-                              (dir_ / "out.report").string() + " " + (dir_ / "out.raw").string();
+                              (dir_ / "out.report").string() + " " + (dir_ / "out.raw").string() +
+                              " " + (dir_ / "out.json").string();
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -118,6 +120,28 @@ TEST_F(ModernInterface, JsonLinesGiveBackAnyListByteForByte) {
   for (std::size_t i = 0; i < std::size_t{173} * 256; ++i) list[i] = static_cast<char>(i / 173);
   const std::string jsonl = Converted(list, "jsonl");
   EXPECT_EQ(Vorn({"-f", "jsonl", "-t", "list"}, jsonl).output, list);
+  EXPECT_EQ(Vorn({"-f", "json", "-t", "list"}, Converted(list, "json")).output, list);
+}
+
+// The same array as other tools write it, read back as the list it came from: jq -s
+// pretty-printed and on one line, Python's json module indented with every character
+// escaped.
+TEST_F(ModernInterface, JsonArraysAsOtherToolsWriteThemGiveBackTheList) {
+  const std::string list = ReadFile(VORN_EXAMPLES_DIR "/sample.bbs") + HostileList();
+  WriteFile(dir_ / "list.jsonl", Converted(list, "jsonl"));
+  const char* const tools[] = {
+      "jq -s . list.jsonl > other.json",
+      "jq -c -s . list.jsonl > other.json",
+      ("python3 -c 'import json, sys; json.dump([json.loads(l) for l in open(sys.argv[1])], "
+       "sys.stdout, indent=4)' list.jsonl > other.json"),
+  };
+  for (const char* tool : tools) {
+    const std::string command = "cd " + dir_.path().string() + " && " + tool;
+    ASSERT_EQ(std::system(command.c_str()), 0) << tool;
+    const ProgramRun run = Vorn({"-t", "list", "other.json"});
+    EXPECT_EQ(run.exit_code, 0) << tool << ": " << run.error;
+    EXPECT_EQ(run.output, list) << tool;
+  }
 }
 
 TEST_F(ModernInterface, CsvGivesBackEveryEntryThatHoldsItsTextAndBlanks) {
@@ -278,7 +302,8 @@ TEST_F(ModernInterface, FailuresAreOneLineOnStandardErrorAndTheirNumber) {
       {{"--frobnicate"}, 2, "vorn: unrecognized option '--frobnicate'. Try 'vorn --help'.\n"},
       {{"-t", "xml", "list.bbs"},
        2,
-       "vorn: unknown format 'xml' for --to (list, raw, report, csv, jsonl). Try 'vorn --help'.\n"},
+       "vorn: unknown format 'xml' for --to (list, raw, report, csv, jsonl, json). Try 'vorn "
+       "--help'.\n"},
       {{"-t", "list", "bad.csv"},
        62,
        "vorn: bad.csv: Input past end of file. (line 2: the input ends inside a quoted field)\n"},

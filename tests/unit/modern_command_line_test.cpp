@@ -66,8 +66,8 @@ TEST(ModernCommandLine, SaysWhatIsWrongInOneLine) {
       {{"-t"}, "option requires an argument -- 't'"},
       {{"--from"}, "option '--from' requires an argument"},
       {{"--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
-      {{"-t", "xml"}, "unknown format 'xml' for --to (list, raw, report, csv, jsonl)"},
-      {{"-f", "report"}, "unknown format 'report' for --from (list, raw, csv, jsonl)"},
+      {{"-t", "xml"}, "unknown format 'xml' for --to (list, raw, report, csv, jsonl, json)"},
+      {{"-f", "report"}, "unknown format 'report' for --from (list, raw, csv, jsonl, json)"},
       {{"-e", "latin1"}, "unknown encoding 'latin1' (utf-8, cp437)"},
       {{"-o", ""}, "an empty name for --output"},
   };

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+#include "formats/format.h"
+#include "listfile/entry_stream.h"
+#include "listfile/list_record.h"
+#include "platform/output_file.h"
+
+namespace vorn {
+
+// A JSON array of the entries' objects, as JSON Lines has them (lossless the same way): "["
+// on a line of its own, one object a line with a comma after each but the last, and "]":
+// what jq -s, pandas and DuckDB read as records.
+class JsonSink final : public EntrySink {
+ public:
+  using EntrySink::EntrySink;
+  void Write(const ListRecord& entry) override;
+  // The closing bracket, or the whole of an empty array: a run that fails before any entry
+  // leaves nothing half begun.
+  void Finish() override;
+
+ private:
+  bool begun_ = false;
+};
+
+std::unique_ptr<EntrySink> MakeJsonSink(const Writing& writing);
+
+}  // namespace vorn

@@ -1,0 +1,202 @@
+// A JSON array of entries: read element by element whatever its layout, its objects read as
+// JSON Lines reads them, and what it writes read back byte for byte.
+#include "formats/json/json_source.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "formats/json/json_sink.h"
+#include "formats/jsonl/jsonl_source.h"
+#include "platform/numbered_error.h"
+#include "platform/output_file.h"
+#include "support/entry_bytes.h"
+#include "support/temp_dir.h"
+
+namespace vorn {
+namespace {
+
+using Told = std::tuple<Loss, std::uint64_t, std::string>;
+
+class Recording final : public Warnings {
+ public:
+  void Warn(Loss loss, std::string_view, std::uint64_t entry, std::string_view field,
+            std::string_view) override {
+    told.emplace_back(loss, entry, std::string(field));
+  }
+  std::vector<Told> told;
+};
+
+struct Outcome {
+  std::vector<std::string> entries;
+  std::vector<Told> told;
+  ErrorNumber number = 0;
+  std::string detail;  // of the failure
+};
+
+// Every entry of `text` read by `Source` as a job's loop reads it, and what was told, up to
+// a failure if one comes (an input that ends inside an entry raising 62, as the loop does).
+template <typename Source>
+Outcome Read(const std::string& text) {
+  static const testing::TempDir dir;
+  testing::WriteFile(dir / "input", text);
+  InputFile input = InputFile::Open((dir / "input").string(), "input");
+  ImportStamp stamp;
+  Outcome outcome;
+  Recording warnings;
+  try {
+    Source source(input, stamp, warnings);
+    while (source.HasNext()) {
+      const ListRecord* entry = source.Next();
+      if (entry == nullptr) RaiseError(error::kInputPastEnd, "input", source.WhereInputEnded());
+      outcome.entries.emplace_back(entry->bytes.data(), entry->bytes.size());
+    }
+  } catch (const NumberedError& failure) {
+    outcome.number = failure.number();
+    outcome.detail = failure.detail();
+  }
+  outcome.told = warnings.told;
+  return outcome;
+}
+
+// Two objects with everything a reader passes over or unescapes: braces and brackets
+// inside strings, an escaped quote, a member that is no field holding nested values, an
+// area, null.
+const std::string kFirst =
+    R"({"phone":"555-0100","system":"Harbor {the} [board]","sysop":"A \"quoted\" }name",)"
+    R"("x":{"y":[1,{"z":"}"}],"w":[]},"first_recorded":"1996-10-20T13:45:30","added_by":null})";
+const std::string kSecond =
+    R"({"system":"Caf\u00e9","areas":{"phone":{"length":3,"area":"555\u2400\u2400"}}})";
+
+TEST(JsonSource, ReadsAnArrayWhateverItsLayoutAsJsonLinesReadsItsObjects) {
+  const Outcome expected = Read<JsonlSource>(kFirst + "\n" + kSecond + "\n");
+  ASSERT_EQ(expected.number, 0) << expected.detail;
+  ASSERT_EQ(expected.entries.size(), 2u);
+  // The same objects spread as other tools write them: over many lines and indented, all
+  // on one line, with a byte order mark, CR LF and tabs.
+  const std::string pretty_first =
+      "  {\n    \"phone\": \"555-0100\",\n    \"system\": \"Harbor {the} [board]\",\n"
+      "    \"sysop\": \"A \\\"quoted\\\" }name\",\n    \"x\": {\n      \"y\": [\n        1,\n"
+      "        {\n          \"z\": \"}\"\n        }\n      ],\n      \"w\": []\n    },\n"
+      "    \"first_recorded\": \"1996-10-20T13:45:30\",\n    \"added_by\": null\n  }";
+  const std::string layouts[] = {
+      "[\n" + kFirst + ",\n" + kSecond + "\n]\n",
+      "[" + kFirst + "," + kSecond + "]",
+      "[\n" + pretty_first + ",\n  " + kSecond + "\n]\n",
+      "\xEF\xBB\xBF[\r\n\t" + kFirst + "\r\n\t,\r\n\t" + kSecond + "\r\n]\r\n",
+      "  [  " + kFirst + "  ,  " + kSecond + "  ]  \n\n",
+  };
+  for (const std::string& layout : layouts) {
+    const Outcome got = Read<JsonSource>(layout);
+    EXPECT_EQ(got.number, 0) << layout << "\n" << got.detail;
+    EXPECT_EQ(got.entries, expected.entries) << layout;
+    EXPECT_EQ(got.told, expected.told) << layout;
+  }
+  for (const std::string empty : {"[]", "[\n]\n", " [ \n\n ] "}) {
+    const Outcome got = Read<JsonSource>(empty);
+    EXPECT_EQ(got.number, 0) << empty;
+    EXPECT_TRUE(got.entries.empty()) << empty;
+  }
+}
+
+TEST(JsonSource, RefusesWhatIsNotAnArrayOfObjectsNamingTheLine) {
+  struct Case {
+    std::string text;
+    ErrorNumber number;
+    std::string detail;
+    std::size_t entries;  // read before the failure
+  };
+  const std::string one = R"({"phone":"1"})";
+  const Case cases[] = {
+      {"", 54, "line 1: expected '[', a JSON array of entries", 0},
+      {"\n\n", 54, "line 3: expected '[', a JSON array of entries", 0},
+      {one + "\n" + one + "\n", 54, "line 1: expected '[', a JSON array of entries", 0},
+      {"[1]", 54, "line 1: expected an object, an entry of the array", 0},
+      {"[" + one + ",]", 54, "line 1: expected an object, an entry of the array", 1},
+      {"[,]", 54, "line 1: expected an object, an entry of the array", 0},
+      {"[" + one + "\n" + one + "]", 54, "line 2: expected ',' or ']' after an object", 1},
+      {"[" + one + "]\n[]", 54, "line 2: text after the array", 1},
+      {"[\n" + one + ",\n", 62, "line 3: the input ends inside the array", 1},
+      {"[\n" + one + ",\n{\"phone\":\"2\"", 62, "line 3: the input ends inside the array", 1},
+      {"[", 62, "line 1: the input ends inside the array", 0},
+      // A failure inside an object spread over lines names the line it is met on.
+      {"[\n" + one + ",\n{\n\"phone\":\n 2400}]", 54, "line 5: expected a string", 1},
+      {"[{\"phone\":\"1\" \"system\":\"s\"}]", 54, "line 1: expected ',' or '}'", 0},
+      {"[{\"first_recorded\":\"1996\"}]", 54,
+       "entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): \"1996\"", 0},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = Read<JsonSource>(c.text);
+    EXPECT_EQ(got.number, c.number) << c.text;
+    EXPECT_EQ(got.detail, c.detail) << c.text;
+    EXPECT_EQ(got.entries.size(), c.entries) << c.text;
+  }
+  // An object is read in line up to a bound; the array around it is not.
+  const std::string huge = "[{\"phone\":\"" + std::string(JsonSource::kLongestObject, 'x') + "\"}]";
+  const Outcome refused = Read<JsonSource>(huge);
+  EXPECT_EQ(refused.number, 54);
+  EXPECT_EQ(refused.detail, "line 1: an object longer than 1048576 bytes");
+}
+
+// Where two lists part, by entry: -1 when they are the same.
+std::ptrdiff_t FirstDifferingEntry(const std::string& got, const std::string& expected) {
+  if (got == expected) return -1;
+  const auto [at, _] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+  return (at - got.begin()) / static_cast<std::ptrdiff_t>(kEntrySize);
+}
+
+// What JsonSink writes comes back byte for byte, whatever the entries hold, through the
+// lines made ahead on the workers (more than a batch of them) and, on one line, in line.
+TEST(JsonSource, GivesBackWhatTheSinkWroteByteForByte) {
+  std::mt19937 random(1996);
+  std::string list;
+  for (int k = 0; k < 3000; ++k) {
+    std::string entry = testing::EntryBytes({});
+    // Every other entry any bytes at all: its fields then carry their areas.
+    if (k % 2 == 1) {
+      for (char& c : entry) c = static_cast<char>(random());
+    }
+    list += entry;
+  }
+  const testing::TempDir dir;
+  {
+    OutputFile out(::open((dir / "out.json").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                   "out.json");
+    JsonSink sink(out);
+    for (std::size_t at = 0; at < list.size(); at += kEntrySize) {
+      ListRecord entry;
+      std::copy_n(list.begin() + static_cast<std::ptrdiff_t>(at), kEntrySize, entry.bytes.begin());
+      sink.Write(entry);
+    }
+    sink.Finish();
+    out.Close();
+  }
+  const std::string written = testing::ReadFile(dir / "out.json");
+  ASSERT_GT(written.size(), 2 * LineBatches::kBatchBytes);
+  std::string back;
+  for (const std::string& entry : Read<JsonSource>(written).entries) back += entry;
+  EXPECT_EQ(FirstDifferingEntry(back, list), -1);
+  // The same array on one line is read in line, across the batches' ends.
+  std::string one_line = written;
+  std::erase(one_line, '\n');
+  back.clear();
+  for (const std::string& entry : Read<JsonSource>(one_line).entries) back += entry;
+  EXPECT_EQ(FirstDifferingEntry(back, list), -1);
+  // An empty array is written whole.
+  {
+    OutputFile out(::open((dir / "empty.json").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                   "empty.json");
+    JsonSink sink(out);
+    sink.Finish();
+    out.Close();
+  }
+  EXPECT_EQ(testing::ReadFile(dir / "empty.json"), "[\n]\n");
+}
+
+}  // namespace
+}  // namespace vorn

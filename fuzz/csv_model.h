@@ -70,18 +70,6 @@ inline std::vector<CsvRow> SplitCsv(std::string_view in) {
   }
 }
 
-// A header's name as it is matched: without blanks around it, in lower case.
-inline std::string Folded(std::string_view name) {
-  const std::size_t start = name.find_first_not_of(' ');
-  if (start == std::string_view::npos) return {};
-  name = name.substr(start, name.find_last_not_of(' ') + 1 - start);
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
-
 inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
   Outcome outcome;
   const std::vector<CsvRow> rows = SplitCsv(bytes);
@@ -105,7 +93,8 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const std::uint64_t number = r;
     ModelEntry entry;
-    // What the texts lost is told once the row is read, in the order of the columns.
+    // What the texts and dates lost is told once the row is read, in the order of the
+    // columns.
     std::array<std::vector<Told>, kColumns.size()> texts_told;
     for (std::size_t f = 0; f < rows[r].size(); ++f) {
       const CsvField& field = rows[r][f];
@@ -124,10 +113,14 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
       const std::size_t column = *header[f];
       if (IsDate(column)) {
         if (field.bytes.empty()) continue;  // the import's stamp
-        std::int32_t date = 0;
-        outcome.failure = ModelDate(field.bytes, date);
+        const ModelDateValue date = ModelDate(field.bytes);
+        outcome.failure = date.failure;
         if (outcome.failure != 0) return outcome;
-        entry.Date(column, date);
+        entry.Date(column, date.stamp);
+        if (date.fraction) {
+          texts_told[column].push_back(
+              {Loss::kFractionOfSecond, number, std::string(kColumns[column].name)});
+        }
       } else {
         ModelText text;
         text.Utf8(field.bytes);

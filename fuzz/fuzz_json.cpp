@@ -10,6 +10,8 @@
 //      model's; with one the array is refused too.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +110,13 @@ void FuzzLaidOut(Choices& choices, vorn::ImportStamp& stamp) {
 }
 
 }  // namespace
+
+// The models read a date's zone onto universal time: the local clock is that.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +126,13 @@ std::string WritersRows(std::size_t size) {
 }
 
 }  // namespace
+
+// The models read a date's zone onto universal time: the local clock is that.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -37,7 +37,7 @@ struct Fault {
   int failure;
 };
 inline constexpr Fault kMemberFaults[] = {
-    {R"("system":5)", 1, vorn::error::kBadFileMode},
+    {R"("system":true)", 1, vorn::error::kBadFileMode},
     {R"("sysop":"ab\qc")", 2, vorn::error::kBadFileMode},
     {R"("phone":"\u12G4")", 0, vorn::error::kBadFileMode},
     {"\"phone\":\"a\x01"
@@ -73,11 +73,23 @@ enum LineFault : std::size_t {
   kFaultKinds,
 };
 
-// Names that are no field of a list: passed over whatever their value, told of once.
+// Names that are no field of a list: passed over whatever their value, told of once. (A
+// name is matched without the blanks around it and without regard to case: " Phone " is
+// phone, but "ph one" is none.)
 inline constexpr std::string_view kUnknownNames[] = {
-    "id", "notes", "Phone", "", "AREAS", "length", "area", "phone_", "first recorded"};
+    "id", "notes", "ph one", "", "AREA S", "length", "area", "phone_", "first recorded"};
 // Members of an area that are neither its length nor its characters.
-inline constexpr std::string_view kOtherAreaNames[] = {"id", "note", "Length", ""};
+inline constexpr std::string_view kOtherAreaNames[] = {"id", "note", "Len gth", ""};
+// Numbers as a tool that took a text for a number writes them, and the text each stands for.
+struct NumberText {
+  std::string_view json;
+  std::string_view text;
+};
+inline constexpr NumberText kNumberTexts[] = {
+    {"2400", "2400"},   {"2400.0", "2400"},
+    {"-0.00", "-0"},    {"12.5", "12.5"},
+    {"1e9", "1e9"},     {"0", "0"},
+    {"-1.50", "-1.50"}, {"100000000000000000000.0", "100000000000000000000"}};
 inline constexpr std::string_view kNumbers[] = {
     "0", "-1", "12.5", "1e9", "-0.25E-3", "7", "1E+2", "-0", "255", "100000000000000000000"};
 

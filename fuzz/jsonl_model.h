@@ -61,7 +61,9 @@ class JsonModel {
     line_told_.clear();
     text_told_ = {};
     area_told_ = {};
+    date_told_ = {};
     texts_ = {};
+    area_done_.reset();
 
     Space();
     if (fault == kNotAnObject) {
@@ -109,7 +111,12 @@ class JsonModel {
     const std::string entry = entry_model_.Finish(stamp_);
     expected.entries.push_back(entry);
     expected.told.insert(expected.told.end(), line_told_.begin(), line_told_.end());
-    for (const std::size_t column : kTextColumns) {
+    for (std::size_t column = 0; column < kColumns.size(); ++column) {
+      if (IsDate(column)) {
+        expected.told.insert(expected.told.end(), date_told_[column].begin(),
+                             date_told_[column].end());
+        continue;
+      }
       // What a text lost is moot when an area takes its field's place.
       const std::vector<Told>& lost = areas_[column] ? area_told_[column] : text_told_[column];
       expected.told.insert(expected.told.end(), lost.begin(), lost.end());
@@ -142,12 +149,26 @@ class JsonModel {
     line_told_.push_back({Loss::kIgnoredColumn, entry_, ""});
   }
 
-  // A member given again: the first counts, and this one's value is passed over.
-  void Repeat(std::string_view name, int depth) {
-    Name(name);
-    Colon();
-    PassedOver("twice " + std::string(name));
-    Value(depth);
+  // A name as a tool may write it: now and then in another case, or with blanks around it,
+  // which the reader takes for the same name.
+  std::string Variant(std::string_view name) {
+    std::string variant(name);
+    switch (in_.Next() % 8) {
+      case 0:
+        if (!variant.empty() && variant[0] >= 'a' && variant[0] <= 'z') variant[0] -= 'a' - 'A';
+        break;
+      case 1:
+        for (char& c : variant) {
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        break;
+      case 2:
+        variant = " " + variant + " ";
+        break;
+      default:
+        break;
+    }
+    return variant;
   }
 
   void Fail(int failure) {
@@ -188,27 +209,35 @@ class JsonModel {
     text += '"';
   }
 
+  // A member given again takes the place of the one before, with a word of it.
   void Member() {
     const unsigned pick = in_.Next() % 12;
-    if (pick < kNoMember && used_[pick]) {
-      Repeat(pick == kAreas ? "areas" : kColumns[pick].name, 0);
-    } else if (pick < kColumns.size() && !reserved_[pick]) {
+    if (pick < kColumns.size() && !reserved_[pick]) {
+      const std::string name = Variant(kColumns[pick].name);
+      if (used_[pick]) PassedOver("twice " + name);
       used_.set(pick);
-      Name(kColumns[pick].name);
+      Name(name);
       Colon();
       if (in_.Next() % 8 == 0) {
-        text += "null";  // absent
+        text += "null";  // absent, whatever came before
+        entry_model_.Unset(pick);
+        texts_[pick].reset();
+        text_told_[pick].clear();
+        date_told_[pick].clear();
       } else if (IsDate(pick)) {
         DateValue(pick);
       } else {
-        const ModelText value = String();
+        const ModelText value = in_.Next() % 8 == 0 ? Number() : String();
         entry_model_.Text(pick, value.bytes);
+        text_told_[pick].clear();
         Tell(text_told_[pick], entry_, pick, value);
         texts_[pick] = value.bytes;
       }
     } else if (pick == kAreas && !reserved_[kAreas]) {
+      const std::string name = Variant("areas");
+      if (used_[kAreas]) PassedOver("twice " + name);
       used_.set(kAreas);
-      Name("areas");
+      Name(name);
       Colon();
       Areas();
     } else {
@@ -220,6 +249,7 @@ class JsonModel {
     }
   }
 
+  // A date as other tools write them too: with a fraction of a second, a zone, or alone.
   void DateValue(std::size_t column) {
     const unsigned y = in_.Next();
     const int year =
@@ -228,17 +258,29 @@ class JsonModel {
     const unsigned d = in_.Next();
     const unsigned day = d < 0xF0 ? 1 + d % 28 : 29 + d % 3;
     const unsigned hour = in_.Next() % 24, minute = in_.Next() % 60, second = in_.Next() % 60;
-    const char separator = in_.Next() % 2 == 0 ? 'T' : ' ';
-    char iso[32];
-    std::snprintf(iso, sizeof iso, "%04d-%02u-%02u%c%02u:%02u:%02u", year, month, day, separator,
-                  hour, minute, second);
-    Name(iso);
-    std::int32_t stamp = 0;
-    const int failure = ModelDate(iso, stamp);
-    if (failure != 0) {
-      Fail(failure);
+    constexpr char kSeparators[] = {'T', ' ', 't', 'T'};
+    const char separator = kSeparators[in_.Next() % 4];
+    char iso[40];
+    const unsigned form = in_.Next() % 12;
+    if (form == 0) {
+      std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", year, month, day);
     } else {
-      entry_model_.Date(column, stamp);
+      constexpr std::string_view kEndings[] = {"",    "",  "",  "",       ".000",  ".5",
+                                               ",25", "Z", "z", "+02:00", "-0500", ".001-01"};
+      std::snprintf(iso, sizeof iso, "%04d-%02u-%02u%c%02u:%02u:%02u%s", year, month, day,
+                    separator, hour, minute, second, kEndings[form].data());
+    }
+    Name(iso);
+    const ModelDateValue date = ModelDate(iso);
+    date_told_[column].clear();
+    if (date.failure != 0) {
+      Fail(date.failure);
+    } else {
+      entry_model_.Date(column, date.stamp);
+      if (date.fraction) {
+        date_told_[column].push_back(
+            {Loss::kFractionOfSecond, entry_, std::string(kColumns[column].name)});
+      }
     }
   }
 
@@ -247,17 +289,15 @@ class JsonModel {
   void Areas() {
     text += '{';
     const unsigned count = in_.Next() % 4;
-    std::bitset<9> done;
     bool first = true;
     for (unsigned i = 0; i < count; ++i) {
       const std::size_t column = kTextColumns[in_.Next() % kTextColumns.size()];
       Comma(first);
-      if (done[column]) {
-        Repeat(kColumns[column].name, 1);
-        continue;
-      }
-      done.set(column);
-      Name(kColumns[column].name);
+      const std::string name = Variant(kColumns[column].name);
+      // An area given again takes the place of the one before.
+      if (area_done_[column]) PassedOver("twice " + name);
+      area_done_.set(column);
+      Name(name);
       Colon();
       text += '{';
       const unsigned order = in_.Next();
@@ -269,11 +309,11 @@ class JsonModel {
         if (which == 2 && order % 4 != 0) continue;
         Comma(inner_first);
         if (which == 0) {
-          Name("length");
+          Name(Variant("length"));
           Colon();
           text += std::to_string(length);
         } else if (which == 1) {
-          Name("area");
+          Name(Variant("area"));
           Colon();
           area = String();
         } else {
@@ -288,6 +328,7 @@ class JsonModel {
       text += '}';
       entry_model_.Area(column, area.bytes, length);
       areas_.set(column);
+      area_told_[column].clear();
       Tell(area_told_[column], entry_, column, area);
     }
     Space();
@@ -338,6 +379,15 @@ class JsonModel {
 
   ModelText String() { return JsonStringWriter(in_, text).Write(); }
 
+  // A number where a text is due, and the text it stands for.
+  ModelText Number() {
+    const NumberText& number = kNumberTexts[in_.Next() % std::size(kNumberTexts)];
+    text += number.json;
+    ModelText value;
+    value.bytes = number.text;
+    return value;
+  }
+
   Choices& in_;
   vorn::ImportStamp& stamp_;
   std::uint64_t entry_ = 0;
@@ -354,6 +404,8 @@ class JsonModel {
   std::vector<Told> line_told_;
   std::array<std::vector<Told>, 9> text_told_;
   std::array<std::vector<Told>, 9> area_told_;
+  std::array<std::vector<Told>, 9> date_told_;
+  std::bitset<9> area_done_;  // the columns whose areas the line has given
 };
 
 }  // namespace vorn::fuzzing

@@ -149,45 +149,108 @@ inline void Tell(std::vector<Told>& told, std::uint64_t entry, std::size_t colum
   if (text.not_utf8) told.push_back({Loss::kNotUtf8, entry, field});
 }
 
-// The stamp of "YYYY-MM-DDTHH:MM:SS" (a blank may stand for the T), counted day by day from
-// 1970 on the program's calendar, where every fourth year is a leap year. 0 and the stamp,
-// 54 for a text that is no date, 6 for a moment before or after the stamps.
-inline int ModelDate(std::string_view text, std::int32_t& stamp) {
-  constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
-  if (text.size() != kShape.size()) return vorn::error::kBadFileMode;
-  for (std::size_t i = 0; i < kShape.size(); ++i) {
-    const bool fits = kShape[i] == 'd'   ? text[i] >= '0' && text[i] <= '9'
-                      : kShape[i] == 'T' ? text[i] == 'T' || text[i] == ' '
-                                         : text[i] == kShape[i];
-    if (!fits) return vorn::error::kBadFileMode;
-  }
-  const auto number = [&](std::size_t start, std::size_t count) {
-    int value = 0;
-    for (std::size_t i = start; i < start + count; ++i) value = value * 10 + (text[i] - '0');
-    return value;
+// A date as the readers take it: "YYYY-MM-DD", alone (its midnight) or with a "T", "t" or
+// blank and "HH:MM:SS", then perhaps "." or "," and digits (a fraction, dropped) and perhaps a
+// zone, "Z", "z", or a sign with HH, HHMM or HH:MM; at most 64 bytes. The local clock is
+// universal time here (the fuzz targets set TZ), so a zone's moment is the time less its
+// offset, counted day by day from 1970 on the program's calendar, where every fourth year is
+// a leap year. The failure is 54 for a text that is no date, 6 for a moment before or after
+// the stamps.
+struct ModelDateValue {
+  int failure = 0;
+  std::int32_t stamp = 0;
+  bool fraction = false;  // a fraction of a second that is not zero
+};
+
+inline ModelDateValue ModelDate(std::string_view text) {
+  ModelDateValue value;
+  const auto fits = [&](std::string_view shape, std::size_t at) {
+    if (text.size() < at + shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+      const char c = text[at + i];
+      const bool ok = shape[i] == 'd'   ? c >= '0' && c <= '9'
+                      : shape[i] == 'T' ? c == 'T' || c == 't' || c == ' '
+                                        : c == shape[i];
+      if (!ok) return false;
+    }
+    return true;
   };
+  const auto number = [&](std::size_t start, std::size_t count) {
+    int result = 0;
+    for (std::size_t i = start; i < start + count; ++i) result = result * 10 + (text[i] - '0');
+    return result;
+  };
+  value.failure = vorn::error::kBadFileMode;
+  if (text.size() > 64 || !fits("dddd-dd-dd", 0)) return value;
+  int hour = 0, minute = 0, second = 0, offset = 0;
+  if (text.size() != 10) {
+    if (!fits("Tdd:dd:dd", 10)) return value;
+    hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    std::size_t at = 19;
+    if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+      std::size_t digits = 0;
+      while (at + 1 + digits < text.size() && text[at + 1 + digits] >= '0' &&
+             text[at + 1 + digits] <= '9') {
+        if (text[at + 1 + digits] != '0') value.fraction = true;
+        ++digits;
+      }
+      if (digits == 0) return value;
+      at += 1 + digits;
+    }
+    const std::string_view zone = text.substr(at);
+    if (zone == "Z" || zone == "z") {
+      offset = 0;
+    } else if (!zone.empty()) {
+      if (zone[0] != '+' && zone[0] != '-') return value;
+      int zone_hours = 0, zone_minutes = 0;
+      if (zone.size() == 3 && fits("dd", at + 1)) {
+        zone_hours = number(at + 1, 2);
+      } else if (zone.size() == 5 && fits("dddd", at + 1)) {
+        zone_hours = number(at + 1, 2), zone_minutes = number(at + 3, 2);
+      } else if (zone.size() == 6 && fits("dd:dd", at + 1)) {
+        zone_hours = number(at + 1, 2), zone_minutes = number(at + 4, 2);
+      } else {
+        return value;
+      }
+      if (zone_hours > 23 || zone_minutes > 59) return value;
+      offset = (zone[0] == '-' ? -1 : 1) * (zone_hours * 3600 + zone_minutes * 60);
+    }
+  }
   const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-  const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
   const auto days_in = [year](int m) {
     if (m == 2) return year % 4 == 0 ? 29 : 28;
     return m == 4 || m == 6 || m == 9 || m == 11 ? 30 : 31;
   };
   if (month < 1 || month > 12 || day < 1 || day > days_in(month) || hour > 23 || minute > 59 ||
       second > 59) {
-    return vorn::error::kBadFileMode;
+    return value;
   }
-  if (year < 1901 || year > 2038) return vorn::error::kMathOverflow;
   std::int64_t days = day - 1;
   for (int y = 1970; y < year; ++y) days += y % 4 == 0 ? 366 : 365;
   for (int y = year; y < 1970; ++y) days -= y % 4 == 0 ? 366 : 365;
   for (int m = 1; m < month; ++m) days += days_in(m);
-  const std::int64_t seconds = ((days * 24 + hour) * 60 + minute) * 60 + second;
+  const std::int64_t seconds = ((days * 24 + hour) * 60 + minute) * 60 + second - offset;
   if (seconds < std::numeric_limits<std::int32_t>::min() ||
       seconds > std::numeric_limits<std::int32_t>::max()) {
-    return vorn::error::kMathOverflow;
+    value.failure = vorn::error::kMathOverflow;
+    return value;
   }
-  stamp = static_cast<std::int32_t>(seconds);
-  return 0;
+  value.failure = 0;
+  value.stamp = static_cast<std::int32_t>(seconds);
+  return value;
+}
+
+// How the readers match a name to a column: without the blanks around it, without regard to
+// ASCII case.
+inline std::string Folded(std::string_view name) {
+  const std::size_t start = name.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  name = name.substr(start, name.find_last_not_of(' ') + 1 - start);
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
 }
 
 // An entry as the model builds it from the values it is given.
@@ -206,6 +269,8 @@ class ModelEntry {
     bytes_[column_of(column).offset] = static_cast<char>(length_byte);
     area_given_.set(column);
   }
+  // The column's text or date is absent after all (an area keeps its field).
+  void Unset(std::size_t column) { given_.reset(column); }
   void Date(std::size_t column, std::int32_t stamp) {
     const auto value = static_cast<std::uint32_t>(stamp);
     for (std::size_t i = 0; i < 4; ++i) {

@@ -19,6 +19,8 @@ enum class Loss {
   kIgnoredColumn,        // a column or member that is no field of a list, or is repeated
   kTextUnlikeArea,       // a field's text beside its whole area that says otherwise
   kTextOnly,             // a field written as its text alone, its length byte or filler lost
+  kFractionOfSecond,     // a date's fraction of a second, which a stamp does not hold
+  kDamagedEntry,         // a list's entry no writer of lists makes: a length byte past its area
 };
 
 // How the command line that reports in words tells of each kind of loss: one row a kind,
@@ -33,7 +35,7 @@ struct LossKind {
   std::string_view plural;
 };
 
-inline constexpr std::array<LossKind, 8> kLossKinds{{
+inline constexpr std::array<LossKind, 10> kLossKinds{{
     {Loss::kBytesAfterLastEntry, error::kBadRecordLength, ", passed over",
      "lists with bytes after their last entry"},
     {Loss::kTextCut, error::kFieldOverflow, ", cut to fit", "texts cut to fit their fields"},
@@ -46,6 +48,9 @@ inline constexpr std::array<LossKind, 8> kLossKinds{{
     {Loss::kTextUnlikeArea, error::kBadFileMode, ", the area kept", "texts unlike their areas"},
     {Loss::kTextOnly, error::kBadFileMode, ", the text written",
      "fields with a length byte or filler that CSV does not carry"},
+    {Loss::kFractionOfSecond, error::kBadFileMode, ", dropped",
+     "dates with a fraction of a second"},
+    {Loss::kDamagedEntry, error::kBadFileMode, ", read as it stands", "damaged fields of entries"},
 }};
 
 constexpr const LossKind& KindOf(Loss loss) noexcept {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace vorn {
 
@@ -16,5 +17,9 @@ struct ClockReading {
 };
 
 ClockReading ReadLocalClock();
+
+// The local date and time of a moment given as seconds since 1970-01-01 00:00:00 universal
+// time, by the host's time zone rules (TZ), to the second; nothing when the host cannot tell.
+std::optional<ClockReading> LocalTimeAt(std::int64_t universal_seconds);
 
 }  // namespace vorn

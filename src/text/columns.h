@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "listfile/list_record.h"
+#include "platform/ascii_case.h"
 
 namespace vorn {
 
@@ -29,9 +30,17 @@ inline constexpr std::array<std::string_view, kColumnCount> kColumnNames{
     "phone",    "system",         "sysop",       "description", "speed",
     "software", "first_recorded", "last_edited", "added_by"};
 
+// How a name is looked up, a CSV header's columns and an object's members alike: without
+// the blanks around it and without regard to ASCII case, so that " Phone " names phone.
+constexpr bool NamedAs(std::string_view name, std::string_view lower_case_name) noexcept {
+  const std::size_t start = name.find_first_not_of(' ');
+  if (start == std::string_view::npos) return lower_case_name.empty();
+  name = name.substr(start, name.find_last_not_of(' ') + 1 - start);
+  return EqualIgnoringAsciiCase(name, lower_case_name);
+}
 constexpr std::optional<Column> ColumnNamed(std::string_view name) noexcept {
   for (std::size_t i = 0; i < kColumnCount; ++i) {
-    if (kColumnNames[i] == name) return static_cast<Column>(i);
+    if (NamedAs(name, kColumnNames[i])) return static_cast<Column>(i);
   }
   return std::nullopt;
 }

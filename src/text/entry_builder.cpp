@@ -28,16 +28,21 @@ void EntryBuilder::Begin(std::uint64_t number) {
   number_ = number;
   given_.reset();
   area_given_.reset();
-  untold_given_.reset();
+  text_aside_.reset();
+  text_lost_.reset();
+  area_lost_.reset();
   unlike_area_.reset();
+  fraction_.reset();
 }
 
 AreaFiller& EntryBuilder::BeginText(Column column) {
   current_ = column;
+  const auto index = static_cast<std::size_t>(column);
   const CountedText field = FieldOf(column);
   // A field whose whole area was given keeps it; its text goes aside, to be compared.
-  char* area = scratch_.data();
-  if (area_given_[static_cast<std::size_t>(column)]) {
+  char* area = nullptr;
+  if (area_given_[index]) {
+    area = aside_[index].data();
     std::memset(area, ' ', field.capacity);
   } else {
     area = BlankArea(entry_, field);
@@ -47,55 +52,37 @@ AreaFiller& EntryBuilder::BeginText(Column column) {
 }
 
 void EntryBuilder::EndText() {
-  const AreaFiller::Result result = filler_.Finish();
   const auto index = static_cast<std::size_t>(current_);
+  text_result_[index] = filler_.Finish();
+  text_lost_[index] = LostSomething(text_result_[index]);
   if (area_given_[index]) {
-    // A text the field could not hold as it stands says more than any area.
-    if (LostSomething(result)) {
-      unlike_area_.set(index);
-    } else {
-      CompareWithArea(current_, scratch_.data());
-    }
+    text_aside_.set(index);
+    unlike_area_[index] = UnlikeArea(index);
     return;
   }
   SetTrimmedLength(entry_, FieldOf(current_));
   given_.set(index);
-  // An area given after the text makes what the text lost moot.
-  Defer(result, current_);
+}
+
+void EntryBuilder::Forget(Column column) {
+  const auto index = static_cast<std::size_t>(column);
+  given_.reset(index);
+  text_aside_.reset(index);
+  text_lost_.reset(index);
+  unlike_area_.reset(index);
+  fraction_.reset(index);
 }
 
 void EntryBuilder::AreaBegins(Column column) {
-  const CountedText field = FieldOf(column);
-  // A text given before the area is kept aside to be compared with it.
   const auto index = static_cast<std::size_t>(column);
+  // A text given before the area is put aside, to be compared with it.
   if (given_[index]) {
-    std::memcpy(scratch_.data(), entry_.Characters(field).data(), field.capacity);
-    // What the text lost is moot now, but a text the field could not hold as it stands
-    // says more than any area.
-    if (untold_given_[index]) {
-      unlike_area_.set(index);
-      given_.reset(index);
-    }
+    const CountedText field = FieldOf(column);
+    std::memcpy(aside_[index].data(), entry_.Characters(field).data(), field.capacity);
+    given_.reset(index);
+    text_aside_.set(index);
   }
   area_given_.set(index);
-  untold_given_.reset(index);
-}
-
-void EntryBuilder::AreaEnds(Column column) {
-  const auto index = static_cast<std::size_t>(column);
-  if (given_[index]) {
-    given_.reset(index);
-    CompareWithArea(column, scratch_.data());
-  }
-}
-
-void EntryBuilder::CompareWithArea(Column column, const char* text) {
-  const CountedText field = FieldOf(column);
-  std::string_view written(text, field.capacity);
-  written = written.substr(0, written.find_last_not_of(' ') + 1);
-  std::string_view area = TextOf(entry_, field);
-  area = area.substr(0, area.find_last_not_of(' ') + 1);
-  if (written != area) unlike_area_.set(static_cast<std::size_t>(column));
 }
 
 AreaFiller& EntryBuilder::BeginArea(Column column) {
@@ -106,68 +93,92 @@ AreaFiller& EntryBuilder::BeginArea(Column column) {
   return filler_;
 }
 
+void EntryBuilder::EndArea() {
+  const auto index = static_cast<std::size_t>(current_);
+  area_result_[index] = filler_.Finish();
+  area_lost_[index] = LostSomething(area_result_[index]);
+}
+
 void EntryBuilder::SetLengthByte(Column column, unsigned length_byte) {
   area_given_.set(static_cast<std::size_t>(column));
   entry_.SetLengthByte(FieldOf(column), static_cast<std::uint8_t>(length_byte));
 }
 
-void EntryBuilder::EndArea() { Defer(filler_.Finish(), current_); }
+void EntryBuilder::AreaEnds(Column column) {
+  const auto index = static_cast<std::size_t>(column);
+  if (text_aside_[index]) unlike_area_[index] = UnlikeArea(index);
+}
+
+bool EntryBuilder::UnlikeArea(std::size_t column) const {
+  // A text the field could not hold as it stands says more than any area.
+  if (text_lost_[column]) return true;
+  const CountedText field = FieldOf(static_cast<Column>(column));
+  std::string_view written(aside_[column].data(), field.capacity);
+  written = written.substr(0, written.find_last_not_of(' ') + 1);
+  std::string_view area = TextOf(entry_, field);
+  area = area.substr(0, area.find_last_not_of(' ') + 1);
+  return written != area;
+}
 
 bool EntryBuilder::LostSomething(const AreaFiller::Result& result) noexcept {
   return result.cut || result.without_byte != 0 || result.not_utf8;
 }
 
-void EntryBuilder::Defer(const AreaFiller::Result& result, Column column) {
-  if (!LostSomething(result)) return;
-  untold_[static_cast<std::size_t>(column)] = result;
-  untold_given_.set(static_cast<std::size_t>(column));
-}
-
 bool EntryBuilder::SetQuickDate(Column column, std::string_view text) noexcept {
   const std::optional<Timestamp> stamp = QuickIsoStamp(text);
   if (!stamp) return false;
+  const auto index = static_cast<std::size_t>(column);
   entry_.SetStamp(DateOffsetOf(column), *stamp);
-  given_.set(static_cast<std::size_t>(column));
+  given_.set(index);
+  fraction_.reset(index);
   return true;
 }
 
-void EntryBuilder::SetDate(Column column, std::string_view text) {
-  if (SetQuickDate(column, text)) return;
-  const std::optional<CalendarTime> time = ReadIsoDate(text);
-  if (!time) {
-    RaiseError(error::kBadFileMode, subject_,
-               "entry " + std::to_string(number_) + ", " + std::string(NameOf(column)) +
-                   ": not a date (YYYY-MM-DDTHH:MM:SS): \"" +
-                   std::string(text.substr(0, kDateShownRefused)) + "\"");
+void EntryBuilder::Refuse(ErrorNumber number, Column column, const std::string& what) const {
+  RaiseError(number, subject_,
+             "entry " + std::to_string(number_) + ", " + std::string(NameOf(column)) + ": " + what);
+}
+
+void EntryBuilder::SetDate(Column column, std::string_view text, bool cut) {
+  if (!cut && SetQuickDate(column, text)) return;
+  const std::optional<DateText> date = cut ? std::nullopt : ReadIsoDate(text);
+  if (!date) {
+    Refuse(error::kBadFileMode, column,
+           "not a date (YYYY-MM-DDTHH:MM:SS): \"" + std::string(text.substr(0, kDateShownRefused)) +
+               "\"");
   }
-  // Texts of one picture compare as the moments they spell; only the first and last
-  // years need the comparison.
-  std::array<char, kIsoDateSize> moment{};
-  std::memcpy(moment.data(), text.data(), kIsoDateSize);
-  moment[10] = 'T';
-  const std::string_view picture(moment.data(), moment.size());
-  if ((time->year <= 1 || time->year >= 138) &&
-      (picture < kEarliestIsoDate || picture > kLatestIsoDate)) {
-    RaiseError(error::kMathOverflow, subject_,
-               "entry " + std::to_string(number_) + ", " + std::string(NameOf(column)) + ": " +
-                   std::string(picture) + " is not from " + std::string(kEarliestIsoDate) + " to " +
-                   std::string(kLatestIsoDate) + ", the moments a list can hold");
+  const std::optional<CalendarTime> local = LocalCalendarOf(*date);
+  if (!local || !StampHolds(*local)) {
+    std::array<char, kIsoDateSize> picture{};
+    const CalendarTime& shown = local ? *local : date->time;
+    PutIsoCalendar(picture.data(), shown);
+    Refuse(error::kMathOverflow, column,
+           std::string(picture.data(), picture.size()) + " is not from " +
+               std::string(kEarliestIsoDate) + " to " + std::string(kLatestIsoDate) +
+               ", the moments a list can hold");
   }
-  entry_.SetStamp(DateOffsetOf(column), CalendarToTimestamp(*time));
-  given_.set(static_cast<std::size_t>(column));
+  const auto index = static_cast<std::size_t>(column);
+  entry_.SetStamp(DateOffsetOf(column), CalendarToTimestamp(*local));
+  given_.set(index);
+  fraction_[index] = date->fraction;
 }
 
 const ListRecord& EntryBuilder::Finish() {
   // Most entries give every column and lose nothing.
   if (IsWhole()) return entry_;
-  if (untold_given_.any() || unlike_area_.any()) {
-    for (std::size_t i = 0; i < kColumnCount; ++i) {
-      const auto column = static_cast<Column>(i);
-      if (untold_given_[i]) Tell(untold_[i], column);
-      if (unlike_area_[i]) {
-        warnings_.Warn(Loss::kTextUnlikeArea, subject_, number_, NameOf(column),
-                       "the text says otherwise than the field's area");
-      }
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const auto column = static_cast<Column>(i);
+    // What a text lost is moot when an area takes its field's place.
+    if (area_given_[i] ? area_lost_[i] : text_lost_[i]) {
+      Tell(area_given_[i] ? area_result_[i] : text_result_[i], column);
+    }
+    if (unlike_area_[i]) {
+      warnings_.Warn(Loss::kTextUnlikeArea, subject_, number_, NameOf(column),
+                     "the text says otherwise than the field's area");
+    }
+    if (fraction_[i]) {
+      warnings_.Warn(Loss::kFractionOfSecond, subject_, number_, NameOf(column),
+                     "a fraction of a second, which a list does not hold");
     }
   }
   for (std::size_t i = 0; i < kColumnCount; ++i) {

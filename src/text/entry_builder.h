@@ -20,8 +20,10 @@ inline constexpr std::size_t kDateShownRefused = 40;
 
 // Builds an entry from the values a text format gives, each text stored by the write rule
 // of text fields; what it does not give comes from the import: its stamp for a missing date,
-// the program's own name for a missing "added by", an empty text for any other. What cannot
-// be carried over exactly (a text cut, a character without a byte) is told of.
+// the program's own name for a missing "added by", an empty text for any other. A value
+// given again takes the place of the one before. What cannot be carried over exactly (a
+// text cut, a character without a byte, a fraction of a second) is told of once the entry
+// is finished, field by field.
 class EntryBuilder {
  public:
   EntryBuilder(ImportStamp& stamp, Warnings& warnings, const std::string& subject)
@@ -32,8 +34,8 @@ class EntryBuilder {
   // A text column's value follows in UTF-8, in pieces, through the filler; then EndText.
   AreaFiller& BeginText(Column column);
   void EndText();
-  // A text column's value already in code page 437 and no longer than its field: the
-  // bytes of a simple field, stored as they are.
+  // A text column's value already in code page 437 and no longer than its field, given
+  // once, before any area: the bytes of a simple field, stored as they are.
   void SetFittingText(Column column, std::string_view cp437) {
     StoreText(entry_, FieldOf(column), cp437);
     given_.set(static_cast<std::size_t>(column));
@@ -44,12 +46,15 @@ class EntryBuilder {
     StoreText(entry_, FieldOf(C), cp437);
     given_.set(static_cast<std::size_t>(C));
   }
-  // A date column's value; raises 54 when it is not a date, naming it by its first
-  // kDateShownRefused bytes.
-  void SetDate(Column column, std::string_view text);
+  // A date column's value (see ReadIsoDate); raises 54 when it is not a date, naming it by
+  // its first kDateShownRefused bytes, and 6 for a moment a stamp cannot hold. `cut`: the
+  // text is only the start of a longer one, which is no date.
+  void SetDate(Column column, std::string_view text, bool cut = false);
   // The same for a date in the writers' own picture, of a year from 1902 to 2037; false,
   // storing nothing, for any other text, which SetDate then decides.
   bool SetQuickDate(Column column, std::string_view text) noexcept;
+  // The column's value is absent after all (a JSON null), whatever was given before.
+  void Forget(Column column);
   // A text field's whole area and its length byte, as a lossless format carries them,
   // between AreaBegins and AreaEnds. The field's text, given before or after, is then not
   // used; a text that says otherwise than the area is told of.
@@ -62,7 +67,8 @@ class EntryBuilder {
   // Whether the entry so far gives every column and loses nothing: Finish would give it as
   // it stands, without a word and without a reading of the clock.
   bool IsWhole() const noexcept {
-    return (given_ | area_given_).all() && untold_given_.none() && unlike_area_.none();
+    return (given_ | area_given_).all() && (text_lost_ & ~area_given_).none() &&
+           (area_lost_ & area_given_).none() && unlike_area_.none() && fraction_.none();
   }
   const ListRecord& entry() const noexcept { return entry_; }
 
@@ -70,27 +76,32 @@ class EntryBuilder {
 
  private:
   void Tell(const AreaFiller::Result& result, Column column);
-  // What a text or an area lost, kept to be told when the entry is finished.
   static bool LostSomething(const AreaFiller::Result& result) noexcept;
-  void Defer(const AreaFiller::Result& result, Column column);
-  // Tells of a text, stored in `text` by the write rule, that the area of `column` does
-  // not give.
-  void CompareWithArea(Column column, const char* text);
+  // Whether the text put aside for `column` says otherwise than its area.
+  bool UnlikeArea(std::size_t column) const;
+  [[noreturn]] void Refuse(ErrorNumber number, Column column, const std::string& what) const;
 
   ImportStamp& stamp_;
   Warnings& warnings_;
   const std::string& subject_;
   ListRecord entry_;
-  std::array<char, 40> scratch_{};  // a text beside an area, kept to compare with it
   AreaFiller filler_;
   std::uint64_t number_ = 0;
+  // Each column's value: a text in the entry's field, or a date; the field's area and length
+  // byte; a text beside an area, put aside in `aside_` to be compared with it.
   std::bitset<kColumnCount> given_;
   std::bitset<kColumnCount> area_given_;
-  // What the texts could not carry over exactly, and which say otherwise than their areas:
-  // told once the entry is finished, in the order of the columns.
-  std::array<AreaFiller::Result, kColumnCount> untold_{};
-  std::bitset<kColumnCount> untold_given_;
+  std::bitset<kColumnCount> text_aside_;
+  std::array<std::array<char, kAddedBy.capacity>, kColumnCount> aside_{};
+  // What the text and the area of each column could not carry over exactly (the text's
+  // is moot once an area takes its place), which texts say otherwise than their areas, and
+  // which dates lost a fraction of a second: told once the entry is finished.
+  std::array<AreaFiller::Result, kColumnCount> text_result_{};
+  std::array<AreaFiller::Result, kColumnCount> area_result_{};
+  std::bitset<kColumnCount> text_lost_;
+  std::bitset<kColumnCount> area_lost_;
   std::bitset<kColumnCount> unlike_area_;
+  std::bitset<kColumnCount> fraction_;
   Column current_ = Column::kPhone;
 };
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/local_clock.h"
+#include "platform/numbered_error.h"
+
 namespace vorn {
 
 namespace {
@@ -41,29 +44,39 @@ constexpr int DaysInMonth(int month, int year) {
   return month == 2 && IsLeapYear(year - 1900) ? 29 : kDays[month - 1];
 }
 
-// The one reading of the picture, its year whole (1996); with kBlankForT a blank may stand
-// for the "T". A text that is not a digit gives -1, which every test refuses.
-template <bool kBlankForT>
-std::optional<CalendarTime> ReadPicture(std::string_view text) noexcept {
-  if (text.size() != kIsoDateSize) return std::nullopt;
-  const char* t = text.data();
-  const bool t_or_blank = t[10] == 'T' || (kBlankForT && t[10] == ' ');
-  if (t[4] != '-' || t[7] != '-' || !t_or_blank || t[13] != ':' || t[16] != ':') {
+// The numbers of "YYYY-MM-DD" at `text`, and "HH:MM:SS" at `time` unless it is empty,
+// checked to name a real moment; the year whole (1996). A text that is not a digit gives -1,
+// which every test refuses.
+std::optional<CalendarTime> ReadNumbers(std::string_view date, std::string_view time) noexcept {
+  if (date[4] != '-' || date[7] != '-') return std::nullopt;
+  CalendarTime numbers;
+  numbers.year = Digits(date, 0, 4);
+  numbers.month = Digits(date, 5, 2);
+  numbers.day = Digits(date, 8, 2);
+  if (!time.empty()) {
+    if (time[2] != ':' || time[5] != ':') return std::nullopt;
+    numbers.hour = Digits(time, 0, 2);
+    numbers.minute = Digits(time, 3, 2);
+    numbers.second = Digits(time, 6, 2);
+  }
+  if (numbers.year < 0 || numbers.month < 1 || numbers.month > 12 || numbers.day < 1 ||
+      numbers.day > DaysInMonth(numbers.month, numbers.year) || numbers.hour < 0 ||
+      numbers.hour > 23 || numbers.minute < 0 || numbers.minute > 59 || numbers.second < 0 ||
+      numbers.second > 59) {
     return std::nullopt;
   }
-  CalendarTime time;
-  time.year = Digits(text, 0, 4);
-  time.month = Digits(text, 5, 2);
-  time.day = Digits(text, 8, 2);
-  time.hour = Digits(text, 11, 2);
-  time.minute = Digits(text, 14, 2);
-  time.second = Digits(text, 17, 2);
-  if (time.year < 0 || time.month < 1 || time.month > 12 || time.day < 1 ||
-      time.day > DaysInMonth(time.month, time.year) || time.hour < 0 || time.hour > 23 ||
-      time.minute < 0 || time.minute > 59 || time.second < 0 || time.second > 59) {
-    return std::nullopt;
-  }
-  return time;
+  return numbers;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, which over the years
+// a stamp holds is the program's own (every fourth year a leap year).
+std::int64_t DaysFromCivil(std::int64_t year, int month, int day) noexcept {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t of_era = year - era * 400;
+  const std::int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t of_cycle = of_era * 365 + of_era / 4 - of_era / 100 + day_of_year;
+  return era * 146097 + of_cycle - 719468;
 }
 
 // Days from 1 January 1970 to 1 January of each year from 1901 to 2038.
@@ -86,8 +99,11 @@ constexpr auto kDaysBeforeYear = [] {
 }  // namespace
 
 char* PutIsoDate(char* out, Timestamp stamp) noexcept {
-  const CalendarTime time = TimestampToCalendar(stamp);
-  const int year = 1900 + time.year;  // 1901 to 2038
+  return PutIsoCalendar(out, TimestampToCalendar(stamp));
+}
+
+char* PutIsoCalendar(char* out, const CalendarTime& time) noexcept {
+  const int year = 1900 + time.year;
   out = PutTwoDigits(out, year / 100);
   out = PutTwoDigits(out, year % 100);
   *out++ = '-';
@@ -102,20 +118,96 @@ char* PutIsoDate(char* out, Timestamp stamp) noexcept {
   return PutTwoDigits(out, time.second);
 }
 
-std::optional<CalendarTime> ReadIsoDate(std::string_view text) noexcept {
-  std::optional<CalendarTime> time = ReadPicture<true>(text);
-  if (time) time->year -= 1900;
+std::optional<DateText> ReadIsoDate(std::string_view text) noexcept {
+  constexpr std::size_t kDateSize = 10;
+  if (text.size() == kDateSize) {
+    const std::optional<CalendarTime> midnight = ReadNumbers(text, {});
+    if (!midnight) return std::nullopt;
+    DateText date;
+    date.time = *midnight;
+    date.time.year -= 1900;
+    return date;
+  }
+  if (text.size() < kIsoDateSize || text.size() > kLongestDateText) return std::nullopt;
+  const char between = text[kDateSize];
+  if (between != 'T' && between != 't' && between != ' ') return std::nullopt;
+  const std::optional<CalendarTime> numbers =
+      ReadNumbers(text.substr(0, kDateSize), text.substr(kDateSize + 1, 8));
+  if (!numbers) return std::nullopt;
+  DateText date;
+  date.time = *numbers;
+  date.time.year -= 1900;
+  std::string_view rest = text.substr(kIsoDateSize);
+  if (rest.starts_with('.') || rest.starts_with(',')) {
+    std::size_t digits = 1;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    if (digits == 1) return std::nullopt;
+    date.fraction = rest.substr(1, digits - 1).find_first_not_of('0') != std::string_view::npos;
+    rest.remove_prefix(digits);
+  }
+  if (rest.empty()) return date;
+  if (rest == "Z" || rest == "z") {
+    date.offset = 0;
+    return date;
+  }
+  // +HH, +HHMM or +HH:MM.
+  if (rest.front() != '+' && rest.front() != '-') return std::nullopt;
+  const int sign = rest.front() == '-' ? -1 : 1;
+  rest.remove_prefix(1);
+  int hours = -1;
+  int minutes = 0;
+  if (rest.size() == 2) {
+    hours = Digits(rest, 0, 2);
+  } else if (rest.size() == 4) {
+    hours = Digits(rest, 0, 2);
+    minutes = Digits(rest, 2, 2);
+  } else if (rest.size() == 5 && rest[2] == ':') {
+    hours = Digits(rest, 0, 2);
+    minutes = Digits(rest, 3, 2);
+  }
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return std::nullopt;
+  date.offset = sign * (hours * 3600 + minutes * 60);
+  return date;
+}
+
+std::optional<CalendarTime> LocalCalendarOf(const DateText& date) {
+  if (!date.offset) return date.time;
+  const CalendarTime& t = date.time;
+  const std::int64_t universal =
+      DaysFromCivil(1900 + std::int64_t{t.year}, t.month, t.day) * 86400 +
+      std::int64_t{t.hour} * 3600 + std::int64_t{t.minute} * 60 + t.second - *date.offset;
+  const std::optional<ClockReading> local = LocalTimeAt(universal);
+  if (!local) return std::nullopt;
+  CalendarTime time;
+  time.year = local->year - 1900;
+  time.month = local->month;
+  time.day = local->day;
+  time.hour = local->hour;
+  time.minute = local->minute;
+  time.second = local->second;
   return time;
 }
 
+bool StampHolds(const CalendarTime& time) noexcept {
+  const auto key = [](const CalendarTime& t) {
+    return std::array{t.year, t.month, t.day, t.hour, t.minute, t.second};
+  };
+  constexpr CalendarTime kEarliest{20, 45, 52, 12, 13, 1};
+  constexpr CalendarTime kLatest{3, 14, 7, 1, 19, 138};
+  return key(time) >= key(kEarliest) && key(time) <= key(kLatest);
+}
+
 std::optional<Timestamp> ParseIsoDate(std::string_view text) {
-  const std::optional<CalendarTime> time = ReadIsoDate(text);
-  if (!time) return std::nullopt;
-  return CalendarToTimestamp(*time);
+  const std::optional<DateText> date = ReadIsoDate(text);
+  if (!date) return std::nullopt;
+  const std::optional<CalendarTime> local = LocalCalendarOf(*date);
+  if (!local || !StampHolds(*local)) RaiseError(error::kMathOverflow);
+  return CalendarToTimestamp(*local);
 }
 
 std::optional<Timestamp> QuickIsoStamp(std::string_view text) noexcept {
-  const std::optional<CalendarTime> time = ReadPicture<false>(text);
+  if (text.size() != kIsoDateSize || text[10] != 'T') return std::nullopt;
+  const std::optional<CalendarTime> time = ReadNumbers(text.substr(0, 10), text.substr(11));
   if (!time || time->year <= 1901 || time->year >= 2038) return std::nullopt;
   const std::int64_t days = kDaysBeforeYear[static_cast<std::size_t>(time->year - 1901)] +
                             kDaysBeforeMonth[static_cast<std::size_t>(time->month - 1)] +

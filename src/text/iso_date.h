@@ -18,13 +18,32 @@ inline constexpr std::string_view kLatestIsoDate = "2038-01-19T03:14:07";
 
 // The date of `stamp` at `out`; gives the end.
 char* PutIsoDate(char* out, Timestamp stamp) noexcept;
+// The picture of a calendar time (its year since 1900), as PutIsoDate writes a stamp's.
+char* PutIsoCalendar(char* out, const CalendarTime& time) noexcept;
 
-// The calendar time such a text spells (a blank for the "T" is taken too); nothing when it
-// is none or names no real moment.
-std::optional<CalendarTime> ReadIsoDate(std::string_view text) noexcept;
+// A date as the text formats read it, as other tools write them too: "YYYY-MM-DD", then a
+// "T" or a blank and "HH:MM:SS", perhaps a fraction of a second (".5", ".000"), perhaps a
+// zone ("Z", "+02:00", "-0500", "+02"); the date alone is its midnight.
+struct DateText {
+  CalendarTime time;          // as written, on its zone's clock; the year since 1900
+  bool fraction = false;      // a fraction of a second that is not zero, dropped
+  std::optional<int> offset;  // seconds east of universal time, when a zone is written
+};
+// The longest text that may be a date; the readers keep no more of one.
+inline constexpr std::size_t kLongestDateText = 64;
+// The date such a text spells, a real moment of the calendar; nothing for any other text.
+std::optional<DateText> ReadIsoDate(std::string_view text) noexcept;
 
-// The stamp of such a text; nothing when it is not a date. Raises 6 for a moment a stamp
-// cannot hold.
+// The moment on the local clock the list keeps: a date's own numbers, or, for a date with
+// a zone, the local time at that moment by the host's rules (TZ). Nothing when the host
+// cannot tell.
+std::optional<CalendarTime> LocalCalendarOf(const DateText& date);
+
+// Whether a stamp holds the moment: from kEarliestIsoDate to kLatestIsoDate.
+bool StampHolds(const CalendarTime& time) noexcept;
+
+// The stamp of a date text read as above; nothing when it is not a date. Raises 6 for a
+// moment a stamp cannot hold.
 std::optional<Timestamp> ParseIsoDate(std::string_view text);
 
 // The stamp of a date in the writers' own picture (a "T"), of a year from 1902 to 2037,

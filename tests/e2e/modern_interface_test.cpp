@@ -309,7 +309,8 @@ TEST_F(ModernInterface, FailuresAreOneLineOnStandardErrorAndTheirNumber) {
        "vorn: bad.csv: Input past end of file. (line 2: the input ends inside a quoted field)\n"},
       {{"-t", "list", "bad.jsonl"},
        54,
-       "vorn: bad.jsonl: Bad File Mode. (line 1: expected a string)\n"},
+       "vorn: bad.jsonl: Bad File Mode. (line 1: the member \"phone\": expected a string or a "
+       "number)\n"},
       {{"-t", "csv", "short.txt"},
        62,
        "vorn: short.txt: Input past end of file. (entry 1: the text ends after 2 of its six "
@@ -369,7 +370,8 @@ TEST_F(ModernInterface, ReadsAPipesLinesAsTheyCome) {
   };
   const Case cases[] = {
       {"jsonl", R"({"phone":"555-0100"}\n{"phone":\n)",
-       "vorn: standard input: Bad File Mode. (line 2: expected a string)\n"},
+       "vorn: standard input: Bad File Mode. (line 2: the member \"phone\": expected a string "
+       "or a number)\n"},
       {"csv", R"(phone,first_recorded\n555-0100,\n555-0101,soon\n)",
        "vorn: standard input: Bad File Mode. (entry 2, first_recorded: not a date "
        "(YYYY-MM-DDTHH:MM:SS): \"soon\")\n"},

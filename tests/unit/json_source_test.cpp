@@ -125,9 +125,10 @@ TEST(JsonSource, RefusesWhatIsNotAnArrayOfObjectsNamingTheLine) {
       {"[\n" + one + ",\n{\"phone\":\"2\"", 62, "line 3: the input ends inside the array", 1},
       {"[", 62, "line 1: the input ends inside the array", 0},
       // A failure inside an object spread over lines names the line it is met on.
-      {"[\n" + one + ",\n{\n\"phone\":\n 2400}]", 54, "line 5: expected a string", 1},
-      {"[{\"phone\":\"1\" \"system\":\"s\"}]", 54, "line 1: expected ',' or '}'", 0},
-      {"[{\"first_recorded\":\"1996\"}]", 54,
+      {"[\n" + one + ",\n{\n\"phone\":\n true}]", 54,
+       "line 5: the member \"phone\": expected a string or a number", 1},
+      {R"([{"phone":"1" "system":"s"}])", 54, "line 1: expected ',' or '}'", 0},
+      {R"([{"first_recorded":"1996"}])", 54,
        "entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): \"1996\"", 0},
   };
   for (const Case& c : cases) {
@@ -137,7 +138,8 @@ TEST(JsonSource, RefusesWhatIsNotAnArrayOfObjectsNamingTheLine) {
     EXPECT_EQ(got.entries.size(), c.entries) << c.text;
   }
   // An object is read in line up to a bound; the array around it is not.
-  const std::string huge = "[{\"phone\":\"" + std::string(JsonSource::kLongestObject, 'x') + "\"}]";
+  const std::string huge =
+      R"([{"phone":")" + std::string(JsonSource::kLongestObject, 'x') + R"("}])";
   const Outcome refused = Read<JsonSource>(huge);
   EXPECT_EQ(refused.number, 54);
   EXPECT_EQ(refused.detail, "line 1: an object longer than 1048576 bytes");

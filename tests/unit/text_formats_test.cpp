@@ -16,6 +16,7 @@
 #include "support/entry_bytes.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 #include "text/columns.h"
 #include "text/entry_builder.h"
 #include "text/iso_date.h"
@@ -46,9 +47,11 @@ TEST(IsoDate, WritesAndReadsEveryStampTheFormatHolds) {
 
 TEST(IsoDate, RefusesWhatIsNotADateAndOverflowsPastTheStamps) {
   for (const char* text :
-       {"", "1996-10-20", "1996-10-20T13:45", "1996-13-01T00:00:00", "1996-02-30T00:00:00",
+       {"", "1996-10-2", "1996-10-20T13:45", "1996-13-01T00:00:00", "1996-02-30T00:00:00",
         "1997-02-29T00:00:00", "1996-10-20T24:00:00", "1996-10-20T13:60:00", "1996-10-20T13:45:60",
-        "1996/10/20T13:45:30", "19x6-10-20T13:45:30", "1996-10-20T13:45:30Z"}) {
+        "1996/10/20T13:45:30", "19x6-10-20T13:45:30", "1996-10-20T13:45:30X",
+        "1996-10-20T13:45:30.", "1996-10-20T13:45:30+2", "1996-10-20T13:45:30+24:00",
+        "1996-10-20T13:45:30+02:60", "1996-10-20T13:45:30 Z", "1996-10-20 ", "1996-10-20T"}) {
     EXPECT_FALSE(ParseIsoDate(text)) << text;
   }
   for (const char* text : {"2038-01-19T03:14:08", "1901-12-13T20:45:51", "9999-12-31T23:59:59"}) {
@@ -386,10 +389,10 @@ TEST(JsonlSource, ATextUnlikeItsAreaIsToldOfAndTheAreaKept) {
 TEST(JsonlSource, RefusesWhatIsNotJsonOfAList) {
   Recording warnings;
   for (const char* text :
-       {"[1,2]\n", "{\"phone\":1}\n", "{\"phone\":\"a\"\n", "{\"phone\":\"a\"} x\n",
-        "{\"phone\":\"a\tb\"}\n", "{\"phone\":\"\\q\"}\n",
-        "{\"areas\":{\"phone\":{\"area\":\"x\"}}}\n", "{\"areas\":{\"first_recorded\":{}}}\n",
-        "{\"last_edited\":\"soon\"}\n",
+       {"[1,2]\n", "{\"phone\":true}\n", "{\"phone\":[]}\n", "{\"first_recorded\":0}\n",
+        "{\"phone\":\"a\"\n", "{\"phone\":\"a\"} x\n", "{\"phone\":\"a\tb\"}\n",
+        "{\"phone\":\"\\q\"}\n", "{\"areas\":{\"phone\":{\"area\":\"x\"}}}\n",
+        "{\"areas\":{\"first_recorded\":{}}}\n", "{\"last_edited\":\"soon\"}\n",
         // Values passed over are JSON all the same.
         "{\"x\":-}\n", "{\"x\":1.e}\n", "{\"x\":01}\n", "{\"x\":.5}\n", "{\"x\":tru}\n",
         "{\"x\":[1,]}\n", "{\"areas\":{\"phone\":{\"length\":07,\"area\":\"x\"}}}\n"}) {
@@ -410,17 +413,85 @@ TEST(JsonlSource, MembersPassedOverAreToldOfWithTheirEntry) {
   Recording warnings;
   const auto entries = ReadAll<JsonlSource>(
       "{\"phone\":\"1\",\"x\":[-0.5e+3,true,{\"y\":null}]}\n"
-      "{\"phone\":\"2\",\"phone\":\"3\"}\n"
+      "{\"phone\":\"2\",\"phone\":\"3\",\"sysop\":\"s\",\"sysop\":null}\n"
       "{\"areas\":{\"phone\":{\"length\":1,\"area\":\"4\",\"z\":0}}}\n",
       warnings);
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(Text(entries[1], kPhoneNumber), "2");  // the first of two counts
+  EXPECT_EQ(Text(entries[1], kPhoneNumber), "3");  // the last of two holds
+  EXPECT_EQ(Text(entries[1], kSysopName), "");     // null after a text: absent
   EXPECT_EQ(Text(entries[2], kPhoneNumber), "4");
-  ASSERT_EQ(warnings.told.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
+  ASSERT_EQ(warnings.told.size(), 4u);
+  const std::uint64_t told_of[] = {1, 2, 2, 3};
+  for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(warnings.told[i].loss, Loss::kIgnoredColumn);
-    EXPECT_EQ(warnings.told[i].entry, i + 1);
+    EXPECT_EQ(warnings.told[i].entry, told_of[i]);
   }
+}
+
+// What other tools write for the same values, read as they mean it: a number for a text
+// member is its text (an integral one written with ".0" the integer), dates with a
+// fraction of a second, a zone or alone.
+TEST(JsonlSource, ReadsValuesAsOtherToolsWriteThem) {
+  struct Case {
+    std::string member;
+    CountedText field;
+    std::string text;
+  };
+  const Case texts[] = {
+      {R"("speed":2400)", kMaxModemSpeed, "2400"},
+      {R"("speed":2400.0)", kMaxModemSpeed, "2400"},
+      {R"("speed":-0.00)", kMaxModemSpeed, "-0"},
+      {R"("speed":12.5)", kMaxModemSpeed, "12.5"},
+      {R"("speed":1e3)", kMaxModemSpeed, "1e3"},
+      {R"("speed":2.0E3)", kMaxModemSpeed, "2.0E"},  // cut to its field, as written
+      {R"("Phone":"555")", kPhoneNumber, "555"},
+      {R"(" SYSOP ":"Ada")", kSysopName, "Ada"},
+  };
+  for (const Case& c : texts) {
+    Recording warnings;
+    const auto entries = ReadAll<JsonlSource>("{" + c.member + "}\n", warnings);
+    ASSERT_EQ(entries.size(), 1u) << c.member;
+    EXPECT_EQ(Text(entries[0], c.field), c.text) << c.member;
+  }
+  struct Date {
+    const char* text;
+    Timestamp stamp;
+    bool fraction_told;
+  };
+  // A zone's moment on the local clock: here universal time, and another zone after.
+  const testing::ScopedTimeZone utc("UTC");
+  const Date dates[] = {
+      {"1996-10-20T13:45:30.000", 845819130, false},
+      {"1996-10-20T13:45:30.5", 845819130, true},
+      {"1996-10-20T13:45:30Z", 845819130, false},
+      {"1996-10-20T15:45:30+02:00", 845819130, false},
+      {"1996-10-20T08:45:30-0500", 845819130, false},
+      {"1996-10-20T14:45:30.250+01", 845819130, true},
+      {"1996-10-20", 845769600, false},
+      {"1996-10-20t13:45:30z", 845819130, false},
+  };
+  for (const Date& d : dates) {
+    Recording warnings;
+    const auto entries =
+        ReadAll<JsonlSource>(std::string(R"({"last_edited":")") + d.text + "\"}\n", warnings);
+    ASSERT_EQ(entries.size(), 1u) << d.text;
+    EXPECT_EQ(entries[0].Stamp(kLastDateEdited), d.stamp) << d.text;
+    EXPECT_EQ(warnings.told.size(), d.fraction_told ? 1u : 0u) << d.text;
+    if (d.fraction_told) {
+      EXPECT_EQ(warnings.told[0].loss, Loss::kFractionOfSecond);
+    }
+  }
+  // Central European time keeps summer time in October 1996 (UTC+2) and not in January
+  // (UTC+1): the same universal moment is another local hour.
+  const testing::ScopedTimeZone berlin("Europe/Berlin");
+  Recording warnings;
+  const auto local = ReadAll<JsonlSource>(
+      R"({"first_recorded":"1996-10-20T13:45:30Z","last_edited":"1996-01-20T13:45:30Z"})"
+      "\n",
+      warnings);
+  ASSERT_EQ(local.size(), 1u);
+  EXPECT_EQ(local[0].Stamp(kFirstDateRecorded), 845819130 + 2 * 3600);
+  EXPECT_EQ(local[0].Stamp(kLastDateEdited), 822145530 + 3600);
 }
 
 // A line as the writer writes it is read by a quicker way than any other line; a blank in

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "formats/csv/csv_simple_row.h"
-#include "platform/ascii_case.h"
 #include "platform/numbered_error.h"
 
 namespace vorn {
@@ -17,13 +16,6 @@ bool StartsWithByteOrderMark(std::string_view bytes) { return bytes.starts_with(
 
 bool IsEmptyLine(std::string_view line) noexcept {
   return line.find_first_not_of("\r\n") == std::string_view::npos;
-}
-
-// A column's name as it is looked up: without the blanks around it, in lower case.
-std::string Folded(std::string_view name) {
-  const std::size_t start = std::min(name.find_first_not_of(' '), name.size());
-  name.remove_prefix(start);
-  return AsciiLowered(name.substr(0, name.find_last_not_of(' ') + 1));
 }
 
 }  // namespace
@@ -126,7 +118,7 @@ void CsvSource::Append(std::string_view run) {
 void CsvSource::EndField() {
   switch (target_) {
     case Target::kName: {
-      const std::optional<Column> column = ColumnNamed(Folded(name_));
+      const std::optional<Column> column = ColumnNamed(name_);
       const std::uint64_t index = columns_.count++;
       if (!column) {
         warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",
@@ -149,7 +141,8 @@ void CsvSource::EndField() {
     case Target::kDate:
       // An empty date is an absent one: the import's stamp.
       if (nonempty_)
-        builder_.SetDate(column_, {date_.data(), std::min(date_length_, date_.size())});
+        builder_.SetDate(column_, {date_.data(), std::min(date_length_, date_.size())},
+                         date_length_ > date_.size());
       return;
     case Target::kBeyond:
       if (nonempty_ && !warned_beyond_) {

@@ -13,6 +13,7 @@
 #include "listfile/entry_stream.h"
 #include "platform/input_file.h"
 #include "text/entry_builder.h"
+#include "text/iso_date.h"
 #include "text/line_batches.h"
 
 namespace vorn {
@@ -77,7 +78,7 @@ class CsvSource final : public EntrySource {
   AreaFiller* filler_ = nullptr;
   std::string name_;  // a header's column name
   // A date's text, cut where the message that refuses it would cut it.
-  std::array<char, kDateShownRefused> date_{};
+  std::array<char, kLongestDateText> date_{};
   std::size_t date_length_ = 0;
   bool nonempty_ = false;
 };

@@ -9,6 +9,7 @@
 
 #include "platform/numbered_error.h"
 #include "text/byte_classes.h"
+#include "text/iso_date.h"
 
 namespace vorn {
 
@@ -33,24 +34,31 @@ class Name {
   std::string text;
 };
 
-// A date's text, which is short.
+// A date's text, which is short: a longer one is no date.
 class ShortText {
  public:
   void Append(std::string_view bytes) {
     const std::size_t room = bytes_.size() - length_;
     std::memcpy(bytes_.data() + length_, bytes.data(), std::min(room, bytes.size()));
     length_ += std::min(room, bytes.size());
+    cut_ = cut_ || bytes.size() > room;
   }
   void AppendCharacter(char32_t character) {
     const char byte = character < 0x80 ? static_cast<char>(character) : '?';
     Append({&byte, 1});
   }
   std::string_view view() const { return {bytes_.data(), length_}; }
+  bool cut() const { return cut_; }
 
  private:
-  std::array<char, 32> bytes_{};
+  std::array<char, kLongestDateText> bytes_{};
   std::size_t length_ = 0;
+  bool cut_ = false;
 };
+
+std::string Twice(std::string_view name) {
+  return "the member \"" + std::string(name) + "\" comes twice, the last one kept";
+}
 
 }  // namespace
 
@@ -75,7 +83,9 @@ class JsonObjectReader::Parser {
     const std::string_view before = text_.substr(0, std::min(at_, text_.size()));
     const auto line =
         first_line_ + static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n'));
-    RaiseError(error::kBadFileMode, reader_.subject_, "line " + std::to_string(line) + ": " + what);
+    std::string where = "line " + std::to_string(line) + ": ";
+    if (member_) where += "the member \"" + *member_ + "\": ";
+    RaiseError(error::kBadFileMode, reader_.subject_, where + what);
   }
 
   char Next() const { return at_ < text_.size() ? text_[at_] : '\0'; }
@@ -137,57 +147,61 @@ class JsonObjectReader::Parser {
 
   void Member(std::string_view name) {
     EntryBuilder& builder = reader_.builder_;
-    if (name == "areas") {
-      if (std::exchange(areas_seen_, true)) return Repeated(name);
+    // The name is kept whole: a name read with escapes is replaced by the next one.
+    std::optional<std::string> outer = std::exchange(member_, std::string(name));
+    if (NamedAs(name, "areas")) {
+      if (std::exchange(areas_seen_, true)) reader_.WarnOfMember(Twice(name));
       Expect('{', "an object of areas");
-      std::bitset<kColumnCount> fields;
-      Members([&](std::string_view field) { Area(field, fields); });
+      Members([&](std::string_view field) { Area(field); });
+      member_ = std::move(outer);
       return;
     }
     const std::optional<Column> column = ColumnNamed(name);
     if (!column) {
       reader_.WarnOfMember("the member \"" + std::string(name) + "\" is no field of a list");
-      return Value();
-    }
-    if (members_seen_.test(static_cast<std::size_t>(*column))) return Repeated(name);
-    members_seen_.set(static_cast<std::size_t>(*column));
-    if (Null()) return;  // absent
-    if (IsDate(*column)) {
-      ShortText date;
-      String(date);
-      builder.SetDate(*column, date.view());
+      Value();
+      member_ = std::move(outer);
       return;
     }
-    String(builder.BeginText(*column));
-    builder.EndText();
-  }
-
-  // A member given a second time: the first one counts.
-  void Repeated(std::string_view name) {
-    reader_.WarnOfMember("the member \"" + std::string(name) + "\" comes twice");
-    Value();
+    // A member given again takes the place of the one before, as in other readers of JSON.
+    if (members_seen_.test(static_cast<std::size_t>(*column))) reader_.WarnOfMember(Twice(name));
+    members_seen_.set(static_cast<std::size_t>(*column));
+    if (Null()) {
+      builder.Forget(*column);
+    } else if (IsDate(*column)) {
+      if (Next() != '"') Fail("expected a date, in a string");
+      ShortText date;
+      String(date);
+      builder.SetDate(*column, date.view(), date.cut());
+    } else if (Next() == '"') {
+      String(builder.BeginText(*column));
+      builder.EndText();
+    } else {
+      // A number is its text, as a tool that took the field for a number wrote it.
+      builder.BeginText(*column).Append(NumberAsText());
+      builder.EndText();
+    }
+    member_ = std::move(outer);
   }
 
   // {"length": L, "area": "..."} for a text field.
-  void Area(std::string_view field, std::bitset<kColumnCount>& fields) {
+  void Area(std::string_view field) {
     const std::optional<Column> column = ColumnNamed(field);
     if (!column || IsDate(*column)) Fail("\"" + std::string(field) + "\" has no area");
-    if (fields.test(static_cast<std::size_t>(*column))) return Repeated(field);
-    fields.set(static_cast<std::size_t>(*column));
+    if (area_fields_.test(static_cast<std::size_t>(*column))) reader_.WarnOfMember(Twice(field));
+    area_fields_.set(static_cast<std::size_t>(*column));
     bool area = false, length = false;
     Expect('{', "an object for an area");
     EntryBuilder& builder = reader_.builder_;
     builder.AreaBegins(*column);
     Members([&](std::string_view name) {
-      if (name == "area" && !area) {
+      if (NamedAs(name, "area")) {
+        if (std::exchange(area, true)) reader_.WarnOfMember(Twice(name));
         String(builder.BeginArea(*column));
         builder.EndArea();
-        area = true;
-      } else if (name == "length" && !length) {
+      } else if (NamedAs(name, "length")) {
+        if (std::exchange(length, true)) reader_.WarnOfMember(Twice(name));
         builder.SetLengthByte(*column, Number(255));
-        length = true;
-      } else if (name == "area" || name == "length") {
-        Repeated(name);
       } else {
         reader_.WarnOfMember("the member \"" + std::string(name) + "\" is no part of an area");
         Value();
@@ -197,6 +211,20 @@ class JsonObjectReader::Parser {
       Fail("the area of \"" + std::string(field) + R"(" needs its "length" and "area")");
     }
     builder.AreaEnds(*column);
+  }
+
+  // A number as JSON spells one, as its text; an integral one written with a fraction of
+  // zeros (2400.0, as a tool that holds numbers as floating point writes it) as the integer.
+  std::string_view NumberAsText() {
+    const std::size_t start = at_;
+    const std::size_t point = ReadNumber();
+    if (at_ == start) Fail("expected a string or a number");
+    std::string_view number = text_.substr(start, at_ - start);
+    if (point != std::string_view::npos && number.find_first_of("eE") == std::string_view::npos &&
+        number.find_first_not_of('0', point - start + 1) == std::string_view::npos) {
+      number = number.substr(0, point - start);
+    }
+    return number;
   }
 
   bool Null() {
@@ -267,17 +295,27 @@ class JsonObjectReader::Parser {
         return;
       }
     }
+    const std::size_t start = at_;
+    ReadNumber();
+    if (at_ == start) Fail("a value");
+  }
+
+  // A number as JSON spells one, passed over; where its "." stands (npos for none). Nothing
+  // is passed over when it is not a number.
+  std::size_t ReadNumber() {
+    const std::size_t start = at_;
     const auto digits = [this] {
-      const std::size_t start = at_;
+      const std::size_t first = at_;
       while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
-      return at_ - start;
+      return at_ - first;
     };
     if (Next() == '-') ++at_;
     const bool zero = Next() == '0';
     const std::size_t integer = digits();
     bool number = integer == 1 || (integer > 1 && !zero);
+    std::size_t point = std::string_view::npos;
     if (number && Next() == '.') {
-      ++at_;
+      point = at_++;
       number = digits() > 0;
     }
     if (number && (Next() == 'e' || Next() == 'E')) {
@@ -285,7 +323,8 @@ class JsonObjectReader::Parser {
       if (Next() == '+' || Next() == '-') ++at_;
       number = digits() > 0;
     }
-    if (!number) Fail("a value");
+    if (!number) at_ = start;
+    return point;
   }
 
   unsigned Hex4() {
@@ -375,7 +414,9 @@ class JsonObjectReader::Parser {
   std::string key_;  // a name with escapes, unescaped
   int depth_ = 0;
   std::bitset<kColumnCount> members_seen_;
+  std::bitset<kColumnCount> area_fields_;
   bool areas_seen_ = false;
+  std::optional<std::string> member_;  // whose value is being read, for a failure's message
 };
 
 void JsonObjectReader::Read(std::string_view text, std::uint64_t first_line) {

@@ -88,8 +88,7 @@ class WrittenLine {
     if constexpr (IsDate(column) && kAhead) {
       return builder_.SetQuickDate(column, value);
     } else if constexpr (IsDate(column)) {
-      // The full parser keeps as much of a date's text for its message.
-      builder_.SetDate(column, value.substr(0, 32));
+      builder_.SetDate(column, value);
     } else {
       if (printable && value.size() <= FieldOf(column).capacity) {
         builder_.SetFittingText<column>(value);

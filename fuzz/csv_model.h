@@ -26,11 +26,11 @@ using CsvRow = std::vector<CsvField>;
 
 // RFC 4180, a byte at a time: rows end in LF, CR LF or CR, and a line with nothing on it is
 // no row; a field that starts with a quote runs to the quote that closes it (two quotes in
-// it are one), and whatever follows that up to the next comma or line end is taken as it
+// it are one), and whatever follows that up to the next separator or line end is taken as it
 // stands. A UTF-8 byte order mark at the start is no part of the text.
-inline std::vector<CsvRow> SplitCsv(std::string_view in) {
+inline std::vector<CsvRow> SplitCsv(std::string_view in, char separator, bool at_start = true) {
   std::vector<CsvRow> rows;
-  std::size_t i = in.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  std::size_t i = at_start && in.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   for (;;) {
     while (i < in.size() && (in[i] == '\r' || in[i] == '\n')) ++i;
     if (i == in.size()) return rows;
@@ -56,11 +56,11 @@ inline std::vector<CsvRow> SplitCsv(std::string_view in) {
           field.bytes.push_back(in[i++]);
         }
       }
-      while (i < in.size() && in[i] != ',' && in[i] != '\r' && in[i] != '\n') {
+      while (i < in.size() && in[i] != separator && in[i] != '\r' && in[i] != '\n') {
         field.bytes.push_back(in[i++]);
       }
       if (i == in.size()) return rows;
-      if (in[i] == ',') {
+      if (in[i] == separator) {
         ++i;
         continue;
       }
@@ -70,9 +70,33 @@ inline std::vector<CsvRow> SplitCsv(std::string_view in) {
   }
 }
 
+// The separator: of comma, semicolon and tab, the one whose fields of the first line (that
+// line alone, its quotes read as in a row) name the most columns; comma when none does or on
+// a tie.
+inline char ModelSeparator(std::string_view in) {
+  if (in.starts_with("\xEF\xBB\xBF")) in.remove_prefix(3);
+  const std::size_t start = std::min(in.find_first_not_of("\r\n"), in.size());
+  const std::string_view line = in.substr(start, in.find_first_of("\r\n", start) - start);
+  char separator = ',';
+  std::size_t most = 0;
+  for (const char candidate : {',', ';', '\t'}) {
+    std::size_t named = 0;
+    for (const CsvRow& row : SplitCsv(line, candidate, false)) {
+      for (const CsvField& field : row) {
+        if (ColumnOf(Folded(field.bytes))) ++named;
+      }
+    }
+    if (named > most) {
+      separator = candidate;
+      most = named;
+    }
+  }
+  return separator;
+}
+
 inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
   Outcome outcome;
-  const std::vector<CsvRow> rows = SplitCsv(bytes);
+  const std::vector<CsvRow> rows = SplitCsv(bytes, ModelSeparator(bytes));
   if (rows.empty()) return outcome;
   std::vector<std::optional<std::size_t>> header;
   for (const CsvField& name : rows[0]) {
@@ -88,6 +112,10 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
       return outcome;
     }
     header.push_back(column);
+  }
+  if (std::none_of(header.begin(), header.end(), [](const auto& c) { return c.has_value(); })) {
+    outcome.failure = vorn::error::kBadFileMode;  // a header that names no field
+    return outcome;
   }
   bool told_beyond = false;
   for (std::size_t r = 1; r < rows.size(); ++r) {

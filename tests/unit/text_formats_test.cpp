@@ -245,6 +245,36 @@ TEST(CsvSource, RefusesWhatIsNotCsvOfAList) {
   EXPECT_EQ(read("first_recorded\r\n20 October 1996\r\n"), error::kBadFileMode);
   EXPECT_EQ(read("first_recorded\r\n2038-01-19T03:14:08\r\n"), error::kMathOverflow);
   EXPECT_EQ(read(""), 0);  // no header, no entries
+  // A header that names no field is no CSV of a list, whatever its rows hold.
+  for (const char* text : {"name,number\r\nHarbor,555\r\n", "id\r\n", "\"\"\r\n1\r\n"}) {
+    EXPECT_EQ(read(text), error::kBadFileMode) << text;
+  }
+}
+
+// Spreadsheets in many places save CSV with semicolons or tabs: the separator is the one
+// whose fields of the header's first line name the most columns, comma on a tie.
+TEST(CsvSource, FindsTheSeparatorFromTheHeader) {
+  struct Case {
+    const char* text;
+    const char* system;  // of the first row
+    const char* speed;
+  };
+  const Case cases[] = {
+      {"system;speed\r\nCaf, Bar;2400\r\n", "Caf, Bar", "2400"},
+      {"system\tspeed\r\nCaf; Bar\t2400\r\n", "Caf; Bar", "2400"},
+      {"\"system\";\"speed\"\r\n\"a;b\";9600\r\n", "a;b", "9600"},
+      {"system,speed,x;sysop\r\nA,2400,q;z\r\n", "A", "2400"},  // two against one: comma
+      {"system;speed;x,sysop\r\nA;2400;q,z\r\n", "A", "2400"},  // two against one: semicolon
+      {"system\r\nA;B,C\r\n", "A;B", ""},                       // a tie: comma
+      {"\xEF\xBB\xBF\r\n\r\nsystem;speed\nA;1\n", "A", "1"},
+  };
+  for (const Case& c : cases) {
+    Recording warnings;
+    const auto entries = ReadAll<CsvSource>(c.text, warnings);
+    ASSERT_EQ(entries.size(), 1u) << c.text;
+    EXPECT_EQ(Text(entries[0], kSystemName), c.system) << c.text;
+    EXPECT_EQ(Text(entries[0], kMaxModemSpeed), c.speed) << c.text;
+  }
 }
 
 // A date that is none is named alike whichever way its row is read: a row of ASCII at once,

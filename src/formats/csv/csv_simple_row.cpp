@@ -11,13 +11,13 @@
 
 namespace vorn {
 
-bool SimpleRow::Find(std::string_view bytes) noexcept {
+bool SimpleRow::Find(std::string_view bytes, char separator) noexcept {
   bytes_ = bytes;
   const std::size_t limit = std::min(bytes.size(), kLongest);
   std::size_t i = 0;
   std::size_t end = limit;  // where the LF is
 #if defined(__SSE2__)
-  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i comma = _mm_set1_epi8(separator);
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i carriage_return = _mm_set1_epi8('\r');
   const __m128i line_feed = _mm_set1_epi8('\n');
@@ -64,7 +64,7 @@ bool SimpleRow::Find(std::string_view bytes) noexcept {
       ++quotes_;
       in_quotes = !in_quotes;
     } else if (byte >= 0x80 || (byte == '\r' && !AddReturn(i)) ||
-               (byte == ',' && !in_quotes && !AddComma(i))) {
+               (byte == separator && !in_quotes && !AddComma(i))) {
       return false;
     }
   }
@@ -171,7 +171,7 @@ class CsvRowMatcher final : public LineMatcher {
 
   bool Match(std::string_view line, ListRecord& entry) noexcept override {
     SimpleRow row;
-    if (!row.Find(line)) return false;
+    if (!row.Find(line, columns_.separator)) return false;
     builder_.Begin(0);
     if (!Store<true>(row, columns_, builder_) || !builder_.IsWhole()) return false;
     entry = builder_.entry();

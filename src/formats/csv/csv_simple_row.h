@@ -21,8 +21,9 @@ class SimpleRow {
   static constexpr std::size_t kLongest = 1024;
   static constexpr std::size_t kMostCommas = 31;
 
-  // Whether `bytes` starts with a simple row; if so, where its fields are.
-  bool Find(std::string_view bytes) noexcept;
+  // Whether `bytes` starts with a simple row of fields parted by `separator`; if so, where
+  // its fields are.
+  bool Find(std::string_view bytes, char separator) noexcept;
 
   std::size_t fields() const noexcept { return fields_; }
   std::size_t length() const noexcept { return length_; }  // with its line end
@@ -70,6 +71,7 @@ struct CsvColumns {
   std::size_t known_count = 0;
   std::uint64_t count = 0;
   bool writers_order = false;  // the nine columns, in the writer's order
+  char separator = ',';        // what parts the fields, found from the header
 };
 
 // A simple row's fields stored by the builder, when the full reader would tell nothing of

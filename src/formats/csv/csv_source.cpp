@@ -18,6 +18,56 @@ bool IsEmptyLine(std::string_view line) noexcept {
   return line.find_first_not_of("\r\n") == std::string_view::npos;
 }
 
+// How many of a line's fields, parted by `separator`, name a column, the quotes read as in a
+// row: the line is a header of that separator when some do.
+std::size_t NamedColumns(std::string_view line, char separator) {
+  std::size_t named = 0;
+  std::string field;
+  for (std::size_t i = 0;; ++i) {
+    field.clear();
+    if (i < line.size() && line[i] == '"') {
+      for (++i; i < line.size(); ++i) {
+        if (line[i] != '"') {
+          field += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+          field += line[++i];
+        } else {
+          ++i;
+          break;
+        }
+      }
+    }
+    for (; i < line.size() && line[i] != separator; ++i) field += line[i];
+    if (ColumnNamed(field)) ++named;
+    if (i >= line.size()) return named;
+  }
+}
+
+// The separator of a CSV file, found from its first line: of comma, semicolon and tab (as
+// spreadsheets in many places save CSV), the one whose fields name the most columns; comma
+// when none does, and on a tie.
+char SeparatorOf(std::string_view first_line) {
+  char separator = ',';
+  std::size_t most = NamedColumns(first_line, ',');
+  for (const char candidate : {';', '\t'}) {
+    const std::size_t named = NamedColumns(first_line, candidate);
+    if (named > most) {
+      separator = candidate;
+      most = named;
+    }
+  }
+  return separator;
+}
+
+std::string ColumnList() {
+  std::string list;
+  for (const std::string_view name : kColumnNames) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
+  return list;
+}
+
 }  // namespace
 
 CsvSource::CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings)
@@ -35,11 +85,31 @@ void CsvSource::SkipEmptyLines() {
   }
 }
 
+void CsvSource::TakeFirstLine() {
+  for (std::string_view chunk = text_.Peek(); !chunk.empty(); chunk = text_.Peek()) {
+    const std::size_t end = std::min(chunk.find_first_of("\r\n"), chunk.size());
+    const std::size_t taken = std::min(end, LineBatches::kLongestLine - first_line_.size());
+    first_line_.append(chunk.substr(0, taken));
+    text_.Consume(taken);
+    if (taken < chunk.size()) return;
+  }
+}
+
 void CsvSource::ReadHeader() {
   header_read_ = true;
   if (StartsWithByteOrderMark(Peek())) Consume(3);
   SkipEmptyLines();
-  ReadRow(true);
+  // The separator is found from the header's first line; the header is then read from it.
+  TakeFirstLine();
+  separator_ = SeparatorOf(first_line_);
+  columns_.separator = separator_;
+  const std::uint64_t header_line = line_;
+  if (ReadRow(true) && columns_.known_count == 0) {
+    RaiseError(error::kBadFileMode, text_.name(),
+               "line " + std::to_string(header_line) + ": its header names none of the columns " +
+                   ColumnList() + ", parted by commas, semicolons or tabs");
+  }
+  first_line_ = {};
   columns_.writers_order = columns_.count == kColumnCount && columns_.known_count == kColumnCount;
   for (std::size_t k = 0; k < columns_.known_count; ++k) {
     columns_.writers_order = columns_.writers_order && columns_.known[k].index == k &&
@@ -200,11 +270,11 @@ bool CsvSource::ReadRow(bool header) {
         state = State::kUnquoted;
       }
       const std::size_t end =
-          i + FindAny(chunk.data() + i, chunk.size() - i, ',', '\r', '\n', false);
+          i + FindAny(chunk.data() + i, chunk.size() - i, separator_, '\r', '\n', false);
       Append(chunk.substr(i, end - i));
       i = end;
       if (i == chunk.size()) break;
-      if (chunk[i] == ',') {
+      if (chunk[i] == separator_) {
         ++i;
         EndField();
         BeginField(++field, header);
@@ -235,13 +305,16 @@ bool CsvSource::ReadRow(bool header) {
 
 bool CsvSource::TakeSimpleRow() {
   SimpleRow row;
-  if (!row.Find(Peek()) || !StoreSimpleRow(row, columns_, builder_)) return false;
+  if (!row.Find(Peek(), separator_) || !StoreSimpleRow(row, columns_, builder_)) return false;
   ++line_;
   Consume(row.length());
   return true;
 }
 
 std::string_view CsvSource::Peek() {
+  if (first_line_at_ < first_line_.size()) {
+    return std::string_view(first_line_).substr(first_line_at_);
+  }
   if (!batches_) return text_.Peek();
   while (batch_ == nullptr || at_ == batch_->size) {
     batch_ = batches_->Take();
@@ -253,7 +326,9 @@ std::string_view CsvSource::Peek() {
 }
 
 void CsvSource::Consume(std::size_t count) {
-  if (batches_) {
+  if (first_line_at_ < first_line_.size()) {
+    first_line_at_ += count;
+  } else if (batches_) {
     at_ += count;
   } else {
     text_.Consume(count);

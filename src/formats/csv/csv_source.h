@@ -19,8 +19,10 @@
 namespace vorn {
 
 // CSV read by its header's names, in any column order: a column that is missing is an
-// absent value, a column that is no field of a list is told of and passed over. Rows end in
-// LF, CR LF or a lone CR; quoted fields may hold commas, quotes and line breaks. Every file
+// absent value, a column that is no field of a list is told of and passed over, and a
+// header that names no field at all is refused. Fields are parted by commas, semicolons or
+// tabs, whichever the header's first line names the most columns with. Rows end in LF, CR
+// LF or a lone CR; quoted fields may hold separators, quotes and line breaks. Every file
 // starts with its header, and an empty line is no row.
 //
 // The rows after the header come in batches whose simple rows (most rows of most files) are
@@ -39,6 +41,9 @@ class CsvSource final : public EntrySource {
   enum class Target { kText, kDate, kName, kNowhere, kBeyond };
 
   void ReadHeader();
+  // The first line of the header, without its line end, taken out of the input into
+  // `first_line_` (up to the longest line), to be read from there.
+  void TakeFirstLine();
   void SkipEmptyLines();
   // Reads one row, the header's or an entry's; false at the end of the input, before
   // any byte of a row.
@@ -50,7 +55,8 @@ class CsvSource final : public EntrySource {
   // none does.
   const ListRecord* TakeMadeRow();
   // The input's bytes from where the reading stands (an empty view at its end), and past
-  // them: the header from the input itself, the rows through the batches.
+  // them: the header from its first line taken out and then the input itself, the rows
+  // through the batches.
   std::string_view Peek();
   void Consume(std::size_t count);
   void BeginField(std::size_t index, bool header);
@@ -59,6 +65,9 @@ class CsvSource final : public EntrySource {
 
   InputFile& text_;
   Warnings& warnings_;
+  char separator_ = ',';
+  std::string first_line_;
+  std::size_t first_line_at_ = 0;
   EntryBuilder builder_;
   std::optional<LineBatches> batches_;
   const LineBatches::Batch* batch_ = nullptr;

@@ -84,9 +84,12 @@ void FuzzJsonLines(std::string_view bytes, vorn::ImportStamp& stamp) {
   // Nothing of an entry comes from the lines before it.
   const std::vector<std::string_view> lines = EntryLines(bytes);
   Check(got.entries.size() <= lines.size(), "more entries than lines");
+  // Each line read alone, after a first one that names a field, as an input's first object
+  // must.
   for (std::size_t i = 0; i < got.entries.size(); ++i) {
-    const Outcome alone = Read<vorn::JsonlSource>(lines[i], stamp);
-    Check(alone.failure == 0 && alone.entries.size() == 1 && alone.entries[0] == got.entries[i],
+    const Outcome alone =
+        Read<vorn::JsonlSource>("{\"phone\":null}\n" + std::string(lines[i]), stamp);
+    Check(alone.failure == 0 && alone.entries.size() == 2 && alone.entries[1] == got.entries[i],
           "an entry differs from its line read alone");
   }
   CheckComesBack<vorn::JsonlSink, vorn::JsonlSource>(

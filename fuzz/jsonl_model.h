@@ -99,6 +99,8 @@ class JsonModel {
     }
     if (fault >= kMemberFaultCount && fault < kFaultKinds)
       Fail(vorn::error::kBadFileMode);  // after the members
+    // An input whose first object names no field holds no entries of a list.
+    if (entry_ == 1 && used_.none()) Fail(vorn::error::kBadFileMode);
     Space();
     if (return_before_feed) text += '\r';
     if (in_.Left() || (style & 0x40) == 0) text += '\n';

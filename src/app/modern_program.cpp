@@ -128,30 +128,38 @@ void WriteToStandardOutput(std::string_view text) {
   out.Close();
 }
 
-// The conversion the options ask for; a wrong combination is a line for the user.
-std::string Plan(const ModernOptions& options, Conversion& conversion) {
-  std::vector<std::string> files = options.files;
-  if (files.empty()) files.emplace_back("-");
-  for (const std::string& name : files) {
-    const FormatDescription* format = options.from;
-    if (format == nullptr && name != "-") format = InputFormatOfName(name);
-    conversion.inputs.push_back({name, format != nullptr ? format : &ListFormat()});
-  }
-  if (options.output && *options.output != "-") conversion.output = options.output;
-  conversion.to = options.to;
-  if (conversion.to == nullptr && conversion.output) {
-    conversion.to = OutputFormatOfName(*conversion.output);
-  }
-  if (conversion.to == nullptr) {
-    conversion.to =
-        conversion.inputs.front().format == &ListFormat() ? &ReportFormat() : &ListFormat();
-  }
-  conversion.encoding = options.encoding;
+// What is wrong with writing `to` where the output goes: a binary list on a terminal.
+std::string Unwritable(const Conversion& conversion) {
   if (conversion.to->binary && !conversion.output && StandardOutputIsTerminal()) {
     return "a " + std::string(conversion.to->name) +
            " is binary and is not written to a terminal; give -o FILE or a pipe";
   }
   return "";
+}
+
+// Whether the last piece of a name has an extension: a dot after its first character.
+bool HasExtension(std::string_view name) {
+  const std::string_view last = name.substr(name.rfind('/') + 1);
+  return last.find('.', 1) != std::string_view::npos;
+}
+
+// The conversion the options ask for; a wrong combination is a line for the user. The
+// output's format may still be open, to be the default of the first input's.
+std::string Plan(const ModernOptions& options, Conversion& conversion) {
+  std::vector<std::string> files = options.files;
+  if (files.empty()) files.emplace_back("-");
+  for (const std::string& name : files) conversion.inputs.push_back({name, options.from});
+  if (options.output && *options.output != "-") conversion.output = options.output;
+  conversion.to = options.to;
+  if (conversion.to == nullptr && conversion.output) {
+    conversion.to = OutputFormatOfName(*conversion.output);
+    if (conversion.to == nullptr && HasExtension(*conversion.output)) {
+      return "the extension of '" + *conversion.output + "' names no format (" +
+             FormatNames(false, ", ", ", ") + "); give -t FORMAT";
+    }
+  }
+  conversion.encoding = options.encoding;
+  return conversion.to != nullptr ? Unwritable(conversion) : "";
 }
 
 std::optional<std::uint64_t> TotalLength(const Conversion& conversion) {
@@ -196,7 +204,16 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
       return kWrongCommandLine;
     }
     messages.emplace(err, options, TotalLength(conversion));
-    RunConversion(conversion, *messages, *messages, behind);
+    OpenedInput first = OpenInput(conversion.inputs.front());
+    if (conversion.to == nullptr) {
+      // A report of a list to read, a list of text to keep.
+      conversion.to = first.format.format == &ListFormat() ? &ReportFormat() : &ListFormat();
+      if (const std::string wrong = Unwritable(conversion); !wrong.empty()) {
+        err.PrintQuietly("vorn: " + wrong + ". Try 'vorn --help'.");
+        return kWrongCommandLine;
+      }
+    }
+    RunConversion(conversion, std::move(first), *messages, *messages, behind);
     messages->Summarize(false);
     return kNormalEnd;
   } catch (const NumberedError& caught) {

@@ -1,6 +1,7 @@
 #include "convert/conversion.h"
 
 #include <memory>
+#include <utility>
 
 #include "listfile/import_stamp.h"
 #include "platform/input_file.h"
@@ -9,8 +10,14 @@
 
 namespace vorn {
 
-void RunConversion(const Conversion& conversion, ConversionProgress& progress, Warnings& warnings,
-                   WritesBehind& behind) {
+OpenedInput OpenInput(const Conversion::Input& input) {
+  InputFile file = input.name == "-" ? InputFile::StandardInput() : InputFile::Open(input.name);
+  const InputFormat format = DecideFormat(input.ordered, input.name, file);
+  return {std::move(file), format};
+}
+
+void RunConversion(const Conversion& conversion, OpenedInput first, ConversionProgress& progress,
+                   Warnings& warnings, WritesBehind& behind) {
   JobOutput output = conversion.output
                          ? JobOutput::Replacing(*conversion.output, *conversion.output, &behind)
                          : JobOutput::StandardOutput(&behind);
@@ -18,21 +25,21 @@ void RunConversion(const Conversion& conversion, ConversionProgress& progress, W
       conversion.to->make_sink({output.file(), conversion.encoding, warnings});
   ImportStamp stamp;
   progress.Started();
-  for (const Conversion::Input& input : conversion.inputs) {
-    InputFile file = input.name == "-" ? InputFile::StandardInput() : InputFile::Open(input.name);
+  std::optional<OpenedInput> opened(std::move(first));
+  for (std::size_t i = 0; i < conversion.inputs.size(); ++i) {
+    if (!opened) opened.emplace(OpenInput(conversion.inputs[i]));
+    InputFile& file = opened->file;
     // Reading a file while writing it would never end.
     if (file.is_regular() && output.IsFileOf(file)) {
       RaiseError(error::kFileAlreadyOpen, file.name(), "it is also where the output goes");
     }
     progress.Reading(file);
-    if (input.format->make_source == nullptr) {
-      RaiseError(error::kBadFileMode, file.name(),
-                 "the " + std::string(input.format->name) + " is not read back");
-    }
     const std::unique_ptr<EntrySource> source =
-        input.format->make_source({file, stamp, conversion.encoding, warnings});
+        opened->format.format->make_source({file, stamp, conversion.encoding, warnings});
+    sink->BeginInput(file.name());
     CopyEntries(*source, *sink, progress);
     file.Close();
+    opened.reset();
   }
   sink->Finish();
   progress.Confirm();

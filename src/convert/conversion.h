@@ -6,6 +6,7 @@
 
 #include "convert/copy_entries.h"
 #include "formats/format.h"
+#include "formats/recognition.h"
 #include "listfile/warnings.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
@@ -18,8 +19,8 @@ namespace vorn {
 // when all is done.
 struct Conversion {
   struct Input {
-    std::string name;  // "-": standard input; names are used as given
-    const FormatDescription* format;
+    std::string name;                            // "-": standard input; names as given
+    const FormatDescription* ordered = nullptr;  // -f; nullptr: the input decides
   };
   std::vector<Input> inputs;
   std::optional<std::string> output;  // nothing: standard output
@@ -27,13 +28,21 @@ struct Conversion {
   TextEncoding encoding = TextEncoding::kUtf8;
 };
 
-// Runs it: inputs opened one after the other, each a source, one sink for them all.
+// An input opened, and the format it is read in (see DecideFormat).
+struct OpenedInput {
+  InputFile file;
+  InputFormat format;
+};
+OpenedInput OpenInput(const Conversion::Input& input);
+
+// Runs it: inputs opened one after the other, each a source, one sink for them all; the
+// first input is `first`, opened already (its format may decide the output's).
 // `progress` hears of every input as it starts, through Reading().
 class ConversionProgress : public JobProgress {
  public:
   virtual void Reading(const InputFile& input) = 0;
 };
-void RunConversion(const Conversion& conversion, ConversionProgress& progress, Warnings& warnings,
-                   WritesBehind& behind);
+void RunConversion(const Conversion& conversion, OpenedInput first, ConversionProgress& progress,
+                   Warnings& warnings, WritesBehind& behind);
 
 }  // namespace vorn

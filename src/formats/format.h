@@ -32,6 +32,17 @@ struct Writing {
 using SourceMaker = std::unique_ptr<EntrySource> (*)(const Reading& reading);
 using SinkMaker = std::unique_ptr<EntrySink> (*)(const Writing& writing);
 
+// How plainly an input's first bytes are of a format: not at all, perhaps (nothing says
+// otherwise), or plainly (a mark of the format's own).
+enum class Likeness { kNone, kPerhaps, kPlainly };
+// The first bytes of an input, as many as are read to tell its format (at most a buffer);
+// `whole` when the input ends within them.
+struct FirstBytes {
+  std::string_view bytes;
+  bool whole = false;
+};
+using LikenessTest = Likeness (*)(const FirstBytes& first) noexcept;
+
 // One format as the command line knows it: a row of the registry's table (registry.cpp),
 // from which the look-ups by name and by extension, the formats of --help, the list in a
 // message and the completion's list are all read.
@@ -48,8 +59,14 @@ struct FormatDescription {
   bool binary;
   // What --help says of it, after its name; lines of at most 60 columns, "\n" between.
   std::string_view help;
+  // What messages call it ("JSON Lines"), and why an input claimed to be of it is not
+  // ("it does not begin with an object").
+  std::string_view noun;
+  std::string_view not_of_it;
   SourceMaker make_source;  // nullptr: it is not read back
   SinkMaker make_sink;      // nullptr: it is not written
+  // How plainly an input is of it, from its first bytes.
+  LikenessTest likeness;
 };
 
 }  // namespace vorn

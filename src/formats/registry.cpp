@@ -31,26 +31,33 @@ constexpr std::string_view kJsonExtensions[] = {".json"};
 // One row a format: a new format is its own files and one row here.
 constexpr std::array kFormats{
     FormatDescription{"list", kNoNames, kListExtensions, true, true,
-                      "the binary list: 173-byte entries back to back", MakeListSource,
-                      MakeListSink},
-    FormatDescription{"raw", kNoNames, kRawExtensions, false, false,
-                      "six lines an entry, each a text field's whole area, CR LF",
-                      MakeRawTextSource, MakeRawTextSink},
+                      "the binary list: 173-byte entries back to back", "a list",
+                      "none of its first entries is one a list holds (a length byte past its "
+                      "area, or zero bytes only)",
+                      MakeListSource, MakeListSink, LooksLikeList},
+    FormatDescription{"raw", kNoNames, kRawExtensions, true, false,
+                      "six lines an entry, each a text field's whole area, CR LF", "raw text",
+                      "no line of it ends in CR LF, or it is not text", MakeRawTextSource,
+                      MakeRawTextSink, LooksLikeRawText},
     FormatDescription{"report", kNoNames, kNoNames, false, false,
-                      "the labelled ten-line blocks, for reading (not read back)", nullptr,
-                      MakeReportSink},
+                      "the labelled ten-line blocks, for reading (not read back)",
+                      "the labelled report", "it does not begin with the report's first label",
+                      nullptr, MakeReportSink, LooksLikeReport},
     FormatDescription{"csv", kNoNames, kCsvExtensions, true, false,
                       "RFC 4180 with a header row: phone, system, sysop, description,\n"
                       "speed, software, first_recorded, last_edited, added_by",
-                      MakeCsvSource, MakeCsvSink},
+                      "CSV", "its first line names none of the columns", MakeCsvSource, MakeCsvSink,
+                      LooksLikeCsv},
     FormatDescription{"jsonl", kJsonlNames, kJsonlExtensions, true, false,
                       "one JSON object an entry, members named as the CSV columns;\n"
                       "lossless: back to a list it gives every entry byte for byte",
-                      MakeJsonlSource, MakeJsonlSink},
+                      "JSON Lines", "it does not begin with an object", MakeJsonlSource,
+                      MakeJsonlSink, LooksLikeJsonLines},
     FormatDescription{"json", kNoNames, kJsonExtensions, true, false,
                       "a JSON array of the same objects, one a line; read back\n"
                       "whatever its layout: pretty-printed, or all on one line",
-                      MakeJsonSource, MakeJsonSink},
+                      "a JSON array", "it does not begin with an array of objects", MakeJsonSource,
+                      MakeJsonSink, LooksLikeJsonArray},
 };
 
 const FormatDescription* FormatOfName(std::string_view file_name, bool for_output) noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,9 +42,23 @@ class EntrySink {
   virtual void Finish() {}
   // What is pending reaches the file.
   void Flush() { out_.Flush(); }
+  // The entries of the input `name` come next: what a sink tells of an entry names that
+  // input and the entry's number in it.
+  void BeginInput(const std::string& name) {
+    input_ = &name;
+    entries_of_input_ = 0;
+  }
 
  protected:
+  // The input of the entry being written, and its number there (counted by Counted()).
+  const std::string& input_name() const { return input_ != nullptr ? *input_ : out_.name(); }
+  std::uint64_t Counted() { return ++entries_of_input_; }
+
   OutputFile& out_;
+
+ private:
+  const std::string* input_ = nullptr;
+  std::uint64_t entries_of_input_ = 0;
 };
 
 }  // namespace vorn

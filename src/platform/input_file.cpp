@@ -166,6 +166,26 @@ bool InputFile::RefillQuietly() noexcept {
   return got > 0;
 }
 
+std::string_view InputFile::PeekUntil(bool (*enough)(std::string_view bytes)) {
+  Peek();
+  // A file read ahead has its first buffer whole; a pipe or a terminal gives what it has,
+  // and is read on into the rest of the buffer.
+  while (!ahead_ && !at_end_ && filled_ < kBufferSize &&
+         !enough({buffer_.get() + position_, filled_ - position_})) {
+    if (position_ > 0) {
+      std::memmove(buffer_.get(), buffer_.get() + position_, filled_ - position_);
+      consumed_before_ += position_;
+      filled_ -= position_;
+      position_ = 0;
+    }
+    const ssize_t got = sys::Read(fd_, buffer_.get() + filled_, kBufferSize - filled_);
+    if (got < 0) RaiseErrno(errno, FileAction::kRead, name_);
+    if (got == 0) at_end_ = true;
+    filled_ += static_cast<std::size_t>(got);
+  }
+  return {buffer_.get() + position_, filled_ - position_};
+}
+
 bool InputFile::WouldWait() noexcept {
   if (position_ < filled_ || at_end_ || failed_errno_ != 0 || regular_ || await_writer_) {
     return false;

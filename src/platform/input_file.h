@@ -76,6 +76,12 @@ class InputFile {
     return {buffer_.get() + position_, filled_ - position_};
   }
   void Consume(std::size_t count) noexcept { position_ += count; }
+  // The bytes not yet consumed, read on within the one buffer until `enough` says they
+  // suffice, the buffer is full or the input ends: what is read to know what an input
+  // holds, before any of it is consumed. A failed read is raised.
+  std::string_view PeekUntil(bool (*enough)(std::string_view bytes));
+  // Whether the input has ended: a read found its end.
+  bool ended() const noexcept { return at_end_; }
   // The same for a reader that runs ahead of the job: a failed read gives an empty view
   // and is kept, to be raised by the next Peek or Read, where the job meets it.
   std::string_view PeekQuietly() noexcept {

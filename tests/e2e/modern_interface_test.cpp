@@ -229,7 +229,7 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
       {"a byte raw text cannot give back",
        {"-t", "raw", "-e", "cp437"},
        EntryBytes({.system = "a\rb"}),
-       "vorn: standard output: warning: entry 1, system: a carriage return, NUL, Ctrl-Z or final "
+       "vorn: standard input: warning: entry 1, system: a carriage return, NUL, Ctrl-Z or final "
        "line feed, which raw text in code page 437 does not give back, written as it is\n",
        54},
       {"a column that is no field",
@@ -240,7 +240,7 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
       {"a field CSV writes as its text alone",
        {"-t", "csv"},
        EntryBytes({.phone_length = 3}),
-       "vorn: standard output: warning: entry 1, phone: a length byte or filler that CSV does not "
+       "vorn: standard input: warning: entry 1, phone: a length byte or filler that CSV does not "
        "carry (JSON Lines does), the text written\n",
        54},
   };

@@ -64,7 +64,7 @@ bool SimpleRow::Find(std::string_view bytes, char separator) noexcept {
       ++quotes_;
       in_quotes = !in_quotes;
     } else if (byte >= 0x80 || (byte == '\r' && !AddReturn(i)) ||
-               (byte == separator && !in_quotes && !AddComma(i))) {
+               (bytes[i] == separator && !in_quotes && !AddComma(i))) {
       return false;
     }
   }

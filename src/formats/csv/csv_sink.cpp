@@ -73,8 +73,7 @@ void CsvSink::Write(const ListRecord& entry) {
   if (!header_written_) WriteHeader();
   // Told first, so that --strict stops before the entry it refuses is written.
   const CsvClasses classes(entry.bytes.data(), entry.bytes.size());
-  ++entries_;
-  TellWhatIsNotCarried(entry, classes);
+  TellWhatIsNotCarried(entry, classes, Counted());
   char* const start = out_.Reserve(kLongestRow);
   char* out = start;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -86,13 +85,14 @@ void CsvSink::Write(const ListRecord& entry) {
   out_.Commit(static_cast<std::size_t>(out - start));
 }
 
-void CsvSink::TellWhatIsNotCarried(const ListRecord& entry, const CsvClasses& classes) {
+void CsvSink::TellWhatIsNotCarried(const ListRecord& entry, const CsvClasses& classes,
+                                   std::uint64_t number) {
   const unsigned beyond = ColumnsBeyondTheirTexts(entry, classes);
   if (beyond == 0) return;
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     const auto column = static_cast<Column>(i);
     if (!Has(beyond, column)) continue;
-    warnings_.Warn(Loss::kTextOnly, out_.name(), entries_, NameOf(column),
+    warnings_.Warn(Loss::kTextOnly, input_name(), number, NameOf(column),
                    "a length byte or filler that CSV does not carry (JSON Lines does)");
   }
 }

@@ -29,9 +29,10 @@ class CsvSink final : public EntrySink {
   // The header goes with the first row, or at the end when there is none: a run that
   // fails before any entry leaves nothing half begun.
   void WriteHeader();
-  void TellWhatIsNotCarried(const ListRecord& entry, const CsvClasses& classes);
+  // `number`: the entry's in its input.
+  void TellWhatIsNotCarried(const ListRecord& entry, const CsvClasses& classes,
+                            std::uint64_t number);
   Warnings& warnings_;
-  std::uint64_t entries_ = 0;
   bool header_written_ = false;
 };
 

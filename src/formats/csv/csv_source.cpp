@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -348,6 +349,22 @@ const ListRecord* CsvSource::TakeMadeRow() {
   ++line_;
   at_ = match.end + std::size_t{1};
   return &match.entry;
+}
+
+Likeness LooksLikeCsv(const FirstBytes& first) noexcept {
+  std::string_view bytes = first.bytes;
+  if (StartsWithByteOrderMark(bytes)) bytes.remove_prefix(3);
+  bytes.remove_prefix(std::min(bytes.find_first_not_of("\r\n"), bytes.size()));
+  const std::string_view line = bytes.substr(0, bytes.find_first_of("\r\n"));
+  const bool text = std::none_of(line.begin(), line.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t';
+  });
+  try {
+    if (text && NamedColumns(line, SeparatorOf(line)) > 0) return Likeness::kPlainly;
+  } catch (const std::bad_alloc&) {
+    // A line too long to look at names nothing.
+  }
+  return Likeness::kNone;
 }
 
 std::unique_ptr<EntrySource> MakeCsvSource(const Reading& reading) {

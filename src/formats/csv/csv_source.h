@@ -92,6 +92,9 @@ class CsvSource final : public EntrySource {
   bool nonempty_ = false;
 };
 
+// CSV of a list, plainly when the first line is text whose fields name a column.
+Likeness LooksLikeCsv(const FirstBytes& first) noexcept;
+
 std::unique_ptr<EntrySource> MakeCsvSource(const Reading& reading);
 
 }  // namespace vorn

@@ -207,6 +207,20 @@ bool JsonSource::TakeObject() {
   return false;
 }
 
+Likeness LooksLikeJsonArray(const FirstBytes& first) noexcept {
+  std::string_view bytes = first.bytes;
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  const auto skip_space = [&bytes] {
+    bytes.remove_prefix(std::min(bytes.find_first_not_of(" \t\r\n"), bytes.size()));
+  };
+  skip_space();
+  if (!bytes.starts_with('[')) return Likeness::kNone;
+  bytes.remove_prefix(1);
+  skip_space();
+  if (bytes.starts_with('{') || bytes.starts_with(']')) return Likeness::kPlainly;
+  return bytes.empty() && !first.whole ? Likeness::kPerhaps : Likeness::kNone;
+}
+
 std::unique_ptr<EntrySource> MakeJsonSource(const Reading& reading) {
   return std::make_unique<JsonSource>(reading.input, reading.stamp, reading.warnings);
 }

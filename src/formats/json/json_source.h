@@ -66,6 +66,10 @@ class JsonSource final : public EntrySource {
   std::string object_;  // an object read in line
 };
 
+// A JSON array of entries, plainly when it begins (white space aside) with "[" and then an
+// object or the end of the array.
+Likeness LooksLikeJsonArray(const FirstBytes& first) noexcept;
+
 std::unique_ptr<EntrySource> MakeJsonSource(const Reading& reading);
 
 }  // namespace vorn

@@ -68,6 +68,9 @@ class JsonObjectReader::Parser {
   Parser(JsonObjectReader& reader, std::string_view text, std::uint64_t first_line)
       : reader_(reader), text_(text), first_line_(first_line) {}
 
+  // Whether the object named a field of a list, or an area.
+  bool NamedAField() const { return members_seen_.any() || areas_seen_; }
+
   void Entry() {
     SkipSpace();
     Expect('{', "an object");
@@ -420,7 +423,17 @@ class JsonObjectReader::Parser {
 };
 
 void JsonObjectReader::Read(std::string_view text, std::uint64_t first_line) {
-  Parser(*this, text, first_line).Entry();
+  Parser parser(*this, text, first_line);
+  parser.Entry();
+  if (builder_.number() == 1 && !parser.NamedAField()) {
+    std::string names;
+    for (const std::string_view name : kColumnNames)
+      names += (names.empty() ? "" : ", ") + std::string(name);
+    RaiseError(error::kBadFileMode, subject_,
+               "line " + std::to_string(first_line) +
+                   ": its first object names none of the members " + names +
+                   ", so it holds no entries of a list");
+  }
 }
 
 void JsonObjectReader::WarnOfMember(const std::string& detail) {

@@ -1,5 +1,7 @@
 #include "formats/jsonl/jsonl_source.h"
 
+#include <algorithm>
+
 #include "formats/jsonl/jsonl_written_line.h"
 
 namespace vorn {
@@ -28,6 +30,13 @@ const ListRecord* JsonlSource::Next() {
     reader_.Read(line_.text, line_.number);
   }
   return &builder_.Finish();
+}
+
+Likeness LooksLikeJsonLines(const FirstBytes& first) noexcept {
+  std::string_view bytes = first.bytes;
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  bytes.remove_prefix(std::min(bytes.find_first_not_of(" \t\r\n"), bytes.size()));
+  return bytes.starts_with('{') ? Likeness::kPlainly : Likeness::kNone;
 }
 
 std::unique_ptr<EntrySource> MakeJsonlSource(const Reading& reading) {

@@ -37,6 +37,9 @@ class JsonlSource final : public EntrySource {
   std::uint64_t entries_ = 0;
 };
 
+// JSON Lines, plainly when it begins (white space aside) with an object.
+Likeness LooksLikeJsonLines(const FirstBytes& first) noexcept;
+
 std::unique_ptr<EntrySource> MakeJsonlSource(const Reading& reading);
 
 }  // namespace vorn

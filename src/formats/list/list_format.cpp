@@ -1,8 +1,51 @@
 #include "formats/list/list_format.h"
 
+#include <algorithm>
 #include <string>
 
+#include "text/columns.h"
+
 namespace vorn {
+
+const CountedText* DamagedField(const ListRecord& entry) noexcept {
+  for (const CountedText& field : kTextFields) {
+    if (entry.LengthByte(field) > field.capacity) return &field;
+  }
+  return nullptr;
+}
+
+bool IsPlausibleEntry(const ListRecord& entry) noexcept {
+  return DamagedField(entry) == nullptr &&
+         std::any_of(entry.bytes.begin(), entry.bytes.end(), [](char c) { return c != 0; });
+}
+
+Likeness LooksLikeList(const FirstBytes& first) noexcept {
+  constexpr std::size_t kEntriesLooked = 16;
+  const std::size_t entries = std::min(kEntriesLooked, first.bytes.size() / kEntrySize);
+  for (std::size_t i = 0; i < entries; ++i) {
+    ListRecord entry;
+    std::copy_n(first.bytes.data() + i * kEntrySize, kEntrySize, entry.bytes.data());
+    if (IsPlausibleEntry(entry)) return i == 0 ? Likeness::kPlainly : Likeness::kPerhaps;
+  }
+  return Likeness::kNone;
+}
+
+void ListSource::TellDamage() {
+  if (std::all_of(entry_.bytes.begin(), entry_.bytes.end(), [](char c) { return c == 0; })) {
+    warnings_.Warn(Loss::kDamagedEntry, list_.name(), entries_, "", "an entry of zero bytes only");
+    return;
+  }
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const auto column = static_cast<Column>(i);
+    if (IsDate(column)) continue;
+    const CountedText field = FieldOf(column);
+    const unsigned length = entry_.LengthByte(field);
+    if (length <= field.capacity) continue;
+    warnings_.Warn(Loss::kDamagedEntry, list_.name(), entries_, NameOf(column),
+                   "a length byte of " + std::to_string(length) + " for an area of " +
+                       std::to_string(field.capacity));
+  }
+}
 
 bool ListSource::HasNext() {
   if (read_ahead_ || ended_) return read_ahead_;

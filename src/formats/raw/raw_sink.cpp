@@ -23,13 +23,13 @@ constexpr std::size_t kLongestUtf8Group =
 }  // namespace
 
 void RawTextSink::Write(const ListRecord& entry) {
-  ++entries_;
+  const std::uint64_t number = Counted();
   if (encoding_ == TextEncoding::kCodePage437) {
     // Told first, so that --strict stops before the entry it refuses is written.
     for (std::size_t i = 0; i < kRawTextFields.size(); ++i) {
       if (RawTextCarries(entry.Characters(kRawTextFields[i]))) continue;
       // The six fields of raw text are the first six columns of the text formats.
-      warnings_.Warn(Loss::kRawTextCannotCarry, out_.name(), entries_, kColumnNames[i],
+      warnings_.Warn(Loss::kRawTextCannotCarry, input_name(), number, kColumnNames[i],
                      "a carriage return, NUL, Ctrl-Z or final line feed, which raw text in "
                      "code page 437 does not give back");
     }

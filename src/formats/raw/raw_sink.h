@@ -50,7 +50,6 @@ class RawTextSink final : public EntrySink {
  private:
   TextEncoding encoding_;
   Warnings& warnings_;
-  std::uint64_t entries_ = 0;
 };
 
 std::unique_ptr<EntrySink> MakeRawTextSink(const Writing& writing);

@@ -1,5 +1,6 @@
 #include "formats/raw/raw_source.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -263,6 +264,28 @@ std::string RawTextSource::WhereInputEnded() const {
   if (stamp_ == nullptr) return "";
   return "entry " + std::to_string(entries_) + ": the text ends after " +
          std::to_string(lines_of_entry_) + " of its six lines; only CR ends a line";
+}
+
+Likeness LooksLikeRawText(const FirstBytes& first) noexcept {
+  const std::string_view bytes = first.bytes;
+  std::size_t line_end = 0;
+  bool in_place = true;
+  for (const CountedText field : kRawTextFields) {
+    line_end += field.capacity;
+    in_place = in_place && line_end + 2 <= bytes.size() && bytes[line_end] == '\r' &&
+               bytes[line_end + 1] == '\n';
+    line_end += 2;
+  }
+  if (in_place) return Likeness::kPlainly;
+  // Text: lines that end in CR LF, and hardly a control byte but the ones text holds (a
+  // field's filler of zero bytes among them); a binary file has one byte in eight so.
+  if (bytes.find("\r\n") == std::string_view::npos) return Likeness::kNone;
+  const auto controls = std::count_if(bytes.begin(), bytes.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t' &&
+           c != '\0' && c != kEndOfText;
+  });
+  return static_cast<std::size_t>(controls) * 100 <= bytes.size() ? Likeness::kPerhaps
+                                                                  : Likeness::kNone;
 }
 
 std::unique_ptr<EntrySource> MakeRawTextSource(const Reading& reading) {

@@ -61,6 +61,10 @@ class RawTextSource final : public EntrySource {
   std::array<char, kAddedBy.capacity * 4> line_{};
 };
 
+// Raw text, plainly when its first group's line ends stand where the old writer puts them,
+// at the end of each field's whole area; perhaps when a line of it ends in CR.
+Likeness LooksLikeRawText(const FirstBytes& first) noexcept;
+
 std::unique_ptr<EntrySource> MakeRawTextSource(const Reading& reading);
 
 }  // namespace vorn

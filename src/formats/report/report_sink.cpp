@@ -181,6 +181,13 @@ void ReportSink::Write(const ListRecord& entry) {
   out_.Commit(static_cast<std::size_t>(out - start));
 }
 
+Likeness LooksLikeReport(const FirstBytes& first) noexcept {
+  std::string_view bytes = first.bytes;
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  constexpr std::string_view kFirstLabel(kPhoneLabel, sizeof kPhoneLabel - 1);
+  return bytes.starts_with(kFirstLabel) ? Likeness::kPlainly : Likeness::kNone;
+}
+
 std::unique_ptr<EntrySink> MakeReportSink(const Writing& writing) {
   return std::make_unique<ReportSink>(writing.output, writing.encoding);
 }

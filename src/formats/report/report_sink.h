@@ -45,6 +45,10 @@ class ReportSink final : public EntrySink {
   TextEncoding encoding_;
 };
 
+// The labelled report, plainly when it begins with its first label: recognised only to be
+// refused, as it is not read back.
+Likeness LooksLikeReport(const FirstBytes& first) noexcept;
+
 std::unique_ptr<EntrySink> MakeReportSink(const Writing& writing);
 
 }  // namespace vorn

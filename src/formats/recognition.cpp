@@ -1,0 +1,131 @@
+#include "formats/recognition.h"
+
+#include <algorithm>
+#include <array>
+
+#include "formats/registry.h"
+#include "listfile/list_record.h"
+#include "platform/numbered_error.h"
+
+namespace vorn {
+
+namespace {
+
+// As many bytes as tell a list's first sixteen entries from text.
+constexpr std::size_t kBytesWanted = 16 * kEntrySize;
+
+// What is enough to tell: a text's first line, or the bytes of sixteen entries.
+bool EnoughToTell(std::string_view bytes) noexcept {
+  const bool text = bytes.starts_with("\xEF\xBB\xBF") ||
+                    (!bytes.empty() && static_cast<unsigned char>(bytes.front()) >= 0x20);
+  if (text && bytes.find_first_of("\r\n") != std::string_view::npos) return true;
+  return bytes.size() >= kBytesWanted;
+}
+
+// The marks other files begin with, for the message that refuses one.
+struct Mark {
+  std::string_view bytes;
+  std::string_view what;
+};
+constexpr std::array<Mark, 12> kMarks{{
+    {"\x89PNG\r\n\x1a\n", "a PNG image"},
+    {"\xFF\xD8\xFF", "a JPEG image"},
+    {"GIF8", "a GIF image"},
+    {"%PDF-", "a PDF document"},
+    {"PK\x03\x04", "a ZIP archive"},
+    {"\x1F\x8B", "gzip data"},
+    {"BZh", "bzip2 data"},
+    {"\xFD"
+     "7zXZ",
+     "xz data"},
+    {"7z\xBC\xAF\x27\x1C", "a 7-Zip archive"},
+    {"\x7F"
+     "ELF",
+     "an ELF program"},
+    {"MZ", "a DOS or Windows program"},
+    {"Rar!\x1A\x07", "a RAR archive"},
+}};
+
+[[noreturn]] void Refuse(const InputFile& input, const std::string& why) {
+  RaiseError(error::kBadFileMode, input.name(), why);
+}
+
+// What to say of an input that looks like `seen` (nullptr: of no format).
+std::string LooksLike(const FormatDescription* seen, std::string_view bytes) {
+  if (seen == nullptr) return "it looks like " + std::string(WhatBytesLookLike(bytes));
+  std::string said = "it looks like " + std::string(seen->noun);
+  if (!Reads(*seen)) {
+    return said + ", which is not read back: read the list it was made from, or its raw " +
+           "text or JSON Lines";
+  }
+  return said + ": -f " + std::string(seen->name) + " reads it";
+}
+
+}  // namespace
+
+const FormatDescription* Recognize(const FirstBytes& first) noexcept {
+  const FormatDescription* best = nullptr;
+  Likeness best_likeness = Likeness::kNone;
+  for (const FormatDescription& format : Formats()) {
+    const Likeness likeness = format.likeness(first);
+    if (likeness > best_likeness) {
+      best = &format;
+      best_likeness = likeness;
+    }
+  }
+  return best;
+}
+
+std::string_view WhatBytesLookLike(std::string_view bytes) noexcept {
+  for (const Mark& mark : kMarks) {
+    if (bytes.starts_with(mark.bytes)) return mark.what;
+  }
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; })) {
+    return "zero bytes";
+  }
+  const bool text = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+  });
+  return text ? "text of no format vorn reads" : "bytes of no format vorn reads";
+}
+
+FirstBytes ReadFirstBytes(InputFile& input) {
+  FirstBytes first;
+  first.bytes = input.PeekUntil(EnoughToTell);
+  first.whole =
+      input.is_regular() ? input.consumed() + first.bytes.size() >= input.length() : input.ended();
+  return first;
+}
+
+InputFormat DecideFormat(const FormatDescription* ordered, std::string_view name,
+                         InputFile& input) {
+  if (ordered != nullptr) return {ordered, DecidedBy::kOption};
+  const FormatDescription* claimed = name == "-" ? nullptr : InputFormatOfName(name);
+  const FirstBytes first = ReadFirstBytes(input);
+  // An empty input holds nothing of any format.
+  if (first.bytes.empty()) {
+    return claimed != nullptr ? InputFormat{claimed, DecidedBy::kExtension}
+                              : InputFormat{&ListFormat(), DecidedBy::kContent};
+  }
+  const FormatDescription* seen = Recognize(first);
+  if (claimed != nullptr) {
+    const Likeness own = claimed->likeness(first);
+    if (own != Likeness::kNone && (seen == nullptr || own >= seen->likeness(first))) {
+      return {claimed, DecidedBy::kExtension};
+    }
+    std::string why = "not " + std::string(claimed->noun);
+    if (own == Likeness::kNone) why += ": " + std::string(claimed->not_of_it);
+    why += "; " + LooksLike(seen, first.bytes);
+    if (claimed == &ListFormat()) why += "; -f list reads it as a list all the same";
+    Refuse(input, why);
+  }
+  if (seen == nullptr) {
+    Refuse(input,
+           "no format vorn reads: it looks like " + std::string(WhatBytesLookLike(first.bytes)));
+  }
+  if (!Reads(*seen)) Refuse(input, LooksLike(seen, first.bytes));
+  return {seen, DecidedBy::kContent};
+}
+
+}  // namespace vorn

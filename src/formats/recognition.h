@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "formats/format.h"
+#include "platform/input_file.h"
+
+namespace vorn {
+
+// How the format an input is read in was decided.
+enum class DecidedBy {
+  kOption,     // -f: an order, read as it says
+  kExtension,  // the name's extension, a claim the content is checked against
+  kContent,    // the first bytes, for a name without a known extension and standard input
+};
+
+struct InputFormat {
+  const FormatDescription* format;
+  DecidedBy decided_by;
+};
+
+// The format an input is recognised as from its first bytes: of every format's likeness,
+// the plainest, a tie going to the format first in the table; nullptr when none is even
+// perhaps the input's.
+const FormatDescription* Recognize(const FirstBytes& first) noexcept;
+
+// What bytes of no format look like, for a message: "a PNG image", "zero bytes", "text".
+std::string_view WhatBytesLookLike(std::string_view bytes) noexcept;
+
+// The first bytes of an input, read (without consuming them) until they say enough.
+FirstBytes ReadFirstBytes(InputFile& input);
+
+// The format `input` (named `name` on the command line, "-" for standard input) is read in:
+// `ordered` when -f gives one; else the extension's when the content is at least as much
+// of it as of any other; else the content's. An empty input is of whatever it is said to
+// be. Raises 54, saying what the input looks like and the -f that would read it, for an
+// input whose extension says otherwise than its content, whose content is of no format
+// that is read, or that is the report.
+InputFormat DecideFormat(const FormatDescription* ordered, std::string_view name, InputFile& input);
+
+}  // namespace vorn

@@ -144,11 +144,11 @@ class JsonModel {
     return trimmed(std::string_view(cp437).substr(0, field.width)) == trimmed(area);
   }
 
-  // A member passed over, told of once an input under `what` says of it.
-  void PassedOver(const std::string& what) {
+  // A member passed over, or given again, told of once an input under `what` says of it.
+  void PassedOver(const std::string& what, Loss loss = Loss::kIgnoredColumn) {
     if (std::find(warned_.begin(), warned_.end(), what) != warned_.end()) return;
     warned_.push_back(what);
-    line_told_.push_back({Loss::kIgnoredColumn, entry_, ""});
+    line_told_.push_back({loss, entry_, ""});
   }
 
   // A name as a tool may write it: now and then in another case, or with blanks around it,
@@ -216,7 +216,7 @@ class JsonModel {
     const unsigned pick = in_.Next() % 12;
     if (pick < kColumns.size() && !reserved_[pick]) {
       const std::string name = Variant(kColumns[pick].name);
-      if (used_[pick]) PassedOver("twice " + name);
+      if (used_[pick]) PassedOver("twice " + name, Loss::kMemberTwice);
       used_.set(pick);
       Name(name);
       Colon();
@@ -237,7 +237,7 @@ class JsonModel {
       }
     } else if (pick == kAreas && !reserved_[kAreas]) {
       const std::string name = Variant("areas");
-      if (used_[kAreas]) PassedOver("twice " + name);
+      if (used_[kAreas]) PassedOver("twice " + name, Loss::kMemberTwice);
       used_.set(kAreas);
       Name(name);
       Colon();
@@ -297,7 +297,7 @@ class JsonModel {
       Comma(first);
       const std::string name = Variant(kColumns[column].name);
       // An area given again takes the place of the one before.
-      if (area_done_[column]) PassedOver("twice " + name);
+      if (area_done_[column]) PassedOver("twice " + name, Loss::kMemberTwice);
       area_done_.set(column);
       Name(name);
       Colon();

@@ -217,13 +217,17 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
     messages->Summarize(false);
     return kNormalEnd;
   } catch (const NumberedError& caught) {
+    // The output was abandoned on the way here: a write of it that failed first is the one
+    // reported.
     const NumberedError& failure = behind.FirstFailure(caught);
     if (messages) messages->Summarize(true);
     err.PrintQuietly(ErrorLine(failure));
     return failure.number();
   } catch (const std::bad_alloc&) {
-    err.PrintQuietly("vorn: " + ErrorText(error::kOutOfMemory));
-    return error::kOutOfMemory;
+    const NumberedError out_of_memory(error::kOutOfMemory);
+    const NumberedError& failure = behind.FirstFailure(out_of_memory);
+    err.PrintQuietly(ErrorLine(failure));
+    return failure.number();
   }
 }
 

@@ -43,9 +43,11 @@ ExitCode RunProgram(Console& screen, WritesBehind& behind, std::span<const std::
   try {
     return EndProgram(screen, Dispatch(screen, behind, arguments));
   } catch (const NumberedError& failure) {
+    // The job's output was abandoned on the way here: a write of it that failed first is
+    // the one reported.
     return ErrorTrap(screen, behind.FirstFailure(failure).number());
   } catch (const std::bad_alloc&) {
-    return ErrorTrap(screen, error::kOutOfMemory);
+    return ErrorTrap(screen, behind.FirstFailure(NumberedError(error::kOutOfMemory)).number());
   }
 }
 

@@ -19,8 +19,8 @@ OpenedInput OpenInput(const Conversion::Input& input) {
 void RunConversion(const Conversion& conversion, OpenedInput first, ConversionProgress& progress,
                    Warnings& warnings, WritesBehind& behind) {
   JobOutput output = conversion.output
-                         ? JobOutput::Replacing(*conversion.output, *conversion.output, &behind)
-                         : JobOutput::StandardOutput(&behind);
+                         ? JobOutput::Replacing(*conversion.output, *conversion.output, behind)
+                         : JobOutput::StandardOutput(behind);
   const std::unique_ptr<EntrySink> sink =
       conversion.to->make_sink({output.file(), conversion.encoding, warnings});
   ImportStamp stamp;

@@ -92,7 +92,7 @@ JobOutcome RunJob(Job job, std::string_view command_line, JobProgress& progress,
 
   InputFile input = InputFile::Open(*input_path, name);
   JobOutput output = JobOutput::ForInput(input, ResolveOutputPath(output_name), frame.same_file,
-                                         output_name, &behind);
+                                         output_name, behind);
   progress.Started();
   Convert(job, input, output.file(), stamp, progress);
   progress.Confirm();

@@ -6,6 +6,7 @@
 #include "formats/registry.h"
 #include "listfile/list_record.h"
 #include "platform/numbered_error.h"
+#include "text/byte_order_mark.h"
 
 namespace vorn {
 
@@ -16,7 +17,7 @@ constexpr std::size_t kBytesWanted = 16 * kEntrySize;
 
 // What is enough to tell: a text's first line, or the bytes of sixteen entries.
 bool EnoughToTell(std::string_view bytes) noexcept {
-  const bool text = bytes.starts_with("\xEF\xBB\xBF") ||
+  const bool text = bytes.starts_with(kByteOrderMark) ||
                     (!bytes.empty() && static_cast<unsigned char>(bytes.front()) >= 0x20);
   if (text && bytes.find_first_of("\r\n") != std::string_view::npos) return true;
   return bytes.size() >= kBytesWanted;

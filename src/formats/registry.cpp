@@ -19,12 +19,10 @@ namespace vorn {
 
 namespace {
 
-constexpr std::string_view kNone[1] = {""};
-constexpr std::span<const std::string_view> kNoNames(kNone, 0);
+constexpr std::span<const std::string_view> kNoNames;
 constexpr std::string_view kListExtensions[] = {".bbs"};
 constexpr std::string_view kRawExtensions[] = {".txt"};
 constexpr std::string_view kCsvExtensions[] = {".csv"};
-constexpr std::string_view kJsonlNames[] = {"ndjson"};
 constexpr std::string_view kJsonlExtensions[] = {".jsonl", ".ndjson"};
 constexpr std::string_view kJsonExtensions[] = {".json"};
 
@@ -48,7 +46,7 @@ constexpr std::array kFormats{
                       "speed, software, first_recorded, last_edited, added_by",
                       "CSV", "its first line names none of the columns", MakeCsvSource, MakeCsvSink,
                       LooksLikeCsv},
-    FormatDescription{"jsonl", kJsonlNames, kJsonlExtensions, true, false,
+    FormatDescription{"jsonl", kNoNames, kJsonlExtensions, true, false,
                       "one JSON object an entry, members named as the CSV columns;\n"
                       "lossless: back to a list it gives every entry byte for byte",
                       "JSON Lines", "it does not begin with an object", MakeJsonlSource,

@@ -31,7 +31,7 @@ inline bool Reads(const FormatDescription& format) noexcept {
 inline bool Writes(const FormatDescription& format) noexcept { return format.make_sink != nullptr; }
 
 // The names of the formats that are read (`reading`) or written, in the table's order,
-// `between` each two and `last` before the last: "list, raw, csv or jsonl".
+// `between` each two and `last` before the last: "list, raw, csv, jsonl or json".
 std::string FormatNames(bool reading, std::string_view between, std::string_view last);
 
 }  // namespace vorn

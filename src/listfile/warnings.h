@@ -21,7 +21,9 @@ enum class Loss {
   kTextOnly,             // a field written as its text alone, its length byte or filler lost
   kFractionOfSecond,     // a date's fraction of a second, which a stamp does not hold
   kDamagedEntry,         // a list's entry no writer of lists makes: a length byte past its area
+  kMemberTwice,          // a JSON member given again, its last value kept
 };
+inline constexpr std::size_t kLossKindCount = static_cast<std::size_t>(Loss::kMemberTwice) + 1;
 
 // How the command line that reports in words tells of each kind of loss: one row a kind,
 // in the order of Loss, so that a new kind is one enumerator and one row.
@@ -35,7 +37,7 @@ struct LossKind {
   std::string_view plural;
 };
 
-inline constexpr std::array<LossKind, 10> kLossKinds{{
+inline constexpr std::array<LossKind, kLossKindCount> kLossKinds{{
     {Loss::kBytesAfterLastEntry, error::kBadRecordLength, ", passed over",
      "lists with bytes after their last entry"},
     {Loss::kTextCut, error::kFieldOverflow, ", cut to fit", "texts cut to fit their fields"},
@@ -51,15 +53,17 @@ inline constexpr std::array<LossKind, 10> kLossKinds{{
     {Loss::kFractionOfSecond, error::kBadFileMode, ", dropped",
      "dates with a fraction of a second"},
     {Loss::kDamagedEntry, error::kBadFileMode, ", read as it stands", "damaged fields of entries"},
+    {Loss::kMemberTwice, error::kBadFileMode, ", the last one kept", "members given twice"},
 }};
 
 constexpr const LossKind& KindOf(Loss loss) noexcept {
   return kLossKinds[static_cast<std::size_t>(loss)];
 }
 
+// A row for every kind, each in its place: a kind without one does not compile.
 static_assert([] {
   for (std::size_t i = 0; i < kLossKinds.size(); ++i) {
-    if (kLossKinds[i].loss != static_cast<Loss>(i)) return false;
+    if (kLossKinds[i].loss != static_cast<Loss>(i) || kLossKinds[i].plural.empty()) return false;
   }
   return true;
 }());

@@ -166,7 +166,7 @@ bool InputFile::RefillQuietly() noexcept {
   return got > 0;
 }
 
-std::string_view InputFile::PeekUntil(bool (*enough)(std::string_view bytes)) {
+std::string_view InputFile::PeekUntil(bool (*enough)(std::string_view bytes) noexcept) {
   Peek();
   // A file read ahead has its first buffer whole; a pipe or a terminal gives what it has,
   // and is read on into the rest of the buffer.

@@ -79,7 +79,7 @@ class InputFile {
   // The bytes not yet consumed, read on within the one buffer until `enough` says they
   // suffice, the buffer is full or the input ends: what is read to know what an input
   // holds, before any of it is consumed. A failed read is raised.
-  std::string_view PeekUntil(bool (*enough)(std::string_view bytes));
+  std::string_view PeekUntil(bool (*enough)(std::string_view bytes) noexcept);
   // Whether the input has ended: a read found its end.
   bool ended() const noexcept { return at_end_; }
   // The same for a reader that runs ahead of the job: a failed read gives an empty view

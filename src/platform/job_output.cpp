@@ -87,14 +87,14 @@ JobOutput::JobOutput(OutputFile file, std::optional<FileIdentity> identity,
     : replacement_(std::move(replacement)), file_(std::move(file)), identity_(identity) {}
 
 JobOutput JobOutput::Replacement(const std::string& path, int original, std::string name,
-                                 WritesBehind* behind) {
+                                 WritesBehind& behind) {
   ReplacementFile replacement = ReplacementFile::Beside(path, original, name);
   const int fd = replacement.TakeDescriptor();
-  return {OutputFile(fd, std::move(name), behind), std::nullopt, std::move(replacement)};
+  return {OutputFile(fd, std::move(name), &behind), std::nullopt, std::move(replacement)};
 }
 
 JobOutput JobOutput::ForInput(const InputFile& input, const std::string& path, SameFileRule rule,
-                              std::string name, WritesBehind* behind) {
+                              std::string name, WritesBehind& behind) {
   const int fd = sys::Open(path.c_str(), O_WRONLY | O_CREAT, 0666);
   if (fd < 0) {
     const int saved = errno;
@@ -122,10 +122,10 @@ JobOutput JobOutput::ForInput(const InputFile& input, const std::string& path, S
   if (S_ISREG(status.st_mode) && status.st_size > 0 && sys::Ftruncate(fd, 0) != 0) {
     RaiseErrno(errno, FileAction::kCreateOutput, name);
   }
-  return {OutputFile(output.Release(), std::move(name), behind), identity};
+  return {OutputFile(output.Release(), std::move(name), &behind), identity};
 }
 
-JobOutput JobOutput::Replacing(const std::string& path, std::string name, WritesBehind* behind) {
+JobOutput JobOutput::Replacing(const std::string& path, std::string name, WritesBehind& behind) {
   const int fd = sys::Open(path.c_str(), O_WRONLY);
   if (fd < 0) {
     if (errno != ENOENT) RaiseErrno(errno, FileAction::kCreateOutput, name);
@@ -136,13 +136,13 @@ JobOutput JobOutput::Replacing(const std::string& path, std::string name, Writes
   struct stat status {};
   if (sys::Fstat(fd, &status) != 0) RaiseErrno(errno, FileAction::kCreateOutput, name);
   if (!S_ISREG(status.st_mode)) {
-    return {OutputFile(output.Release(), std::move(name), behind), IdentityOf(status)};
+    return {OutputFile(output.Release(), std::move(name), &behind), IdentityOf(status)};
   }
   return Replacement(CanonicalPath(path), output.Release(), std::move(name), behind);
 }
 
-JobOutput JobOutput::StandardOutput(WritesBehind* behind) {
-  return {OutputFile::StandardOutput(behind), StandardOutputIdentity("standard output")};
+JobOutput JobOutput::StandardOutput(WritesBehind& behind) {
+  return {OutputFile::StandardOutput(&behind), StandardOutputIdentity("standard output")};
 }
 
 void JobOutput::Close() {

@@ -26,12 +26,11 @@ class JobOutput {
   // and `rule` refuses that, or `input` itself and not a regular file. Each output is
   // written with the run's `behind` (see OutputFile).
   static JobOutput ForInput(const InputFile& input, const std::string& path, SameFileRule rule,
-                            std::string name, WritesBehind* behind = nullptr);
+                            std::string name, WritesBehind& behind);
   // A new version of `path` that takes its place when the job is done, so that a failure
   // leaves an old file as it was; a FIFO or a device is written directly.
-  static JobOutput Replacing(const std::string& path, std::string name,
-                             WritesBehind* behind = nullptr);
-  static JobOutput StandardOutput(WritesBehind* behind = nullptr);
+  static JobOutput Replacing(const std::string& path, std::string name, WritesBehind& behind);
+  static JobOutput StandardOutput(WritesBehind& behind);
 
   OutputFile& file() noexcept { return file_; }
   // Whether writing the output writes the very file `input` reads (never for a
@@ -49,7 +48,7 @@ class JobOutput {
   JobOutput(OutputFile file, std::optional<FileIdentity> identity,
             std::optional<ReplacementFile> replacement = std::nullopt);
   static JobOutput Replacement(const std::string& path, int original, std::string name,
-                               WritesBehind* behind);
+                               WritesBehind& behind);
 
   std::optional<ReplacementFile> replacement_;
   OutputFile file_;

@@ -11,9 +11,9 @@
 
 namespace vorn {
 
-// An entry as the text formats (CSV, JSON Lines) name its values: nine columns, in this
-// order. The texts are as their length bytes give them, the dates ISO 8601 local date and
-// time without zone (the stamps carry none): 1996-10-20T13:45:30.
+// An entry as the text formats that name its values (CSV, JSON Lines, JSON) name them:
+// nine columns, in this order. The texts are as their length bytes give them, the dates ISO 8601
+// local date and time without zone (the stamps carry none): 1996-10-20T13:45:30.
 enum class Column {
   kPhone,
   kSystem,

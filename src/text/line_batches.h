@@ -39,8 +39,9 @@ class LineMatcher {
 class LineBatches {
  public:
   static constexpr std::size_t kBatchBytes = std::size_t{128} * 1024;
-  // Lines matched in one batch; any after them are left to be found in line. The lines of
-  // the writers of text formats are long enough that a batch never holds so many.
+  // Lines matched in one batch; any after them are left to be found in line. The writers'
+  // lines are long enough that a batch of them never holds so many; shorter lines beyond
+  // the number are only read in line, slower.
   static constexpr std::size_t kMostMatched = 1024;
   static constexpr std::size_t kLongestLine = std::size_t{1} << 20;
   static constexpr std::size_t kLongLineRoom = kLongestLine + InputFile::kBufferSize;

@@ -60,7 +60,7 @@ TEST_F(Recognition, EveryInputIsReadAsWhatItIsOrRefusedSayingWhatItLooksLike) {
   for (char& c : semicolons) c = c == ',' ? ';' : c;
   std::string damaged = Sample();
   damaged[0] = 91;  // the first entry's phone: a length byte past its area of 20
-  std::string all_damaged = damaged.substr(0, 173 * 2);
+  std::string all_damaged = damaged.substr(0, std::size_t{173} * 2);
   all_damaged[173] = 91;
   struct Case {
     const char* what;
@@ -154,7 +154,7 @@ TEST_F(Recognition, AnOrderedFormatIsReadAsItSays) {
   const std::string jsonl = SampleAs("jsonl");
   WriteFile(dir_ / "list.bbs", jsonl);
   EXPECT_EQ(Vorn({"-f", "jsonl", "-t", "csv", "list.bbs"}).exit_code, 0);
-  std::string damaged = Sample().substr(0, 173 * 2);
+  std::string damaged = Sample().substr(0, std::size_t{173} * 2);
   damaged[0] = 91;
   damaged[173] = 91;
   WriteFile(dir_ / "damaged.bbs", damaged);

@@ -28,12 +28,13 @@ std::size_t FilesIn(const fs::path& dir) {
 }
 
 TEST(JobOutput, EmptiesAnOldOutputOnlyAfterItIsKnownToBeAnotherFile) {
+  WritesBehind behind;
   TempDir dir;
   WriteFile(dir / "in", "input");
   WriteFile(dir / "out", "an older and longer output");
   InputFile input = InputFile::Open((dir / "in").string());
   JobOutput output =
-      JobOutput::ForInput(input, (dir / "out").string(), SameFileRule::kRefuse, "OUT");
+      JobOutput::ForInput(input, (dir / "out").string(), SameFileRule::kRefuse, "OUT", behind);
   output.file().Append("new");
   output.Close();
   EXPECT_EQ(ReadFile(dir / "out"), "new");
@@ -41,13 +42,15 @@ TEST(JobOutput, EmptiesAnOldOutputOnlyAfterItIsKnownToBeAnotherFile) {
 }
 
 TEST(JobOutput, RefusesItsOwnInputUnlessItMayReplaceIt) {
+  WritesBehind behind;
   TempDir dir;
   WriteFile(dir / "list", "input");
   fs::create_hard_link(dir / "list", dir / "other name");
   InputFile input = InputFile::Open((dir / "list").string());
   for (const char* name : {"list", "other name"}) {
     EXPECT_EQ(testing::NumberRaisedBy([&] {
-                JobOutput::ForInput(input, (dir / name).string(), SameFileRule::kRefuse, name);
+                JobOutput::ForInput(input, (dir / name).string(), SameFileRule::kRefuse, name,
+                                    behind);
               }),
               error::kFileAlreadyOpen)
         << name;
@@ -56,7 +59,8 @@ TEST(JobOutput, RefusesItsOwnInputUnlessItMayReplaceIt) {
   fs::permissions(dir / "list", fs::perms::owner_read);
   if (::geteuid() != 0) {
     EXPECT_EQ(testing::NumberRaisedBy([&] {
-                JobOutput::ForInput(input, (dir / "list").string(), SameFileRule::kRefuse, "L");
+                JobOutput::ForInput(input, (dir / "list").string(), SameFileRule::kRefuse, "L",
+                                    behind);
               }),
               error::kFileAlreadyOpen);
   }
@@ -64,13 +68,14 @@ TEST(JobOutput, RefusesItsOwnInputUnlessItMayReplaceIt) {
 }
 
 TEST(JobOutput, ReplacesItsOwnInputOnlyWhenTheJobIsDone) {
+  WritesBehind behind;
   TempDir dir;
   WriteFile(dir / "list", "old list");
   fs::permissions(dir / "list", fs::perms::owner_read | fs::perms::owner_write |
                                     fs::perms::group_read | fs::perms::others_read);
   InputFile input = InputFile::Open((dir / "list").string());
   JobOutput output =
-      JobOutput::ForInput(input, (dir / "list").string(), SameFileRule::kReplace, "LIST");
+      JobOutput::ForInput(input, (dir / "list").string(), SameFileRule::kReplace, "LIST", behind);
   output.file().Append("the new list");
   output.file().Flush();
   EXPECT_EQ(ReadFile(dir / "list"), "old list");
@@ -84,6 +89,7 @@ TEST(JobOutput, ReplacesItsOwnInputOnlyWhenTheJobIsDone) {
 }
 
 TEST(JobOutput, AFailureKeepsWhatAPlainOutputHadAndLeavesAReplacedInputAsItWas) {
+  WritesBehind behind;
   TempDir dir;
   WriteFile(dir / "in", "input");
   WriteFile(dir / "list", "old list");
@@ -91,9 +97,9 @@ TEST(JobOutput, AFailureKeepsWhatAPlainOutputHadAndLeavesAReplacedInputAsItWas) 
   InputFile list = InputFile::Open((dir / "list").string());
   try {
     JobOutput plain =
-        JobOutput::ForInput(input, (dir / "out").string(), SameFileRule::kRefuse, "OUT");
+        JobOutput::ForInput(input, (dir / "out").string(), SameFileRule::kRefuse, "OUT", behind);
     JobOutput replacement =
-        JobOutput::ForInput(list, (dir / "list").string(), SameFileRule::kReplace, "LIST");
+        JobOutput::ForInput(list, (dir / "list").string(), SameFileRule::kReplace, "LIST", behind);
     plain.file().Append("pending entry");
     replacement.file().Append("pending entry");
     throw std::runtime_error("a failure on the way to the trap");
@@ -126,6 +132,7 @@ class StandardOutputTo {
 };
 
 TEST(JobOutput, RefusesTheFileThatStandardOutputWritesBeforeEmptyingIt) {
+  WritesBehind behind;
   TempDir dir;
   WriteFile(dir / "in", "input");
   WriteFile(dir / "screen", "what the screen wrote");
@@ -133,8 +140,9 @@ TEST(JobOutput, RefusesTheFileThatStandardOutputWritesBeforeEmptyingIt) {
   ErrorNumber number = 0;
   {
     const StandardOutputTo redirected(dir / "screen");
-    number = testing::NumberRaisedBy(
-        [&] { JobOutput::ForInput(input, (dir / "screen").string(), SameFileRule::kRefuse, "S"); });
+    number = testing::NumberRaisedBy([&] {
+      JobOutput::ForInput(input, (dir / "screen").string(), SameFileRule::kRefuse, "S", behind);
+    });
   }
   EXPECT_EQ(number, error::kFileAlreadyOpen);
   EXPECT_EQ(ReadFile(dir / "screen"), "what the screen wrote");

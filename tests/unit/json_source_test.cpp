@@ -116,18 +116,22 @@ TEST(JsonSource, RefusesWhatIsNotAnArrayOfObjectsNamingTheLine) {
       {"", 54, "line 1: expected '[', a JSON array of entries", 0},
       {"\n\n", 54, "line 3: expected '[', a JSON array of entries", 0},
       {one + "\n" + one + "\n", 54, "line 1: expected '[', a JSON array of entries", 0},
-      {"[1]", 54, "line 1: expected an object, an entry of the array", 0},
-      {"[" + one + ",]", 54, "line 1: expected an object, an entry of the array", 1},
-      {"[,]", 54, "line 1: expected an object, an entry of the array", 0},
-      {"[" + one + "\n" + one + "]", 54, "line 2: expected ',' or ']' after an object", 1},
-      {"[" + one + "]\n[]", 54, "line 2: text after the array", 1},
+      {"[1]", 54, "line 1, entry 1: expected an object, an entry of the array", 0},
+      {"[" + one + ",]", 54, "line 1, entry 2: expected an object, an entry of the array", 1},
+      {"[,]", 54, "line 1, entry 1: expected an object, an entry of the array", 0},
+      {"[" + one + "\n" + one + "]", 54,
+       "line 2, after entry 1: expected ',' or ']' after an object", 1},
+      {"[" + one + "]\n[]", 54, "line 2, after entry 1: text after the array", 1},
+      // Brackets out of place inside an object are told of as such.
+      {"[" + one.substr(0, one.size() - 1) + "]", 54, "line 1, entry 1: expected ',' or '}'", 0},
+      {R"([{"phone":"0",{"phone":"1"}])", 54, "line 1, entry 1: expected a string", 0},
       {"[\n" + one + ",\n", 62, "line 3: the input ends inside the array", 1},
       {"[\n" + one + ",\n{\"phone\":\"2\"", 62, "line 3: the input ends inside the array", 1},
       {"[", 62, "line 1: the input ends inside the array", 0},
       // A failure inside an object spread over lines names the line it is met on.
       {"[\n" + one + ",\n{\n\"phone\":\n true}]", 54,
-       "line 5: the member \"phone\": expected a string or a number", 1},
-      {R"([{"phone":"1" "system":"s"}])", 54, "line 1: expected ',' or '}'", 0},
+       "line 5, entry 2: the member \"phone\": expected a string or a number", 1},
+      {R"([{"phone":"1" "system":"s"}])", 54, "line 1, entry 1: expected ',' or '}'", 0},
       {R"([{"first_recorded":"1996"}])", 54,
        "entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): \"1996\"", 0},
   };
@@ -142,7 +146,7 @@ TEST(JsonSource, RefusesWhatIsNotAnArrayOfObjectsNamingTheLine) {
       R"([{"phone":")" + std::string(JsonSource::kLongestObject, 'x') + R"("}])";
   const Outcome refused = Read<JsonSource>(huge);
   EXPECT_EQ(refused.number, 54);
-  EXPECT_EQ(refused.detail, "line 1: an object longer than 1048576 bytes");
+  EXPECT_EQ(refused.detail, "line 1, entry 1: an object longer than 1048576 bytes");
 }
 
 // Where two lists part, by entry: -1 when they are the same.

@@ -452,8 +452,10 @@ TEST(JsonlSource, MembersPassedOverAreToldOfWithTheirEntry) {
   EXPECT_EQ(Text(entries[2], kPhoneNumber), "4");
   ASSERT_EQ(warnings.told.size(), 4u);
   const std::uint64_t told_of[] = {1, 2, 2, 3};
+  const Loss kinds[] = {Loss::kIgnoredColumn, Loss::kMemberTwice, Loss::kMemberTwice,
+                        Loss::kIgnoredColumn};
   for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(warnings.told[i].loss, Loss::kIgnoredColumn);
+    EXPECT_EQ(warnings.told[i].loss, kinds[i]);
     EXPECT_EQ(warnings.told[i].entry, told_of[i]);
   }
 }

@@ -8,12 +8,11 @@
 
 #include "formats/csv/csv_simple_row.h"
 #include "platform/numbered_error.h"
+#include "text/byte_order_mark.h"
 
 namespace vorn {
 
 namespace {
-
-bool StartsWithByteOrderMark(std::string_view bytes) { return bytes.starts_with("\xEF\xBB\xBF"); }
 
 bool IsEmptyLine(std::string_view line) noexcept {
   return line.find_first_not_of("\r\n") == std::string_view::npos;
@@ -98,7 +97,7 @@ void CsvSource::TakeFirstLine() {
 
 void CsvSource::ReadHeader() {
   header_read_ = true;
-  if (StartsWithByteOrderMark(Peek())) Consume(3);
+  SkipByteOrderMark(text_);
   SkipEmptyLines();
   // The separator is found from the header's first line; the header is then read from it.
   TakeFirstLine();
@@ -352,8 +351,7 @@ const ListRecord* CsvSource::TakeMadeRow() {
 }
 
 Likeness LooksLikeCsv(const FirstBytes& first) noexcept {
-  std::string_view bytes = first.bytes;
-  if (StartsWithByteOrderMark(bytes)) bytes.remove_prefix(3);
+  std::string_view bytes = WithoutByteOrderMark(first.bytes);
   bytes.remove_prefix(std::min(bytes.find_first_not_of("\r\n"), bytes.size()));
   const std::string_view line = bytes.substr(0, bytes.find_first_of("\r\n"));
   const bool text = std::none_of(line.begin(), line.end(), [](char c) {

@@ -5,6 +5,7 @@
 #include "formats/jsonl/jsonl_written_line.h"
 #include "platform/numbered_error.h"
 #include "text/byte_classes.h"
+#include "text/byte_order_mark.h"
 
 namespace vorn {
 
@@ -18,7 +19,7 @@ struct WrittenElement {
   bool comma = false;
 };
 
-WrittenElement ElementOfLine(std::string_view line) {
+WrittenElement ElementOfLine(std::string_view line) noexcept {
   while (!line.empty() && IsSpace(line.back())) line.remove_suffix(1);
   WrittenElement element{line};
   if (line.ends_with(',')) {
@@ -31,34 +32,29 @@ WrittenElement ElementOfLine(std::string_view line) {
 // Only a line that begins with an object can be one of the writer's.
 bool PassedOver(std::string_view line) noexcept { return !line.starts_with('{'); }
 
-class WrittenElementMatcher final : public LineMatcher {
- public:
-  explicit WrittenElementMatcher(const std::string& name)
-      : builder_(unused_stamp_, Warnings::None(), name) {}
-
-  bool Match(std::string_view line, ListRecord& entry) noexcept override {
-    // A line that a batch ends inside is not whole.
-    if (!line.ends_with('\n')) return false;
-    builder_.Begin(0);
-    if (!MatchWrittenLine(ElementOfLine(line).object, builder_)) return false;
-    entry = builder_.entry();
-    return true;
-  }
-
- private:
-  ImportStamp unused_stamp_;  // a line matched needs no stamp
-  EntryBuilder builder_;
-};
+// The writer's object of a whole line: a line that a batch ends inside is not whole.
+std::string_view ObjectOfWholeLine(std::string_view line) noexcept {
+  return line.ends_with('\n') ? ElementOfLine(line).object : std::string_view();
+}
 
 }  // namespace
 
 JsonSource::JsonSource(InputFile& text, ImportStamp& stamp, Warnings& warnings)
     : text_(text),
       builder_(stamp, warnings, text.name()),
-      reader_(builder_, warnings, text.name()) {}
+      reader_(builder_, warnings, text.name(), /*names_entries=*/true) {}
 
 void JsonSource::Fail(const std::string& what) const {
-  RaiseError(error::kBadFileMode, text_.name(), "line " + std::to_string(line_) + ": " + what);
+  // A whole array may stand on one line: the entry says where.
+  std::string where = "line " + std::to_string(line_);
+  if (reading_) {
+    where += ", entry " + std::to_string(entries_);
+  } else if (place_ == Place::kAfterElement || place_ == Place::kEnded) {
+    where += ", after entry " + std::to_string(entries_);
+  } else if (place_ != Place::kBeforeArray) {
+    where += ", entry " + std::to_string(entries_ + 1);
+  }
+  RaiseError(error::kBadFileMode, text_.name(), where + ": " + what);
 }
 
 std::string JsonSource::WhereInputEnded() const {
@@ -93,9 +89,9 @@ bool JsonSource::SkipSpace() {
 
 bool JsonSource::HasNext() {
   if (!batches_) {
-    if (text_.PeekQuietly().starts_with("\xEF\xBB\xBF")) text_.Consume(3);
+    SkipByteOrderMark(text_);
     batches_.emplace(text_, LineBatches::LongLines::kSplit, PassedOver,
-                     [this] { return std::make_unique<WrittenElementMatcher>(text_.name()); });
+                     [this] { return MakeWrittenLineMatcher(text_.name(), ObjectOfWholeLine); });
   }
   for (;;) {
     const bool more = SkipSpace();
@@ -135,13 +131,15 @@ bool JsonSource::HasNext() {
 const ListRecord* JsonSource::Next() {
   if (ended_inside_) return nullptr;
   ++entries_;
-  place_ = Place::kAfterElement;
   if (const ListRecord* made = TakeMadeLine()) return made;
   const std::uint64_t first_line = line_;
+  reading_ = true;
   if (!TakeObject()) {
     ended_inside_ = true;
     return nullptr;
   }
+  reading_ = false;
+  place_ = Place::kAfterElement;
   builder_.Begin(entries_);
   if (!ReadWrittenLine(object_, builder_)) {
     builder_.Begin(entries_);
@@ -159,7 +157,8 @@ const ListRecord* JsonSource::TakeMadeLine() {
   const LineBatches::Matched& match = batch_->matches[next_match_];
   if (match.begin != at_ || !match.made) return nullptr;
   ++next_match_;
-  if (ElementOfLine(batch_->Line(match.begin, match.end)).comma) place_ = Place::kElement;
+  place_ = ElementOfLine(batch_->Line(match.begin, match.end)).comma ? Place::kElement
+                                                                     : Place::kAfterElement;
   ++line_;
   at_ = match.end + std::size_t{1};
   return &match.entry;
@@ -184,16 +183,21 @@ bool JsonSource::TakeObject() {
         in_string = escaped;
         ++i;
       } else {
-        // Only the braces count: a bracket out of place is the parser's to tell of.
-        i += FindAny(chunk.data() + i, chunk.size() - i, '"', '{', '}', false);
-        if (i == chunk.size()) break;
-        const char c = chunk[i++];
-        if (c == '"') {
+        // Brackets of either kind count alike: the object ends where they balance, and the
+        // parser tells of one out of place.
+        const std::size_t quote =
+            i + FindAny(chunk.data() + i, chunk.size() - i, '"', '"', '"', false);
+        for (; i < quote && !closed; ++i) {
+          const char c = chunk[i];
+          if (c == '{' || c == '[') {
+            ++depth;
+          } else if (c == '}' || c == ']') {
+            closed = --depth == 0;
+          }
+        }
+        if (!closed && i < chunk.size()) {
           in_string = true;
-        } else if (c == '{') {
-          ++depth;
-        } else {
-          closed = --depth == 0;
+          ++i;
         }
       }
     }
@@ -208,8 +212,7 @@ bool JsonSource::TakeObject() {
 }
 
 Likeness LooksLikeJsonArray(const FirstBytes& first) noexcept {
-  std::string_view bytes = first.bytes;
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  std::string_view bytes = WithoutByteOrderMark(first.bytes);
   const auto skip_space = [&bytes] {
     bytes.remove_prefix(std::min(bytes.find_first_not_of(" \t\r\n"), bytes.size()));
   };

@@ -61,6 +61,7 @@ class JsonSource final : public EntrySource {
   std::size_t next_match_ = 0;  // the batch's first line made ahead at or after at_
   Place place_ = Place::kBeforeArray;
   bool ended_inside_ = false;  // the input ended before the array did
+  bool reading_ = false;       // an element is being read in line
   std::uint64_t line_ = 1;
   std::uint64_t entries_ = 0;
   std::string object_;  // an object read in line

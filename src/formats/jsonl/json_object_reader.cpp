@@ -57,7 +57,7 @@ class ShortText {
 };
 
 std::string Twice(std::string_view name) {
-  return "the member \"" + std::string(name) + "\" comes twice, the last one kept";
+  return "the member \"" + std::string(name) + "\" comes twice";
 }
 
 }  // namespace
@@ -86,7 +86,9 @@ class JsonObjectReader::Parser {
     const std::string_view before = text_.substr(0, std::min(at_, text_.size()));
     const auto line =
         first_line_ + static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n'));
-    std::string where = "line " + std::to_string(line) + ": ";
+    std::string where = "line " + std::to_string(line);
+    if (reader_.names_entries_) where += ", entry " + std::to_string(reader_.builder_.number());
+    where += ": ";
     if (member_) where += "the member \"" + *member_ + "\": ";
     RaiseError(error::kBadFileMode, reader_.subject_, where + what);
   }
@@ -153,7 +155,7 @@ class JsonObjectReader::Parser {
     // The name is kept whole: a name read with escapes is replaced by the next one.
     std::optional<std::string> outer = std::exchange(member_, std::string(name));
     if (NamedAs(name, "areas")) {
-      if (std::exchange(areas_seen_, true)) reader_.WarnOfMember(Twice(name));
+      if (std::exchange(areas_seen_, true)) reader_.WarnOfMember(Loss::kMemberTwice, Twice(name));
       Expect('{', "an object of areas");
       Members([&](std::string_view field) { Area(field); });
       member_ = std::move(outer);
@@ -161,13 +163,15 @@ class JsonObjectReader::Parser {
     }
     const std::optional<Column> column = ColumnNamed(name);
     if (!column) {
-      reader_.WarnOfMember("the member \"" + std::string(name) + "\" is no field of a list");
+      reader_.WarnOfMember(Loss::kIgnoredColumn,
+                           "the member \"" + std::string(name) + "\" is no field of a list");
       Value();
       member_ = std::move(outer);
       return;
     }
     // A member given again takes the place of the one before, as in other readers of JSON.
-    if (members_seen_.test(static_cast<std::size_t>(*column))) reader_.WarnOfMember(Twice(name));
+    if (members_seen_.test(static_cast<std::size_t>(*column)))
+      reader_.WarnOfMember(Loss::kMemberTwice, Twice(name));
     members_seen_.set(static_cast<std::size_t>(*column));
     if (Null()) {
       builder.Forget(*column);
@@ -191,7 +195,8 @@ class JsonObjectReader::Parser {
   void Area(std::string_view field) {
     const std::optional<Column> column = ColumnNamed(field);
     if (!column || IsDate(*column)) Fail("\"" + std::string(field) + "\" has no area");
-    if (area_fields_.test(static_cast<std::size_t>(*column))) reader_.WarnOfMember(Twice(field));
+    if (area_fields_.test(static_cast<std::size_t>(*column)))
+      reader_.WarnOfMember(Loss::kMemberTwice, Twice(field));
     area_fields_.set(static_cast<std::size_t>(*column));
     bool area = false, length = false;
     Expect('{', "an object for an area");
@@ -199,14 +204,15 @@ class JsonObjectReader::Parser {
     builder.AreaBegins(*column);
     Members([&](std::string_view name) {
       if (NamedAs(name, "area")) {
-        if (std::exchange(area, true)) reader_.WarnOfMember(Twice(name));
+        if (std::exchange(area, true)) reader_.WarnOfMember(Loss::kMemberTwice, Twice(name));
         String(builder.BeginArea(*column));
         builder.EndArea();
       } else if (NamedAs(name, "length")) {
-        if (std::exchange(length, true)) reader_.WarnOfMember(Twice(name));
+        if (std::exchange(length, true)) reader_.WarnOfMember(Loss::kMemberTwice, Twice(name));
         builder.SetLengthByte(*column, Number(255));
       } else {
-        reader_.WarnOfMember("the member \"" + std::string(name) + "\" is no part of an area");
+        reader_.WarnOfMember(Loss::kIgnoredColumn,
+                             "the member \"" + std::string(name) + "\" is no part of an area");
         Value();
       }
     });
@@ -436,7 +442,7 @@ void JsonObjectReader::Read(std::string_view text, std::uint64_t first_line) {
   }
 }
 
-void JsonObjectReader::WarnOfMember(const std::string& detail) {
+void JsonObjectReader::WarnOfMember(Loss loss, const std::string& detail) {
   // Each name is told of once; past a few dozen names, memory stays bounded and every
   // further one is told of (and counted) as it comes.
   constexpr std::size_t kNamesRemembered = 64;
@@ -444,7 +450,7 @@ void JsonObjectReader::WarnOfMember(const std::string& detail) {
     return;
   }
   if (warned_members_.size() < kNamesRemembered) warned_members_.push_back(detail);
-  warnings_.Warn(Loss::kIgnoredColumn, subject_, builder_.number(), "", detail);
+  warnings_.Warn(loss, subject_, builder_.number(), "", detail);
 }
 
 }  // namespace vorn

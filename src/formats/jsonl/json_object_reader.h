@@ -17,8 +17,11 @@ namespace vorn {
 // JSON.
 class JsonObjectReader {
  public:
-  JsonObjectReader(EntryBuilder& builder, Warnings& warnings, const std::string& subject)
-      : builder_(builder), warnings_(warnings), subject_(subject) {}
+  // `names_entries`: a failure's message names the entry beside its line, for objects that
+  // need not stand on lines of their own.
+  JsonObjectReader(EntryBuilder& builder, Warnings& warnings, const std::string& subject,
+                   bool names_entries = false)
+      : builder_(builder), warnings_(warnings), subject_(subject), names_entries_(names_entries) {}
 
   // Reads `text`, one object with nothing but white space around it, into the builder,
   // which has begun the entry. `first_line` is the input's line the text begins on: a
@@ -29,12 +32,13 @@ class JsonObjectReader {
  private:
   class Parser;
 
-  // A member passed over (no field's, or given twice), told of once an input.
-  void WarnOfMember(const std::string& detail);
+  // A member passed over (no field's) or given again, told of once an input.
+  void WarnOfMember(Loss loss, const std::string& detail);
 
   EntryBuilder& builder_;
   Warnings& warnings_;
   const std::string& subject_;
+  bool names_entries_;
   std::vector<std::string> warned_members_;
 };
 

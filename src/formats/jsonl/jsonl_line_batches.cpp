@@ -5,6 +5,7 @@
 
 #include "formats/jsonl/jsonl_written_line.h"
 #include "platform/numbered_error.h"
+#include "text/byte_order_mark.h"
 #include "text/entry_builder.h"
 
 namespace vorn {
@@ -15,39 +16,23 @@ bool IsBlank(std::string_view line) noexcept {
   return line.find_first_not_of(" \t\r\n") == line.npos;
 }
 
-std::string_view WithoutLineFeed(std::string_view line) {
+// A line of JSON Lines is the writer's object as it stands.
+std::string_view WithoutLineFeed(std::string_view line) noexcept {
   if (line.ends_with('\n')) line.remove_suffix(1);
   return line;
 }
-
-class WrittenLineMatcher final : public LineMatcher {
- public:
-  explicit WrittenLineMatcher(const std::string& name)
-      : builder_(unused_stamp_, Warnings::None(), name) {}
-
-  bool Match(std::string_view line, ListRecord& entry) noexcept override {
-    builder_.Begin(0);
-    if (!MatchWrittenLine(WithoutLineFeed(line), builder_)) return false;
-    entry = builder_.entry();
-    return true;
-  }
-
- private:
-  ImportStamp unused_stamp_;  // a line matched needs no stamp
-  EntryBuilder builder_;
-};
 
 }  // namespace
 
 JsonlLineBatches::JsonlLineBatches(InputFile& input)
     : input_(input), batches_(input, LineBatches::LongLines::kWhole, IsBlank, [&input] {
-        return std::make_unique<WrittenLineMatcher>(input.name());
+        return MakeWrittenLineMatcher(input.name(), WithoutLineFeed);
       }) {}
 
 bool JsonlLineBatches::Take(Line& line) {
   if (!began_) {
     began_ = true;
-    if (input_.PeekQuietly().starts_with("\xEF\xBB\xBF")) input_.Consume(3);
+    SkipByteOrderMark(input_);
   }
   for (;;) {
     if (current_ != nullptr) {

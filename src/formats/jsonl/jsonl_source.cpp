@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/jsonl/jsonl_written_line.h"
+#include "text/byte_order_mark.h"
 
 namespace vorn {
 
@@ -33,8 +34,7 @@ const ListRecord* JsonlSource::Next() {
 }
 
 Likeness LooksLikeJsonLines(const FirstBytes& first) noexcept {
-  std::string_view bytes = first.bytes;
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  std::string_view bytes = WithoutByteOrderMark(first.bytes);
   bytes.remove_prefix(std::min(bytes.find_first_not_of(" \t\r\n"), bytes.size()));
   return bytes.starts_with('{') ? Likeness::kPlainly : Likeness::kNone;
 }

@@ -186,4 +186,33 @@ bool MatchWrittenLine(std::string_view line, EntryBuilder& builder) noexcept {
   return WrittenLine<true>(line, builder).Read() && builder.IsWhole();
 }
 
+namespace {
+
+class WrittenLineMatcher final : public LineMatcher {
+ public:
+  WrittenLineMatcher(const std::string& name, ObjectOfLine object_of)
+      : builder_(unused_stamp_, Warnings::None(), name), object_of_(object_of) {}
+
+  bool Match(std::string_view line, ListRecord& entry) noexcept override {
+    const std::string_view object = object_of_(line);
+    if (object.empty()) return false;
+    builder_.Begin(0);
+    if (!MatchWrittenLine(object, builder_)) return false;
+    entry = builder_.entry();
+    return true;
+  }
+
+ private:
+  ImportStamp unused_stamp_;  // a line matched needs no stamp
+  EntryBuilder builder_;
+  ObjectOfLine object_of_;
+};
+
+}  // namespace
+
+std::unique_ptr<LineMatcher> MakeWrittenLineMatcher(const std::string& name,
+                                                    ObjectOfLine object_of) {
+  return std::make_unique<WrittenLineMatcher>(name, object_of);
+}
+
 }  // namespace vorn

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "text/entry_builder.h"
+#include "text/line_batches.h"
 
 namespace vorn {
 
@@ -18,5 +21,12 @@ bool ReadWrittenLine(std::string_view line, EntryBuilder& builder);
 // kind, so that reading it in line would say nothing, raise nothing and read no clock.
 // It raises nothing itself; any other line is to be read in line, from its start.
 bool MatchWrittenLine(std::string_view line, EntryBuilder& builder) noexcept;
+
+// What a worker makes entries of, for an input named `name`: each line (given with its
+// line feed) from which `object_of` takes one of the writer's objects, such that
+// MatchWrittenLine holds of it; `object_of` gives nothing for a line that cannot hold one.
+using ObjectOfLine = std::string_view (*)(std::string_view line) noexcept;
+std::unique_ptr<LineMatcher> MakeWrittenLineMatcher(const std::string& name,
+                                                    ObjectOfLine object_of);
 
 }  // namespace vorn

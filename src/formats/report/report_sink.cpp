@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "text/byte_copy.h"
+#include "text/byte_order_mark.h"
 #include "text/columns.h"
 
 namespace vorn {
@@ -182,8 +183,7 @@ void ReportSink::Write(const ListRecord& entry) {
 }
 
 Likeness LooksLikeReport(const FirstBytes& first) noexcept {
-  std::string_view bytes = first.bytes;
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  const std::string_view bytes = WithoutByteOrderMark(first.bytes);
   constexpr std::string_view kFirstLabel(kPhoneLabel, sizeof kPhoneLabel - 1);
   return bytes.starts_with(kFirstLabel) ? Likeness::kPlainly : Likeness::kNone;
 }

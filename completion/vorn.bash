@@ -57,6 +57,10 @@ _vorn() {
     -f | --from) values=$(_vorn_formats "${1:-vorn}" --list-input-formats) ;;
     -t | --to) values=$(_vorn_formats "${1:-vorn}" --list-output-formats) ;;
     -e | --encoding) values="utf-8 cp437" ;;
+    --stamp | --added-by)
+      # A moment or a name of the user's own: nothing to offer.
+      return 0
+      ;;
     -o | --output)
       _vorn_files "$joined"
       return 0
@@ -66,7 +70,8 @@ _vorn() {
       [[ $word == separate ]] || return 0
       if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-f -t -o -e -q --from= --to= --output= --encoding=
-          --quiet --strict --list-input-formats --list-output-formats --help --version" -- "$cur")
+          --quiet --strict --check --stamp= --added-by= --list-input-formats --list-output-formats
+          --help --version" -- "$cur")
         # A value follows "--from=" directly.
         if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
           compopt -o nospace 2>/dev/null || :

@@ -15,16 +15,16 @@ cd "$work"
 mkdir lists
 touch "list one.bbs" list.txt lists/inner.bbs notes.csv ./-dash.bbs
 all_files="-dash.bbs 'list one.bbs' list.txt lists notes.csv"
-options="-e -f -o -q -t --encoding= --from= --help --list-input-formats --list-output-formats
-  --output= --quiet --strict --to= --version"
+options="-e -f -o -q -t --added-by= --check --encoding= --from= --help --list-input-formats
+  --list-output-formats --output= --quiet --stamp= --strict --to= --version"
 
 # The words of the command line up to the cursor, the last one the word being completed,
 # then what COMPREPLY must hold (in any order). "=" is a word of its own, as bash splits
 # at it while it is in COMP_WORDBREAKS; "--to=c" stands for a shell where it is not.
 cases=(
   "vorn -                    | $options"
-  "vorn --                   | --encoding= --from= --help --list-input-formats --list-output-formats --output= --quiet --strict --to= --version"
-  "vorn --st                 | --strict"
+  "vorn --                   | --added-by= --check --encoding= --from= --help --list-input-formats --list-output-formats --output= --quiet --stamp= --strict --to= --version"
+  "vorn --st                 | --stamp= --strict"
   "vorn --fr                 | --from="
   "vorn --ver                | --version"
   "vorn -t ''                | report raw csv jsonl json list"
@@ -43,6 +43,8 @@ cases=(
   "vorn --encoding=u         | --encoding=utf-8"
   "vorn --to x               |"
   "vorn --quiet = ''         |"
+  "vorn --stamp ''           |"
+  "vorn --added-by = ''      |"
   "vorn ''                   | $all_files"
   "vorn li                   | 'list one.bbs' list.txt lists"
   "vorn lists/               | lists/inner.bbs"

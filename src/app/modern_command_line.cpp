@@ -25,6 +25,9 @@ enum class Option {
   kVersion,
   kListInputFormats,
   kListOutputFormats,
+  kStamp,
+  kAddedBy,
+  kCheck,
 };
 
 struct OptionName {
@@ -34,7 +37,7 @@ struct OptionName {
   bool takes_value;
 };
 
-constexpr std::array<OptionName, 10> kOptions{{
+constexpr std::array<OptionName, 13> kOptions{{
     {Option::kFrom, 'f', "from", true},
     {Option::kTo, 't', "to", true},
     {Option::kOutput, 'o', "output", true},
@@ -45,6 +48,9 @@ constexpr std::array<OptionName, 10> kOptions{{
     {Option::kVersion, 0, "version", false},
     {Option::kListInputFormats, 0, "list-input-formats", false},
     {Option::kListOutputFormats, 0, "list-output-formats", false},
+    {Option::kStamp, 0, "stamp", true},
+    {Option::kAddedBy, 0, "added-by", true},
+    {Option::kCheck, 0, "check", false},
 }};
 
 // The help's own words; the lists of formats and their extensions come from the registry.
@@ -67,6 +73,18 @@ constexpr std::string_view kHelpOtherOptions =
   -e, --encoding=ENCODING  the text of raw and report: utf-8 or cp437, read and
                            written (default: utf-8); the other text formats are
                            always UTF-8
+      --stamp=WHEN       the moment given to entries without dates: a date and
+                           time (1996-10-20T13:45:30, a zone allowed) or
+                           @SECONDS since 1970 (default: SOURCE_DATE_EPOCH when
+                           it is set, otherwise the clock's, read once a run)
+      --added-by=TEXT    the "added by" of entries without one, at most 36
+                           characters (default: ")"
+    "VORN " VORN_VERSION_TEXT R"(")
+      --check            read every input as a conversion would and write
+                           nothing but a line for each: its format and how that
+                           was decided, its entries, and sound or what was found
+                           (with -t jsonl, a JSON object each); the exit status
+                           is 0 when all are sound, else the worst finding's
   -q, --quiet            no progress and no warnings
       --strict           every warning is an error
       --list-input-formats   the names of the formats -f reads, one a line
@@ -283,6 +301,15 @@ bool Take(const OptionName& option, std::string_view value, ModernOptions& optio
       return true;
     case Option::kListOutputFormats:
       options.list_output_formats = true;
+      return true;
+    case Option::kStamp:
+      options.stamp = std::string(value);
+      return true;
+    case Option::kAddedBy:
+      options.added_by = std::string(value);
+      return true;
+    case Option::kCheck:
+      options.check = true;
       return true;
   }
   return false;

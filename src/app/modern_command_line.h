@@ -27,8 +27,11 @@ struct ModernOptions {
   TextEncoding encoding = TextEncoding::kUtf8;
   bool quiet = false;
   bool strict = false;
+  std::optional<std::string> stamp;     // --stamp, as given
+  std::optional<std::string> added_by;  // --added-by, as given
   bool help = false;
   bool version = false;
+  bool check = false;
   bool list_input_formats = false;
   bool list_output_formats = false;
   std::vector<std::string> files;

@@ -1,18 +1,26 @@
 #include "app/modern_program.h"
 
+#include <charconv>
+#include <cstdint>
 #include <map>
 #include <new>
+#include <system_error>
 #include <utility>
 
+#include "app/check_report.h"
 #include "app/error_trap.h"
 #include "app/modern_command_line.h"
 #include "convert/conversion.h"
 #include "formats/registry.h"
+#include "listfile/calendar.h"
 #include "platform/error_stream.h"
 #include "platform/input_file.h"
+#include "platform/local_clock.h"
 #include "platform/numbered_error.h"
 #include "platform/output_file.h"
 #include "platform/system_calls.h"
+#include "text/code_page.h"
+#include "text/iso_date.h"
 
 namespace vorn {
 
@@ -137,6 +145,45 @@ std::string Unwritable(const Conversion& conversion) {
   return "";
 }
 
+// The stamp `when` names, for `source` (an option or a variable): "@SECONDS" since 1970
+// universal time, or a date and time as the text formats read them, on the local clock;
+// nothing when it names none. Raises 6 for a moment no stamp holds.
+std::optional<Timestamp> StampNamed(std::string_view when, std::string_view source) {
+  std::optional<CalendarTime> moment;
+  if (when.starts_with('@')) {
+    std::int64_t seconds = 0;
+    const char* const end = when.data() + when.size();
+    const auto [stop, failure] = std::from_chars(when.data() + 1, end, seconds);
+    if (failure != std::errc() || stop != end) return std::nullopt;
+    if (const std::optional<ClockReading> local = LocalTimeAt(seconds)) {
+      moment = CalendarTime{local->hour,  local->minute, local->second,
+                            local->month, local->day,    local->year - 1900};
+    }
+  } else {
+    const std::optional<DateText> date = ReadIsoDate(when);
+    if (!date) return std::nullopt;
+    moment = LocalCalendarOf(*date);
+  }
+  if (!moment || !StampHolds(*moment)) {
+    RaiseError(error::kMathOverflow, source,
+               std::string(when) + " is not from " + std::string(kEarliestIsoDate) + " to " +
+                   std::string(kLatestIsoDate) + ", the moments a list can hold");
+  }
+  return CalendarToTimestamp(*moment);
+}
+
+// The "added by" of --added-by in code page 437; nothing when it does not fit the field.
+std::optional<std::string> AddedByOf(std::string_view utf8) {
+  std::string area(kAddedBy.capacity, ' ');
+  AreaFiller filler;
+  filler.Begin(area.data(), area.size());
+  filler.Append(utf8);
+  const AreaFiller::Result result = filler.Finish();
+  if (result.cut || result.without_byte != 0 || result.not_utf8) return std::nullopt;
+  area.resize(result.characters);
+  return area;
+}
+
 // Whether the last piece of a name has an extension: a dot after its first character.
 bool HasExtension(std::string_view name) {
   const std::string_view last = name.substr(name.rfind('/') + 1);
@@ -159,6 +206,29 @@ std::string Plan(const ModernOptions& options, Conversion& conversion) {
     }
   }
   conversion.encoding = options.encoding;
+  // The moment and name of the import, given: two imports of the same text are the same.
+  std::optional<std::string> when = options.stamp;
+  std::string_view source = "--stamp";
+  const char* const epoch = sys::Environment("SOURCE_DATE_EPOCH");
+  if (!when && epoch != nullptr && *epoch != '\0') {
+    when = std::string(1, '@').append(epoch);
+    source = "SOURCE_DATE_EPOCH";
+  }
+  if (when) {
+    conversion.stamp = StampNamed(*when, source);
+    if (!conversion.stamp) {
+      return std::string(source).append(
+          " names no moment: give a date and time such as 1996-10-20T13:45:30, or @SECONDS "
+          "since 1970");
+    }
+  }
+  if (options.added_by) {
+    const std::optional<std::string> added_by = AddedByOf(*options.added_by);
+    if (!added_by) {
+      return "--added-by takes at most 36 characters, each one code page 437 has";
+    }
+    conversion.added_by = *added_by;
+  }
   return conversion.to != nullptr ? Unwritable(conversion) : "";
 }
 
@@ -197,6 +267,18 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
     if (options.list_input_formats || options.list_output_formats) {
       WriteToStandardOutput(FormatList(options.list_input_formats));
       return kNormalEnd;
+    }
+    if (options.check) {
+      std::string wrong;
+      if (options.output) wrong = "--check writes its verdicts to standard output, not to -o";
+      if (options.to != nullptr && options.to->name != "jsonl") {
+        wrong = "--check writes its verdicts as text, or with -t jsonl as JSON Lines";
+      }
+      if (!wrong.empty()) {
+        err.PrintQuietly("vorn: " + wrong + ". Try 'vorn --help'.");
+        return kWrongCommandLine;
+      }
+      return RunCheck(options, err, behind);
     }
     Conversion conversion;
     if (const std::string wrong = Plan(options, conversion); !wrong.empty()) {

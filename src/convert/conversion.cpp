@@ -23,7 +23,7 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
                          : JobOutput::StandardOutput(behind);
   const std::unique_ptr<EntrySink> sink =
       conversion.to->make_sink({output.file(), conversion.encoding, warnings});
-  ImportStamp stamp;
+  ImportStamp stamp(conversion.stamp, conversion.added_by);
   progress.Started();
   std::optional<OpenedInput> opened(std::move(first));
   for (std::size_t i = 0; i < conversion.inputs.size(); ++i) {

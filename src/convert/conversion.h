@@ -7,6 +7,7 @@
 #include "convert/copy_entries.h"
 #include "formats/format.h"
 #include "formats/recognition.h"
+#include "listfile/import_stamp.h"
 #include "listfile/warnings.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
@@ -26,6 +27,9 @@ struct Conversion {
   std::optional<std::string> output;  // nothing: standard output
   const FormatDescription* to = nullptr;
   TextEncoding encoding = TextEncoding::kUtf8;
+  // What entries without dates and without "added by" get: nothing, the clock's moment.
+  std::optional<Timestamp> stamp;
+  std::string added_by{kAddedByStamp};
 };
 
 // An input opened, and the format it is read in (see DecideFormat).

@@ -47,6 +47,14 @@ constexpr std::array<Mark, 12> kMarks{{
     {"Rar!\x1A\x07", "a RAR archive"},
 }};
 
+// The mark of another kind of file that `bytes` begin with; nullptr for none.
+const Mark* MarkOf(std::string_view bytes) noexcept {
+  for (const Mark& mark : kMarks) {
+    if (bytes.starts_with(mark.bytes)) return &mark;
+  }
+  return nullptr;
+}
+
 [[noreturn]] void Refuse(const InputFile& input, const std::string& why) {
   RaiseError(error::kBadFileMode, input.name(), why);
 }
@@ -65,6 +73,9 @@ std::string LooksLike(const FormatDescription* seen, std::string_view bytes) {
 }  // namespace
 
 const FormatDescription* Recognize(const FirstBytes& first) noexcept {
+  // A file that begins with another kind's mark is of no format here, whatever bytes of
+  // text follow it.
+  if (MarkOf(first.bytes) != nullptr) return nullptr;
   const FormatDescription* best = nullptr;
   Likeness best_likeness = Likeness::kNone;
   for (const FormatDescription& format : Formats()) {
@@ -78,9 +89,7 @@ const FormatDescription* Recognize(const FirstBytes& first) noexcept {
 }
 
 std::string_view WhatBytesLookLike(std::string_view bytes) noexcept {
-  for (const Mark& mark : kMarks) {
-    if (bytes.starts_with(mark.bytes)) return mark.what;
-  }
+  if (const Mark* mark = MarkOf(bytes)) return mark->what;
   if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; })) {
     return "zero bytes";
   }
@@ -111,7 +120,8 @@ InputFormat DecideFormat(const FormatDescription* ordered, std::string_view name
   }
   const FormatDescription* seen = Recognize(first);
   if (claimed != nullptr) {
-    const Likeness own = claimed->likeness(first);
+    const Likeness own =
+        MarkOf(first.bytes) != nullptr ? Likeness::kNone : claimed->likeness(first);
     if (own != Likeness::kNone && (seen == nullptr || own >= seen->likeness(first))) {
       return {claimed, DecidedBy::kExtension};
     }

@@ -22,7 +22,8 @@ struct InputFormat {
 
 // The format an input is recognised as from its first bytes: of every format's likeness,
 // the plainest, a tie going to the format first in the table; nullptr when none is even
-// perhaps the input's.
+// perhaps the input's, or when it begins with the mark of another kind of file (an image,
+// an archive, a program).
 const FormatDescription* Recognize(const FirstBytes& first) noexcept;
 
 // What bytes of no format look like, for a message: "a PNG image", "zero bytes", "text".

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "listfile/list_record.h"
 #include "listfile/program_version.h"
@@ -16,14 +18,24 @@ inline constexpr std::string_view kAddedByStamp = "VORN " VORN_VERSION_TEXT;
 // 2038, 03:14:08 on, when the format's 32 bits no longer hold it.
 Timestamp StampFromClock(const ClockReading& reading);
 
-// One reading of the clock for the whole run, taken when an entry first needs it: the
-// stamp of entries that carry no dates, as the raw import gives every entry.
+// What an import gives the entries that carry no dates and no "added by": one moment for
+// the whole run, by default one reading of the clock taken when an entry first needs it,
+// and the program's own name; either may be given instead, so that two imports of the same
+// text are the same.
 class ImportStamp {
  public:
+  ImportStamp() = default;
+  // `moment`: the stamp to give, nothing for the clock's; `added_by`: code page 437, at
+  // most the field's 36 characters.
+  ImportStamp(std::optional<Timestamp> moment, std::string added_by)
+      : stamp_(moment), added_by_(std::move(added_by)) {}
+
   Timestamp Get();
+  std::string_view added_by() const noexcept { return added_by_; }
 
  private:
   std::optional<Timestamp> stamp_;
+  std::string added_by_{kAddedByStamp};
 };
 
 }  // namespace vorn

@@ -187,7 +187,7 @@ const ListRecord& EntryBuilder::Finish() {
     if (IsDate(column)) {
       entry_.SetStamp(DateOffsetOf(column), stamp_.Get());
     } else {
-      StoreText(entry_, FieldOf(column), column == Column::kAddedBy ? kAddedByStamp : "");
+      StoreText(entry_, FieldOf(column), column == Column::kAddedBy ? stamp_.added_by() : "");
     }
   }
   return entry_;

@@ -195,6 +195,66 @@ TEST_F(ModernInterface, ReadsFilesInOrderAsOneStreamAndWritesAFileWhenAllIsDone)
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 6);
 }
 
+// Two imports of the same text with the same moment and name are the same, byte for byte:
+// --stamp, or SOURCE_DATE_EPOCH, and --added-by.
+TEST_F(ModernInterface, ImportsWithAGivenStampAreTheSame) {
+  WriteFile(dir_ / "new.csv", "phone,system\r\n555-0100,Harbor\r\n555-0101,Lantern\r\n");
+  const auto import = [&](const std::vector<std::string>& arguments,
+                          std::vector<std::string> environment) {
+    RunOptions options;
+    options.separate_error = true;
+    options.extra_environment = std::move(environment);
+    options.extra_environment.emplace_back("TZ=UTC");
+    std::vector<std::string> all{"-t", "list", "new.csv"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return RunVorn(dir_.path(), all, options);
+  };
+  const ProgramRun first = import({"--stamp=1996-10-20T13:45:30", "--added-by=Ada"}, {});
+  ASSERT_EQ(first.exit_code, 0) << first.error;
+  EXPECT_EQ(import({"--stamp=1996-10-20T13:45:30", "--added-by=Ada"}, {}).output, first.output);
+  EXPECT_EQ(import({"--stamp=@845819130", "--added-by=Ada"}, {}).output, first.output);
+  EXPECT_EQ(import({"--stamp=1996-10-20T15:45:30+02:00", "--added-by=Ada"}, {}).output,
+            first.output);
+  EXPECT_EQ(import({"--added-by=Ada"}, {"SOURCE_DATE_EPOCH=845819130"}).output, first.output);
+  // --stamp before the variable.
+  EXPECT_EQ(
+      import({"--stamp=1996-10-20T13:45:30", "--added-by=Ada"}, {"SOURCE_DATE_EPOCH=1"}).output,
+      first.output);
+  ASSERT_EQ(first.output.size(), 2u * 173);
+  EXPECT_EQ(first.output.substr(128, 4), std::string("\xFA\x2C\x6A\x32", 4));  // 845819130
+  EXPECT_EQ(first.output.substr(136, 4), std::string("\x03"
+                                                     "Ada",
+                                                     4));
+  struct Wrong {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    int exit_code;
+  };
+  const Wrong wrongs[] = {
+      {{"--stamp=soon"}, {}, 2},
+      {{}, {"SOURCE_DATE_EPOCH=yesterday"}, 2},
+      {{"--stamp=2038-01-19T03:14:08"}, {}, 6},
+      {{"--added-by=" + std::string(37, 'x')}, {}, 2},
+      {{"--added-by=\xe2\x82\xac"}, {}, 2},  // the euro sign, which code page 437 lacks
+  };
+  for (const Wrong& w : wrongs) {
+    const ProgramRun run = import(w.arguments, w.environment);
+    EXPECT_EQ(run.exit_code, w.exit_code) << ::testing::PrintToString(w.arguments) << run.error;
+    EXPECT_EQ(run.output, "");
+  }
+}
+
+// A job of several inputs names in a writer's warning the input and the entry's number there.
+TEST_F(ModernInterface, AWarningNamesTheInputAndItsOwnEntry) {
+  WriteFile(dir_ / "a.bbs", EntryBytes({}) + EntryBytes({}));
+  WriteFile(dir_ / "b.bbs", EntryBytes({}) + EntryBytes({.filler = '\0'}));
+  const ProgramRun run = Vorn({"-t", "csv", "a.bbs", "b.bbs"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.error.find("vorn: b.bbs: warning: entry 2, phone: a length byte or filler"),
+            std::string::npos)
+      << run.error;
+}
+
 TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
   struct Case {
     const char* what;

@@ -75,8 +75,11 @@ TEST(ModernCommandLine, SaysWhatIsWrongInOneLine) {
     EXPECT_EQ(ParseModernCommandLine(c.arguments).error, c.error)
         << ::testing::PrintToString(c.arguments);
   }
-  // A long option by any beginning that names only it.
-  EXPECT_TRUE(ParseModernCommandLine(std::vector<std::string>{"--s"}).options.strict);
+  // A long option by any beginning that names only it (--s and --st are --strict and
+  // --stamp alike).
+  EXPECT_TRUE(ParseModernCommandLine(std::vector<std::string>{"--str"}).options.strict);
+  EXPECT_EQ(ParseModernCommandLine(std::vector<std::string>{"--s"}).error,
+            "option '--s' is ambiguous");
   EXPECT_TRUE(ParseModernCommandLine(std::vector<std::string>{"--ver"}).options.version);
 }
 

@@ -149,7 +149,7 @@ RawTextSource::RawTextSource(InputFile& text, Timestamp stamp) : text_(text), re
 RawTextSource::RawTextSource(InputFile& text, ImportStamp& stamp, TextEncoding encoding,
                              Warnings& warnings)
     : text_(text), reader_(text), stamp_(&stamp), encoding_(encoding), warnings_(&warnings) {
-  StoreText(entry_, kAddedBy, kAddedByStamp);
+  StoreText(entry_, kAddedBy, stamp.added_by());
 }
 
 // The next line into the field by the write rule; false when the input is at its end.

@@ -1,0 +1,307 @@
+#include "app/check_report.h"
+
+#include <array>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/error_trap.h"
+#include "convert/check.h"
+#include "convert/conversion.h"
+#include "formats/registry.h"
+#include "listfile/import_stamp.h"
+#include "platform/numbered_error.h"
+#include "platform/system_calls.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr std::size_t kFindingsShown = 3;   // of each kind, in an input's verdict
+constexpr std::size_t kLongestShown = 200;  // of a detail taken from the data
+
+// What a check found of each kind of loss, and the first few of each.
+class Findings final : public Warnings {
+ public:
+  struct Finding {
+    std::uint64_t entry;
+    std::string field;
+    std::string what;
+  };
+  struct Kind {
+    std::uint64_t count = 0;
+    std::vector<Finding> first;
+  };
+
+  void Warn(Loss loss, std::string_view, std::uint64_t entry, std::string_view field,
+            std::string_view detail) override {
+    Kind& kind = kinds_[static_cast<std::size_t>(loss)];
+    if (++kind.count > kFindingsShown) return;
+    kind.first.push_back({entry, std::string(field), std::string(detail.substr(0, kLongestShown))});
+  }
+
+  const std::array<Kind, kLossKindCount>& kinds() const { return kinds_; }
+  bool any() const {
+    for (const Kind& kind : kinds_) {
+      if (kind.count > 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::array<Kind, kLossKindCount> kinds_{};
+};
+
+// Nothing shown while a check reads: its verdicts come a line an input.
+class Quiet final : public JobProgress {
+ public:
+  void Started() override {}
+  void Step() override {}
+  void Confirm() override {}
+  void Finished(std::string_view) override {}
+};
+
+// The worst of what the checks found: a failure worse than any warning, the first met of
+// the worst.
+class Worst {
+ public:
+  void Failed(ErrorNumber number) {
+    if (!failed_) status_ = number;
+    failed_ = true;
+  }
+  void Found(ErrorNumber number) {
+    if (status_ == 0) status_ = number;
+  }
+  int status() const { return status_; }
+
+ private:
+  bool failed_ = false;
+  int status_ = 0;
+};
+
+std::string_view DecidedByName(DecidedBy by) {
+  switch (by) {
+    case DecidedBy::kOption:
+      return "option";
+    case DecidedBy::kExtension:
+      return "extension";
+    case DecidedBy::kContent:
+      return "content";
+  }
+  return "";
+}
+
+std::string_view DecidedByWords(DecidedBy by) {
+  switch (by) {
+    case DecidedBy::kOption:
+      return "by -f";
+    case DecidedBy::kExtension:
+      return "by its extension";
+    case DecidedBy::kContent:
+      return "by its content";
+  }
+  return "";
+}
+
+// A text from a name or the data on one line: control characters written as escapes.
+std::string OneLine(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    }
+  }
+  return shown;
+}
+
+// A JSON string of `text`: bytes that are not UTF-8 are U+FFFD.
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (byte == '"' || byte == '\\') {
+        json += '\\';
+        json += text[i];
+      } else if (byte < 0x20 || byte == 0x7F) {
+        constexpr char kHex[] = "0123456789abcdef";
+        json += "\\u00";
+        json += kHex[byte >> 4];
+        json += kHex[byte & 0xF];
+      } else {
+        json += text[i];
+      }
+      ++i;
+      continue;
+    }
+    // A whole character of UTF-8 goes as it is.
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+    bool whole = length > 0 && byte <= 0xF4 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    }
+    if (whole) {
+      json.append(text.substr(i, length));
+      i += length;
+    } else {
+      json += "\\ufffd";
+      ++i;
+    }
+  }
+  return json + "\"";
+}
+
+std::string FailureWords(const NumberedError& failure) {
+  std::string words = ErrorText(failure.number());
+  if (!failure.detail().empty()) words += " (" + OneLine(failure.detail()) + ")";
+  if (failure.system_error() != 0) {
+    words += " (" + std::string(sys::ErrorDescription(failure.system_error())) + ")";
+  }
+  return words;
+}
+
+// An input's verdict as text: a line, then its first findings indented.
+std::string TextVerdict(std::string_view name, const CheckedInput& found, const Findings& findings,
+                        const std::optional<NumberedError>& failure) {
+  std::string line = OneLine(name) + ": ";
+  if (found.format.format == nullptr) {
+    return line + "refused, " + FailureWords(*failure) + "\n";
+  }
+  line += std::string(found.format.format->name) + " (" +
+          std::string(DecidedByWords(found.format.decided_by)) + "), " +
+          std::to_string(found.entries) + (found.entries == 1 ? " entry" : " entries");
+  std::string found_words;
+  for (std::size_t k = 0; k < kLossKindCount; ++k) {
+    const Findings::Kind& kind = findings.kinds()[k];
+    if (kind.count == 0) continue;
+    found_words += (found_words.empty() ? "" : "; ") +
+                   std::string(KindOf(static_cast<Loss>(k)).plural) + ": " +
+                   std::to_string(kind.count);
+  }
+  if (failure) {
+    line += ", then " + FailureWords(*failure);
+    if (!found_words.empty()) line += "; before it " + found_words;
+  } else {
+    line += found_words.empty() ? ", sound" : ", " + found_words;
+  }
+  line += '\n';
+  for (const Findings::Kind& kind : findings.kinds()) {
+    for (const Findings::Finding& finding : kind.first) {
+      line += "  ";
+      if (finding.entry > 0) line += "entry " + std::to_string(finding.entry) + ", ";
+      if (!finding.field.empty()) line += finding.field + ": ";
+      line += OneLine(finding.what) + "\n";
+    }
+  }
+  return line;
+}
+
+// The same as one JSON object.
+std::string JsonVerdict(std::string_view name, const CheckedInput& found, const Findings& findings,
+                        const std::optional<NumberedError>& failure, int status) {
+  std::string json = "{\"input\":" + JsonString(name) + ",\"format\":";
+  if (found.format.format == nullptr) {
+    json += "null,\"decided_by\":null";
+  } else {
+    json += JsonString(found.format.format->name) +
+            ",\"decided_by\":" + JsonString(DecidedByName(found.format.decided_by));
+  }
+  json += ",\"entries\":" + std::to_string(found.entries) +
+          ",\"sound\":" + (status == 0 ? "true" : "false") +
+          ",\"status\":" + std::to_string(status) + ",\"findings\":[";
+  bool first_kind = true;
+  for (std::size_t k = 0; k < kLossKindCount; ++k) {
+    const Findings::Kind& kind = findings.kinds()[k];
+    if (kind.count == 0) continue;
+    const LossKind& loss = KindOf(static_cast<Loss>(k));
+    json += std::string(first_kind ? "" : ",") + "{\"kind\":" + JsonString(loss.plural) +
+            ",\"status\":" + std::to_string(loss.strict_number) +
+            ",\"count\":" + std::to_string(kind.count) + ",\"first\":[";
+    first_kind = false;
+    for (std::size_t i = 0; i < kind.first.size(); ++i) {
+      const Findings::Finding& finding = kind.first[i];
+      json += std::string(i > 0 ? "," : "") + "{\"entry\":" + std::to_string(finding.entry) +
+              ",\"field\":" + (finding.field.empty() ? "null" : JsonString(finding.field)) +
+              ",\"what\":" + JsonString(finding.what) + "}";
+    }
+    json += "]}";
+  }
+  json += "],\"failure\":";
+  if (failure) {
+    json += "{\"status\":" + std::to_string(failure->number()) +
+            ",\"message\":" + JsonString(ErrorText(failure->number())) +
+            ",\"what\":" + JsonString(failure->detail()) + "}";
+  } else {
+    json += "null";
+  }
+  return json + "}\n";
+}
+
+}  // namespace
+
+int RunCheck(const ModernOptions& options, ErrorStream& err, WritesBehind& behind) noexcept {
+  try {
+    OutputFile out = OutputFile::StandardOutput(&behind);
+    const bool json = options.to != nullptr;
+    std::vector<std::string> files = options.files;
+    if (files.empty()) files.emplace_back("-");
+    // One moment for the whole run, as a conversion's: a date that is none is found alike.
+    ImportStamp stamp;
+    Quiet quiet;
+    Worst worst;
+    for (const std::string& name : files) {
+      Findings findings;
+      CheckedInput found;
+      std::optional<NumberedError> failure;
+      // Each input is a job of its own: its failure is its verdict, and the next goes on.
+      try {
+        CheckInput({name, options.from}, options.encoding, stamp, findings, quiet, found);
+      } catch (const NumberedError& caught) {
+        failure = caught;
+      } catch (const std::bad_alloc&) {
+        failure = NumberedError(error::kOutOfMemory);
+      }
+      Worst mine;
+      for (std::size_t k = 0; k < kLossKindCount; ++k) {
+        if (findings.kinds()[k].count > 0) mine.Found(kLossKinds[k].strict_number);
+      }
+      if (failure) mine.Failed(failure->number());
+      if (failure) {
+        worst.Failed(failure->number());
+      } else if (mine.status() != 0) {
+        worst.Found(mine.status());
+      }
+      out.Append(json ? JsonVerdict(name, found, findings, failure, mine.status())
+                      : TextVerdict(name, found, findings, failure));
+      out.Flush();
+    }
+    out.Close();
+    return worst.status();
+  } catch (const NumberedError& failure) {
+    // The verdicts could not be written.
+    std::string line = "vorn: ";
+    if (!failure.subject().empty()) line += failure.subject() + ": ";
+    err.PrintQuietly(line + FailureWords(failure));
+    return failure.number();
+  } catch (const std::bad_alloc&) {
+    err.PrintQuietly("vorn: " + ErrorText(error::kOutOfMemory));
+    return error::kOutOfMemory;
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,35 @@
+#include "convert/check.h"
+
+#include <memory>
+
+#include "listfile/list_record.h"
+
+namespace vorn {
+
+namespace {
+
+// Where the entries of a check go: counted, and nowhere else.
+class Counter {
+ public:
+  explicit Counter(std::uint64_t& entries) : entries_(entries) {}
+  void Write(const ListRecord&) noexcept { ++entries_; }
+  void Flush() noexcept {}
+
+ private:
+  std::uint64_t& entries_;
+};
+
+}  // namespace
+
+void CheckInput(const Conversion::Input& input, TextEncoding encoding, ImportStamp& stamp,
+                Warnings& warnings, JobProgress& progress, CheckedInput& found) {
+  OpenedInput opened = OpenInput(input);
+  found.format = opened.format;
+  const std::unique_ptr<EntrySource> source =
+      opened.format.format->make_source({opened.file, stamp, encoding, warnings});
+  Counter counter(found.entries);
+  CopyEntries(*source, counter, progress);
+  opened.file.Close();
+}
+
+}  // namespace vorn

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "convert/conversion.h"
+#include "convert/copy_entries.h"
+#include "formats/recognition.h"
+#include "listfile/import_stamp.h"
+#include "listfile/warnings.h"
+#include "text/code_page.h"
+
+namespace vorn {
+
+// What reading an input whole as a conversion would has found so far: its format and how
+// that was decided (nullptr until then), and its entries.
+struct CheckedInput {
+  InputFormat format{nullptr, DecidedBy::kContent};
+  std::uint64_t entries = 0;
+};
+
+// Reads `input` as a conversion would, entry by entry, and writes nothing: what it could
+// not carry over goes to `warnings`, and `found` says what was found as it is found, so that
+// a failure, which is raised, leaves it as far as the reading went.
+void CheckInput(const Conversion::Input& input, TextEncoding encoding, ImportStamp& stamp,
+                Warnings& warnings, JobProgress& progress, CheckedInput& found);
+
+}  // namespace vorn

@@ -88,6 +88,8 @@ const FormatDescription* Recognize(const FirstBytes& first) noexcept {
   return best;
 }
 
+bool BeginsWithMark(std::string_view bytes) noexcept { return MarkOf(bytes) != nullptr; }
+
 std::string_view WhatBytesLookLike(std::string_view bytes) noexcept {
   if (const Mark* mark = MarkOf(bytes)) return mark->what;
   if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; })) {

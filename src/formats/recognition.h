@@ -26,6 +26,10 @@ struct InputFormat {
 // an archive, a program).
 const FormatDescription* Recognize(const FirstBytes& first) noexcept;
 
+// Whether `bytes` begin with the mark of another kind of file: an image, an archive, a
+// program.
+bool BeginsWithMark(std::string_view bytes) noexcept;
+
 // What bytes of no format look like, for a message: "a PNG image", "zero bytes", "text".
 std::string_view WhatBytesLookLike(std::string_view bytes) noexcept;
 

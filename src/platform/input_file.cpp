@@ -136,7 +136,8 @@ bool InputFile::RefillQuietly() noexcept {
     }
   }
   // Standard input's offset is shared with whoever reads it next: read no further ahead.
-  if (!ahead_ && !ahead_refused_ && regular_ && !borrowed_ && length_ > kBufferSize) {
+  if (buffer_sizes::kThreads && !ahead_ && !ahead_refused_ && regular_ && !borrowed_ &&
+      length_ > kBufferSize) {
     ahead_refused_ = !StartReadingAhead();
   }
   ssize_t got = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/buffer_sizes.h"
 #include "platform/buffer_thread.h"
 
 namespace vorn {
@@ -29,7 +30,7 @@ struct FileIdentity {
 // it would have met them. What follows (the end, or what was added) is read in line.
 class InputFile {
  public:
-  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+  static constexpr std::size_t kBufferSize = buffer_sizes::kInput;
 
   // Opens `path`, which names an existing entry, for reading; a directory is refused with
   // the same number as any other refused access. `name` is what messages call it.

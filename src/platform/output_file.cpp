@@ -48,7 +48,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 }
 
 void OutputFile::HandOver() {
-  if (!behind_ && !behind_refused_ && used_ > 0) {
+  if (buffer_sizes::kThreads && !behind_ && !behind_refused_ && used_ > 0) {
     // Only an output of more than one buffer is worth a thread.
     behind_ = BufferThread::Start(fd_, BufferThread::Direction::kWrite);
     behind_refused_ = !behind_;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/buffer_sizes.h"
 #include "platform/buffer_thread.h"
 #include "platform/numbered_error.h"
 
@@ -60,7 +61,7 @@ class WritesBehind {
 // made after it shows.
 class OutputFile {
  public:
-  static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
+  static constexpr std::size_t kBufferSize = buffer_sizes::kOutput;
 
   // Writes to `fd`, which it takes over; `name` is what messages call it. `behind`, when
   // given, is the run's, which hears of its writes behind.

@@ -173,7 +173,7 @@ void LineBatches::ReadLongLine(Batch& batch) {
 }
 
 void LineBatches::StartWorkers() {
-  const std::size_t count = WorkerCount();
+  const std::size_t count = buffer_sizes::kThreads ? WorkerCount() : 0;
   workers_refused_ = true;  // unless they start
   if (count == 0) return;
   while (ring_.size() < 2 * count) {
@@ -232,9 +232,15 @@ void LineBatches::MatchLines(Batch& batch, LineMatcher* matcher) const noexcept 
 LineBatches::Batch& LineBatches::AwaitOldest() {
   Batch& batch = *ring_[released_ % ring_.size()];
   if (workers_.empty()) {
-    // Without workers every line is read in line, as it comes.
+    // Without workers every line is read in line, as it comes; a build that starts no
+    // threads matches them here instead, as the workers would.
     claimed_ = filled_;
-    MatchLines(batch, nullptr);
+    LineMatcher* matcher = nullptr;
+    if constexpr (!buffer_sizes::kThreads) {
+      if (matchers_.empty()) matchers_.push_back(make_matcher_());
+      matcher = matchers_.front().get();
+    }
+    MatchLines(batch, matcher);
     return batch;
   }
   std::unique_lock lock(mutex_);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "listfile/list_record.h"
+#include "platform/buffer_sizes.h"
 #include "platform/input_file.h"
 
 namespace vorn {
@@ -38,11 +39,11 @@ class LineMatcher {
 // reading in line reads it); the lines are then only found, not matched.
 class LineBatches {
  public:
-  static constexpr std::size_t kBatchBytes = std::size_t{128} * 1024;
+  static constexpr std::size_t kBatchBytes = buffer_sizes::kBatch;
   // Lines matched in one batch; any after them are left to be found in line. The writers'
   // lines are long enough that a batch of them never holds so many; shorter lines beyond
   // the number are only read in line, slower.
-  static constexpr std::size_t kMostMatched = 1024;
+  static constexpr std::size_t kMostMatched = buffer_sizes::kMostMatched;
   static constexpr std::size_t kLongestLine = std::size_t{1} << 20;
   static constexpr std::size_t kLongLineRoom = kLongestLine + InputFile::kBufferSize;
 

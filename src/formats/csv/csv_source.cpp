@@ -354,6 +354,11 @@ Likeness LooksLikeCsv(const FirstBytes& first) noexcept {
   std::string_view bytes = WithoutByteOrderMark(first.bytes);
   bytes.remove_prefix(std::min(bytes.find_first_not_of("\r\n"), bytes.size()));
   const std::string_view line = bytes.substr(0, bytes.find_first_of("\r\n"));
+  // JSON begins so; no header of a list's columns does.
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start != std::string_view::npos && (line[start] == '{' || line[start] == '[')) {
+    return Likeness::kNone;
+  }
   const bool text = std::none_of(line.begin(), line.end(), [](char c) {
     return static_cast<unsigned char>(c) < 0x20 && c != '\t';
   });

@@ -21,10 +21,16 @@ bool IsPlausibleEntry(const ListRecord& entry) noexcept {
 
 Likeness LooksLikeList(const FirstBytes& first) noexcept {
   constexpr std::size_t kEntriesLooked = 16;
-  const std::size_t entries = std::min(kEntriesLooked, first.bytes.size() / kEntrySize);
+  // Raw text as the old writer lays it out, whose line ends stand where the second and
+  // third fields' length bytes would: no list has them there.
+  const std::string_view bytes = first.bytes;
+  if (bytes.size() >= 54 && bytes.substr(20, 2) == "\r\n" && bytes.substr(52, 2) == "\r\n") {
+    return Likeness::kNone;
+  }
+  const std::size_t entries = std::min(kEntriesLooked, bytes.size() / kEntrySize);
   for (std::size_t i = 0; i < entries; ++i) {
     ListRecord entry;
-    std::copy_n(first.bytes.data() + i * kEntrySize, kEntrySize, entry.bytes.data());
+    std::copy_n(bytes.data() + i * kEntrySize, kEntrySize, entry.bytes.data());
     if (IsPlausibleEntry(entry)) return i == 0 ? Likeness::kPlainly : Likeness::kPerhaps;
   }
   return Likeness::kNone;

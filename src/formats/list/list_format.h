@@ -93,7 +93,8 @@ class ListSink final : public EntrySink {
 // Whether an entry is one a list holds: no field damaged, and not zero bytes only.
 bool IsPlausibleEntry(const ListRecord& entry) noexcept;
 // A list, plainly when its first entry is plausible, perhaps when only a later one of the
-// first sixteen is: a text never gives one, as its length bytes would be characters.
+// first sixteen is: a text never gives one, as its length bytes would be characters (raw
+// text as the old writer lays it out is none either, whatever its fields hold).
 Likeness LooksLikeList(const FirstBytes& first) noexcept;
 
 std::unique_ptr<EntrySource> MakeListSource(const Reading& reading);

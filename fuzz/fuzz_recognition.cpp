@@ -1,0 +1,134 @@
+// What an input is, told from its first bytes. The first byte of an input, modulo 2, says
+// what the rest is:
+//   0  any bytes, given as standard input would give them and under the name of every
+//      extension: each decision is a format that is read, or a refusal with 54, and what is
+//      recognised from the content is what the decision for a name without an extension is;
+//   1  entries, each 173 bytes of the input made plausible (every length byte within its
+//      area, not zero bytes only), written by each writer whose output has a mark of its
+//      own (the list, the old raw text, the report, CSV, JSON Lines, the JSON array): the
+//      output must be recognised as what wrote it (unless it begins with another kind's
+//      mark, which makes it of none).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/csv/csv_sink.h"
+#include "formats/json/json_sink.h"
+#include "formats/jsonl/jsonl_sink.h"
+#include "formats/list/list_format.h"
+#include "formats/raw/raw_sink.h"
+#include "formats/recognition.h"
+#include "formats/registry.h"
+#include "formats/report/report_sink.h"
+#include "fuzz_support.h"
+#include "listfile/list_record.h"
+#include "platform/input_file.h"
+#include "platform/numbered_error.h"
+#include "platform/output_file.h"
+
+namespace {
+
+using vorn::fuzzing::Check;
+using vorn::fuzzing::MemoryFile;
+
+// The format decided for the bytes of `file` under `name`; nullptr when refused with 54.
+const vorn::FormatDescription* Decided(const MemoryFile& file, const std::string& name) {
+  vorn::InputFile input = vorn::InputFile::Open(file.path(), name);
+  try {
+    const vorn::InputFormat format = vorn::DecideFormat(nullptr, name, input);
+    Check(format.format != nullptr && vorn::Reads(*format.format), "a format not read decided");
+    return format.format;
+  } catch (const vorn::NumberedError& failure) {
+    Check(failure.number() == vorn::error::kBadFileMode, "refused with a number other than 54");
+    return nullptr;
+  }
+}
+
+void FuzzAnyBytes(std::string_view bytes) {
+  static MemoryFile file;
+  file.Replace(bytes);
+  const vorn::FormatDescription* by_content = Decided(file, "NONAME");
+  {
+    vorn::InputFile input = vorn::InputFile::Open(file.path());
+    const vorn::FirstBytes first = vorn::ReadFirstBytes(input);
+    Check(first.bytes.size() <= vorn::InputFile::kBufferSize, "more than a buffer looked at");
+    const vorn::FormatDescription* seen = vorn::Recognize(first);
+    if (!bytes.empty() && seen != nullptr && vorn::Reads(*seen)) {
+      Check(by_content == seen, "the content decided otherwise than it is recognised");
+    }
+  }
+  for (const vorn::FormatDescription& format : vorn::Formats()) {
+    for (const std::string_view extension : format.extensions) {
+      const vorn::FormatDescription* decided = Decided(file, "INPUT" + std::string(extension));
+      // A claim is held or refused, never turned into another format.
+      Check(decided == nullptr || decided == &format, "an extension read as another format");
+    }
+  }
+}
+
+// An entry of the input's next 173 bytes, made plausible.
+vorn::ListRecord PlausibleEntry(const std::uint8_t* bytes) {
+  vorn::ListRecord entry;
+  std::copy_n(bytes, vorn::kEntrySize, entry.bytes.begin());
+  for (const vorn::CountedText& field : vorn::kTextFields) {
+    entry.SetLengthByte(field,
+                        static_cast<std::uint8_t>(entry.LengthByte(field) % (field.capacity + 1)));
+  }
+  entry.bytes[vorn::kPhoneNumber.characters()] |= 1;  // not zero bytes only
+  // Nor laid out as the old raw text is, line ends where the second field's length byte
+  // stands: no list holds that (LooksLikeList).
+  if (entry.bytes[20] == '\r' && entry.bytes[21] == '\n') entry.bytes[20] = ' ';
+  return entry;
+}
+
+template <typename Sink, typename... Arguments>
+void CheckWrittenIsRecognised(const std::vector<vorn::ListRecord>& entries,
+                              std::string_view format_name, Arguments&&... arguments) {
+  static MemoryFile file;
+  {
+    vorn::OutputFile out(file.OpenForWriting(), "written");
+    Sink sink(out, arguments...);
+    for (const vorn::ListRecord& entry : entries) sink.Write(entry);
+    sink.Finish();
+    out.Close();
+  }
+  vorn::InputFile input = vorn::InputFile::Open(file.path());
+  const vorn::FirstBytes first = vorn::ReadFirstBytes(input);
+  // Text that happens to begin with another kind's mark is that kind's, by the rule.
+  const vorn::FormatDescription* expected =
+      vorn::BeginsWithMark(first.bytes) ? nullptr : vorn::FormatNamed(format_name);
+  const vorn::FormatDescription* seen = vorn::Recognize(first);
+  if (seen != expected) {
+    std::fprintf(stderr, "written as %.*s, recognised as %.*s\n",
+                 static_cast<int>(format_name.size()), format_name.data(),
+                 seen != nullptr ? static_cast<int>(seen->name.size()) : 4,
+                 seen != nullptr ? seen->name.data() : "none");
+    vorn::fuzzing::Fail("written text recognised as another format");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  if (data[0] % 2 == 0) {
+    FuzzAnyBytes({reinterpret_cast<const char*>(data + 1), size - 1});
+    return 0;
+  }
+  std::vector<vorn::ListRecord> entries;
+  for (std::size_t at = 1; at + vorn::kEntrySize <= size; at += vorn::kEntrySize) {
+    entries.push_back(PlausibleEntry(data + at));
+  }
+  if (entries.empty()) return 0;
+  vorn::Warnings& none = vorn::Warnings::None();
+  CheckWrittenIsRecognised<vorn::ListSink>(entries, "list");
+  CheckWrittenIsRecognised<vorn::OldRawTextSink>(entries, "raw");
+  CheckWrittenIsRecognised<vorn::ReportSink>(entries, "report", vorn::TextEncoding::kUtf8);
+  CheckWrittenIsRecognised<vorn::CsvSink>(entries, "csv", none);
+  CheckWrittenIsRecognised<vorn::JsonlSink>(entries, "jsonl");
+  CheckWrittenIsRecognised<vorn::JsonSink>(entries, "json");
+  return 0;
+}

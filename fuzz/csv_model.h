@@ -28,12 +28,19 @@ using CsvRow = std::vector<CsvField>;
 // no row; a field that starts with a quote runs to the quote that closes it (two quotes in
 // it are one), and whatever follows that up to the next separator or line end is taken as it
 // stands. A UTF-8 byte order mark at the start is no part of the text.
-inline std::vector<CsvRow> SplitCsv(std::string_view in, char separator, bool at_start = true) {
+// A Ctrl-Z where a row after the first would start ends the input; `after_end` gets how many
+// bytes follow it.
+inline std::vector<CsvRow> SplitCsv(std::string_view in, char separator, bool at_start = true,
+                                    std::size_t* after_end = nullptr) {
   std::vector<CsvRow> rows;
   std::size_t i = at_start && in.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   for (;;) {
     while (i < in.size() && (in[i] == '\r' || in[i] == '\n')) ++i;
     if (i == in.size()) return rows;
+    if (!rows.empty() && in[i] == '\x1A') {
+      if (after_end != nullptr) *after_end = in.size() - i - 1;
+      return rows;
+    }
     CsvRow& row = rows.emplace_back();
     for (;;) {
       CsvField& field = row.emplace_back();
@@ -94,9 +101,25 @@ inline char ModelSeparator(std::string_view in) {
   return separator;
 }
 
+// A first line "sep=" and one byte (not a quote), of either case, declares the separator; the
+// rows are then read from the line after it.
+inline std::optional<char> ModelDeclaredSeparator(std::string_view& in) {
+  std::string_view rest = in.starts_with("\xEF\xBB\xBF") ? in.substr(3) : in;
+  rest.remove_prefix(std::min(rest.find_first_not_of("\r\n"), rest.size()));
+  const std::string_view line = rest.substr(0, rest.find_first_of("\r\n"));
+  if (line.size() != 5 || Folded(std::string(line.substr(0, 4))) != "sep=" || line[4] == '"') {
+    return std::nullopt;
+  }
+  in = rest.substr(line.size());
+  return line[4];
+}
+
 inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
   Outcome outcome;
-  const std::vector<CsvRow> rows = SplitCsv(bytes, ModelSeparator(bytes));
+  const std::optional<char> declared = ModelDeclaredSeparator(bytes);
+  std::size_t after_end = 0;
+  const std::vector<CsvRow> rows =
+      SplitCsv(bytes, declared.value_or(ModelSeparator(bytes)), true, &after_end);
   if (rows.empty()) return outcome;
   std::vector<std::optional<std::size_t>> header;
   for (const CsvField& name : rows[0]) {
@@ -156,11 +179,20 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
         Tell(texts_told[column], number, column, text);
       }
     }
+    // A row shorter than its header, and one that gives no field a value, are told of once
+    // it is read, before what its fields lost.
+    if (rows[r].size() < header.size()) outcome.told.push_back({Loss::kShortRow, number, ""});
+    bool has_value = false;
+    for (std::size_t f = 0; f < std::min(rows[r].size(), header.size()); ++f) {
+      has_value = has_value || (header[f] && !rows[r][f].bytes.empty());
+    }
+    if (!has_value) outcome.told.push_back({Loss::kEntryWithoutValue, number, ""});
     for (const std::vector<Told>& told : texts_told) {
       outcome.told.insert(outcome.told.end(), told.begin(), told.end());
     }
     outcome.entries.push_back(entry.Finish(stamp));
   }
+  if (after_end > 0) outcome.told.push_back({Loss::kAfterEndOfText, 0, ""});
   return outcome;
 }
 

@@ -28,6 +28,11 @@ class ModelReader {
   explicit ModelReader(std::string bytes) : bytes_(std::move(bytes)) {}
 
   bool AtEnd() const { return ended_ || at_ >= bytes_.size() || bytes_[at_] == 26; }
+  // Once at the end: how many bytes follow the Ctrl-Z that ended the input.
+  std::size_t AfterEnd() const {
+    if (ended_) return bytes_.size() - at_;
+    return at_ < bytes_.size() && bytes_[at_] == 26 ? bytes_.size() - at_ - 1 : 0;
+  }
 
   // The whole line, or nothing when the input was already at its end.
   std::optional<std::string> ReadLine() {
@@ -122,7 +127,9 @@ void CheckModernEntries(const std::string& path, const std::string& bytes,
   Recording warnings;
   Recording expected_warnings;
   vorn::RawTextSource source(input, stamp, encoding, warnings);
-  ModelReader model(bytes);
+  // A byte order mark at the start of UTF-8 is no part of the text.
+  const bool marked = encoding == vorn::TextEncoding::kUtf8 && bytes.starts_with("\xEF\xBB\xBF");
+  ModelReader model(marked ? bytes.substr(3) : bytes);
   vorn::AreaFiller filler;
   constexpr std::size_t kDecodedBytes = vorn::kAddedBy.capacity * 4;
   Check(source.HasNext() == !model.AtEnd(), "the modern end found elsewhere before an entry");
@@ -173,6 +180,9 @@ void CheckModernEntries(const std::string& path, const std::string& bytes,
     CheckFields(*entry, expected, "a modern entry's field differs from its line read alone");
     Check(source.HasNext() == !model.AtEnd(), "the modern end found elsewhere between entries");
   }
+  // What follows the Ctrl-Z that ends the text is told of, once the end is found.
+  if (model.AfterEnd() > 0) expected_warnings.told.emplace_back(vorn::Loss::kAfterEndOfText, 0, "");
+  Check(warnings.told == expected_warnings.told, "the end of a modern reading tells otherwise");
 }
 
 }  // namespace

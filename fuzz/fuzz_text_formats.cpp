@@ -2,8 +2,9 @@
 // input, modulo 3, says what the rest is:
 //   0 ('c')  CSV, split by the model byte by byte: the same entries, byte for byte, the same
 //            warnings in the same order, and the same failure (54, 62 or 6) at the same row;
-//   1 ('j')  JSON Lines as they come: read, or refused with 54 (6 for a date no stamp holds),
-//            every entry all its own line's, and each the same once written and read back;
+//   1 ('j')  JSON Lines as they come: read, or refused with 54 (6 for a date no stamp holds, 62
+//            for a last line cut short), every entry all its own line's, and each the same once
+//            written and read back;
 //   2 ('b')  choices for JSON Lines that the model writes itself (members in any order, some
 //            twice, escapes, blanks, unknown members, areas, a fault now and then) and must
 //            get back, with what it tells of.
@@ -79,8 +80,8 @@ std::vector<std::string_view> EntryLines(std::string_view in) {
 void FuzzJsonLines(std::string_view bytes, vorn::ImportStamp& stamp) {
   const Outcome got = Read<vorn::JsonlSource>(bytes, stamp);
   Check(got.failure == 0 || got.failure == vorn::error::kBadFileMode ||
-            got.failure == vorn::error::kMathOverflow,
-        "JSON Lines refused with a number other than 54 or 6");
+            got.failure == vorn::error::kMathOverflow || got.failure == vorn::error::kInputPastEnd,
+        "JSON Lines refused with a number other than 54, 6 or 62 (a last line cut short)");
   // Nothing of an entry comes from the lines before it.
   const std::vector<std::string_view> lines = EntryLines(bytes);
   Check(got.entries.size() <= lines.size(), "more entries than lines");

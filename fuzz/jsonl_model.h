@@ -84,9 +84,11 @@ class JsonModel {
       Comma(first);
       Member();
     }
+    std::size_t fault_ends = std::string::npos;  // where a fault's text that runs on ends
     if (fault == kStringToLineEnd) {
       Comma(first);
       text += R"("system":"never ends)";
+      fault_ends = text.size();
     } else if (fault == kNestedWithoutEnd) {
       Comma(first);
       text += R"("notes":)";
@@ -95,15 +97,32 @@ class JsonModel {
       if (fault == kCommaBeforeBrace) text += ',';
       Space();
       if (fault != kNoClosingBrace) text += '}';
+      if (fault == kNoClosingBrace) fault_ends = text.size();
       if (fault == kTextAfterObject) text += in_.Next() % 2 == 0 ? "x" : "{}";
     }
+    const bool fault_first = line_failure_ == 0;
     if (fault >= kMemberFaultCount && fault < kFaultKinds)
       Fail(vorn::error::kBadFileMode);  // after the members
     // An input whose first object names no field holds no entries of a list.
     if (entry_ == 1 && used_.none()) Fail(vorn::error::kBadFileMode);
     Space();
     if (return_before_feed) text += '\r';
-    if (in_.Left() || (style & 0x40) == 0) text += '\n';
+    const bool line_feed = in_.Left() || (style & 0x40) == 0;
+    // An object that runs on to the end of the input, with no line end after it, is cut
+    // short: inside a string up to the end, or after its members, white space at most
+    // after it.
+    if (fault_first && !line_feed && fault_ends != std::string::npos) {
+      const std::string_view after = std::string_view(text).substr(fault_ends);
+      const bool runs_to_end =
+          fault == kNoClosingBrace ||
+          std::none_of(after.begin(), after.end(), [](char c) { return c >= 0 && c < 0x20; });
+      if (runs_to_end) line_failure_ = vorn::error::kInputPastEnd;
+    }
+    if (line_feed) text += '\n';
+    // An object that names no field, after the first, is told of.
+    if (line_failure_ == 0 && entry_ > 1 && used_.none()) {
+      line_told_.push_back({Loss::kEntryWithoutValue, entry_, ""});
+    }
 
     if (line_failure_ != 0) {
       expected.failure = line_failure_;
@@ -237,11 +256,27 @@ class JsonModel {
       }
     } else if (pick == kAreas && !reserved_[kAreas]) {
       const std::string name = Variant("areas");
-      if (used_[kAreas]) PassedOver("twice " + name, Loss::kMemberTwice);
+      // Areas given again take the place of all the ones before: each field's text, if it
+      // was given, is its value again.
+      if (used_[kAreas]) {
+        PassedOver("twice " + name, Loss::kMemberTwice);
+        for (std::size_t column = 0; column < areas_.size(); ++column) {
+          if (!areas_[column]) continue;
+          entry_model_.ForgetArea(column);
+          if (texts_[column]) entry_model_.Text(column, *texts_[column]);
+        }
+        areas_.reset();
+        area_told_ = {};
+        area_done_.reset();
+      }
       used_.set(kAreas);
       Name(name);
       Colon();
-      Areas();
+      if (in_.Next() % 8 == 0) {
+        text += "null";
+      } else {
+        Areas();
+      }
     } else {
       const std::string_view name = kUnknownNames[in_.Next() % std::size(kUnknownNames)];
       Name(name);

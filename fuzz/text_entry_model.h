@@ -269,6 +269,8 @@ class ModelEntry {
     bytes_[column_of(column).offset] = static_cast<char>(length_byte);
     area_given_.set(column);
   }
+  // The column's area is absent after all; its text, if given again, is its value.
+  void ForgetArea(std::size_t column) { area_given_.reset(column); }
   // The column's text or date is absent after all (an area keeps its field).
   void Unset(std::size_t column) { given_.reset(column); }
   void Date(std::size_t column, std::int32_t stamp) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/error_trap.h"
+#include "app/import_options.h"
 #include "convert/check.h"
 #include "convert/conversion.h"
 #include "formats/registry.h"
@@ -261,7 +262,13 @@ int RunCheck(const ModernOptions& options, ErrorStream& err, WritesBehind& behin
     std::vector<std::string> files = options.files;
     if (files.empty()) files.emplace_back("-");
     // One moment for the whole run, as a conversion's: a date that is none is found alike.
-    ImportStamp stamp;
+    std::string wrong;
+    const ImportOptions import = ImportOptionsOf(options, wrong);
+    if (!wrong.empty()) {
+      err.PrintQuietly("vorn: " + wrong + ". Try 'vorn --help'.");
+      return 2;
+    }
+    ImportStamp stamp(import.stamp, import.added_by);
     Quiet quiet;
     Worst worst;
     for (const std::string& name : files) {

@@ -154,45 +154,17 @@ void AppendWrapped(std::string& help, std::string_view first, std::size_t column
   help += line + '\n';
 }
 
-// What the extensions say: for an input ".bbs list, .txt raw, .csv csv, .jsonl or .ndjson
-// jsonl", for an output ".bbs, .csv, .jsonl or .ndjson".
-std::string Extensions(bool for_output) {
-  std::vector<std::string> pieces;
-  for (const FormatDescription& format : Formats()) {
-    if (for_output ? !(Writes(format) && format.extensions_name_output) : !Reads(format)) continue;
-    if (for_output) {
-      pieces.insert(pieces.end(), format.extensions.begin(), format.extensions.end());
-      continue;
-    }
-    if (format.extensions.empty()) continue;
-    std::string piece;
-    for (std::size_t i = 0; i < format.extensions.size(); ++i) {
-      if (i > 0) piece.append(i + 1 == format.extensions.size() ? " or " : ", ");
-      piece.append(format.extensions[i]);
-    }
-    piece.append(" ").append(format.name);
-    pieces.push_back(std::move(piece));
-  }
-  std::string text;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    // An input's pieces may hold an "or" of their own.
-    if (i > 0) text.append(i + 1 == pieces.size() && for_output ? " or " : ", ");
-    text.append(pieces[i]);
-  }
-  return text;
-}
-
 std::string ComposeHelp() {
   std::string help(kHelpIntroduction);
   AppendWrapped(help, "  -f, --from=FORMAT", kOptionColumn,
                 "read every input as FORMAT: " + FormatNames(true, ", ", " or ") +
-                    " (default: from each input's extension: " + Extensions(false) +
+                    " (default: from each input's extension: " + FormatExtensions(false) +
                     "; otherwise, and for standard input, " + std::string(ListFormat().name) + ")",
                 kOptionColumn + 2);
   AppendWrapped(help, "  -t, --to=FORMAT", kOptionColumn,
                 "write FORMAT: " + FormatNames(false, ", ", " or ") +
-                    " (default: from the extension of -o: " + Extensions(true) + "; otherwise " +
-                    std::string(ReportFormat().name) + " when reading a list, " +
+                    " (default: from the extension of -o: " + FormatExtensions(true) +
+                    "; otherwise " + std::string(ReportFormat().name) + " when reading a list, " +
                     std::string(ListFormat().name) + " when reading text)",
                 kOptionColumn + 2);
   help += kHelpOtherOptions;

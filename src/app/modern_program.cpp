@@ -9,6 +9,7 @@
 
 #include "app/check_report.h"
 #include "app/error_trap.h"
+#include "app/import_options.h"
 #include "app/modern_command_line.h"
 #include "convert/conversion.h"
 #include "formats/registry.h"
@@ -145,45 +146,6 @@ std::string Unwritable(const Conversion& conversion) {
   return "";
 }
 
-// The stamp `when` names, for `source` (an option or a variable): "@SECONDS" since 1970
-// universal time, or a date and time as the text formats read them, on the local clock;
-// nothing when it names none. Raises 6 for a moment no stamp holds.
-std::optional<Timestamp> StampNamed(std::string_view when, std::string_view source) {
-  std::optional<CalendarTime> moment;
-  if (when.starts_with('@')) {
-    std::int64_t seconds = 0;
-    const char* const end = when.data() + when.size();
-    const auto [stop, failure] = std::from_chars(when.data() + 1, end, seconds);
-    if (failure != std::errc() || stop != end) return std::nullopt;
-    if (const std::optional<ClockReading> local = LocalTimeAt(seconds)) {
-      moment = CalendarTime{local->hour,  local->minute, local->second,
-                            local->month, local->day,    local->year - 1900};
-    }
-  } else {
-    const std::optional<DateText> date = ReadIsoDate(when);
-    if (!date) return std::nullopt;
-    moment = LocalCalendarOf(*date);
-  }
-  if (!moment || !StampHolds(*moment)) {
-    RaiseError(error::kMathOverflow, source,
-               std::string(when) + " is not from " + std::string(kEarliestIsoDate) + " to " +
-                   std::string(kLatestIsoDate) + ", the moments a list can hold");
-  }
-  return CalendarToTimestamp(*moment);
-}
-
-// The "added by" of --added-by in code page 437; nothing when it does not fit the field.
-std::optional<std::string> AddedByOf(std::string_view utf8) {
-  std::string area(kAddedBy.capacity, ' ');
-  AreaFiller filler;
-  filler.Begin(area.data(), area.size());
-  filler.Append(utf8);
-  const AreaFiller::Result result = filler.Finish();
-  if (result.cut || result.without_byte != 0 || result.not_utf8) return std::nullopt;
-  area.resize(result.characters);
-  return area;
-}
-
 // Whether the last piece of a name has an extension: a dot after its first character.
 bool HasExtension(std::string_view name) {
   const std::string_view last = name.substr(name.rfind('/') + 1);
@@ -198,37 +160,36 @@ std::string Plan(const ModernOptions& options, Conversion& conversion) {
   for (const std::string& name : files) conversion.inputs.push_back({name, options.from});
   if (options.output && *options.output != "-") conversion.output = options.output;
   conversion.to = options.to;
-  if (conversion.to == nullptr && conversion.output) {
-    conversion.to = OutputFormatOfName(*conversion.output);
-    if (conversion.to == nullptr && HasExtension(*conversion.output)) {
-      return "the extension of '" + *conversion.output + "' names no format (" +
-             FormatNames(false, ", ", ", ") + "); give -t FORMAT";
+  if (conversion.output) {
+    const FormatDescription* named = OutputFormatOfName(*conversion.output);
+    if (conversion.to == nullptr && named == nullptr && HasExtension(*conversion.output)) {
+      return std::string("the extension of '")
+          .append(*conversion.output)
+          .append("' names no format (")
+          .append(FormatExtensions(true))
+          .append(" do); give -t FORMAT");
     }
+    // A list under a text's name, or text under a list's, is a file that every other tool
+    // will take for what it is not.
+    if (conversion.to != nullptr && named != nullptr && named->binary != conversion.to->binary) {
+      return std::string("-t ")
+          .append(conversion.to->name)
+          .append(" writes ")
+          .append(conversion.to->binary ? "a binary list" : "text")
+          .append(", but the name '")
+          .append(*conversion.output)
+          .append("' says ")
+          .append(named->noun)
+          .append("; give the output a name of its format");
+    }
+    if (conversion.to == nullptr) conversion.to = named;
   }
   conversion.encoding = options.encoding;
-  // The moment and name of the import, given: two imports of the same text are the same.
-  std::optional<std::string> when = options.stamp;
-  std::string_view source = "--stamp";
-  const char* const epoch = sys::Environment("SOURCE_DATE_EPOCH");
-  if (!when && epoch != nullptr && *epoch != '\0') {
-    when = std::string(1, '@').append(epoch);
-    source = "SOURCE_DATE_EPOCH";
-  }
-  if (when) {
-    conversion.stamp = StampNamed(*when, source);
-    if (!conversion.stamp) {
-      return std::string(source).append(
-          " names no moment: give a date and time such as 1996-10-20T13:45:30, or @SECONDS "
-          "since 1970");
-    }
-  }
-  if (options.added_by) {
-    const std::optional<std::string> added_by = AddedByOf(*options.added_by);
-    if (!added_by) {
-      return "--added-by takes at most 36 characters, each one code page 437 has";
-    }
-    conversion.added_by = *added_by;
-  }
+  std::string wrong;
+  const ImportOptions import = ImportOptionsOf(options, wrong);
+  if (!wrong.empty()) return wrong;
+  conversion.stamp = import.stamp;
+  conversion.added_by = import.added_by;
   return conversion.to != nullptr ? Unwritable(conversion) : "";
 }
 

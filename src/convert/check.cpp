@@ -29,6 +29,7 @@ void CheckInput(const Conversion::Input& input, TextEncoding encoding, ImportSta
       opened.format.format->make_source({opened.file, stamp, encoding, warnings});
   Counter counter(found.entries);
   CopyEntries(*source, counter, progress);
+  TellIfEmpty(opened, warnings);
   opened.file.Close();
 }
 

@@ -16,6 +16,12 @@ OpenedInput OpenInput(const Conversion::Input& input) {
   return {std::move(file), format};
 }
 
+void TellIfEmpty(const OpenedInput& input, Warnings& warnings) {
+  if (input.format.empty || input.file.consumed() == 0) {
+    warnings.Warn(Loss::kEmptyInput, input.file.name(), 0, "", "it is empty: it holds no entry");
+  }
+}
+
 void RunConversion(const Conversion& conversion, OpenedInput first, ConversionProgress& progress,
                    Warnings& warnings, WritesBehind& behind) {
   JobOutput output = conversion.output
@@ -38,6 +44,7 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
         opened->format.format->make_source({file, stamp, conversion.encoding, warnings});
     sink->BeginInput(file.name());
     CopyEntries(*source, *sink, progress);
+    TellIfEmpty(*opened, warnings);
     file.Close();
     opened.reset();
   }

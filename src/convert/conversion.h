@@ -39,6 +39,10 @@ struct OpenedInput {
 };
 OpenedInput OpenInput(const Conversion::Input& input);
 
+// Once an input has been read: tells that it held nothing, when it did not, for an empty
+// file is as often a copy that failed as a list of no entries.
+void TellIfEmpty(const OpenedInput& input, Warnings& warnings);
+
 // Runs it: inputs opened one after the other, each a source, one sink for them all; the
 // first input is `first`, opened already (its format may decide the output's).
 // `progress` hears of every input as it starts, through Reading().

@@ -15,13 +15,10 @@ namespace {
 // As many bytes as tell a list's first sixteen entries from text.
 constexpr std::size_t kBytesWanted = 16 * kEntrySize;
 
-// What is enough to tell: a text's first line, or the bytes of sixteen entries.
-bool EnoughToTell(std::string_view bytes) noexcept {
-  const bool text = bytes.starts_with(kByteOrderMark) ||
-                    (!bytes.empty() && static_cast<unsigned char>(bytes.front()) >= 0x20);
-  if (text && bytes.find_first_of("\r\n") != std::string_view::npos) return true;
-  return bytes.size() >= kBytesWanted;
-}
+// What is enough to tell: bytes that some format plainly begins so, or another kind's
+// mark, or the bytes of sixteen entries. A first line alone is not: "[" and a line end
+// are raw text's so far, and a JSON array's once its first object comes.
+bool EnoughToTell(std::string_view bytes) noexcept;
 
 // The marks other files begin with, for the message that refuses one.
 struct Mark {
@@ -53,6 +50,14 @@ const Mark* MarkOf(std::string_view bytes) noexcept {
     if (bytes.starts_with(mark.bytes)) return &mark;
   }
   return nullptr;
+}
+
+bool EnoughToTell(std::string_view bytes) noexcept {
+  if (bytes.size() >= kBytesWanted || MarkOf(bytes) != nullptr) return true;
+  const FirstBytes so_far{bytes, false};
+  return std::any_of(Formats().begin(), Formats().end(), [&so_far](const FormatDescription& f) {
+    return f.likeness(so_far) == Likeness::kPlainly;
+  });
 }
 
 [[noreturn]] void Refuse(const InputFile& input, const std::string& why) {
@@ -115,10 +120,15 @@ InputFormat DecideFormat(const FormatDescription* ordered, std::string_view name
   if (ordered != nullptr) return {ordered, DecidedBy::kOption};
   const FormatDescription* claimed = name == "-" ? nullptr : InputFormatOfName(name);
   const FirstBytes first = ReadFirstBytes(input);
-  // An empty input holds nothing of any format.
+  // An empty input holds nothing of any format; nor does a byte order mark alone, of any
+  // format of text.
   if (first.bytes.empty()) {
-    return claimed != nullptr ? InputFormat{claimed, DecidedBy::kExtension}
-                              : InputFormat{&ListFormat(), DecidedBy::kContent};
+    return claimed != nullptr ? InputFormat{claimed, DecidedBy::kExtension, true}
+                              : InputFormat{&ListFormat(), DecidedBy::kContent, true};
+  }
+  if (first.whole && first.bytes == kByteOrderMark && (claimed == nullptr || !claimed->binary)) {
+    return claimed != nullptr ? InputFormat{claimed, DecidedBy::kExtension, true}
+                              : InputFormat{FormatNamed("jsonl"), DecidedBy::kContent, true};
   }
   const FormatDescription* seen = Recognize(first);
   if (claimed != nullptr) {

@@ -18,6 +18,8 @@ enum class DecidedBy {
 struct InputFormat {
   const FormatDescription* format;
   DecidedBy decided_by;
+  // The input holds nothing, or a byte order mark alone: no entry, whatever its format.
+  bool empty = false;
 };
 
 // The format an input is recognised as from its first bytes: of every format's likeness,
@@ -38,10 +40,10 @@ FirstBytes ReadFirstBytes(InputFile& input);
 
 // The format `input` (named `name` on the command line, "-" for standard input) is read in:
 // `ordered` when -f gives one; else the extension's when the content is at least as much
-// of it as of any other; else the content's. An empty input is of whatever it is said to
-// be. Raises 54, saying what the input looks like and the -f that would read it, for an
-// input whose extension says otherwise than its content, whose content is of no format
-// that is read, or that is the report.
+// of it as of any other; else the content's. An empty input (or a text's byte order mark
+// alone) is of whatever it is said to be. Raises 54, saying what the input looks like and the -f
+// that would read it, for an input whose extension says otherwise than its content, whose content
+// is of no format that is read, or that is the report.
 InputFormat DecideFormat(const FormatDescription* ordered, std::string_view name, InputFile& input);
 
 }  // namespace vorn

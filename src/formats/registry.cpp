@@ -1,6 +1,7 @@
 #include "formats/registry.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "formats/csv/csv_sink.h"
@@ -31,11 +32,11 @@ constexpr std::array kFormats{
     FormatDescription{"list", kNoNames, kListExtensions, true, true,
                       "the binary list: 173-byte entries back to back", "a list",
                       "none of its first entries is one a list holds (a length byte past its "
-                      "area, or zero bytes only)",
+                      "area, or zero bytes only), or it is shorter than an entry",
                       MakeListSource, MakeListSink, LooksLikeList},
     FormatDescription{"raw", kNoNames, kRawExtensions, true, false,
                       "six lines an entry, each a text field's whole area, CR LF", "raw text",
-                      "no line of it ends in CR LF, or it is not text", MakeRawTextSource,
+                      "none of its first lines ends in CR LF, or it is not text", MakeRawTextSource,
                       MakeRawTextSink, LooksLikeRawText},
     FormatDescription{"report", kNoNames, kNoNames, false, false,
                       "the labelled ten-line blocks, for reading (not read back)",
@@ -102,6 +103,34 @@ std::string FormatNames(bool reading, std::string_view between, std::string_view
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) text += i + 1 == names.size() ? last : between;
     text += names[i];
+  }
+  return text;
+}
+
+// What the extensions say: for an input ".bbs list, .txt raw, .csv csv, .jsonl or .ndjson
+// jsonl", for an output ".bbs, .csv, .jsonl or .ndjson".
+std::string FormatExtensions(bool for_output) {
+  std::vector<std::string> pieces;
+  for (const FormatDescription& format : Formats()) {
+    if (for_output ? !(Writes(format) && format.extensions_name_output) : !Reads(format)) continue;
+    if (for_output) {
+      pieces.insert(pieces.end(), format.extensions.begin(), format.extensions.end());
+      continue;
+    }
+    if (format.extensions.empty()) continue;
+    std::string piece;
+    for (std::size_t i = 0; i < format.extensions.size(); ++i) {
+      if (i > 0) piece.append(i + 1 == format.extensions.size() ? " or " : ", ");
+      piece.append(format.extensions[i]);
+    }
+    piece.append(" ").append(format.name);
+    pieces.push_back(std::move(piece));
+  }
+  std::string text;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    // An input's pieces may hold an "or" of their own.
+    if (i > 0) text.append(i + 1 == pieces.size() && for_output ? " or " : ", ");
+    text.append(pieces[i]);
   }
   return text;
 }

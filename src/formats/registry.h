@@ -34,4 +34,8 @@ inline bool Writes(const FormatDescription& format) noexcept { return format.mak
 // `between` each two and `last` before the last: "list, raw, csv, jsonl or json".
 std::string FormatNames(bool reading, std::string_view between, std::string_view last);
 
+// What the extensions say: for an input ".bbs list, .txt raw, .csv csv, .jsonl or .ndjson
+// jsonl, .json json", for an output ".bbs, .txt, .csv, .jsonl, .ndjson or .json".
+std::string FormatExtensions(bool for_output);
+
 }  // namespace vorn

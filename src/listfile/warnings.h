@@ -16,14 +16,19 @@ enum class Loss {
   kNoByteForCharacter,   // a character code page 437 has no byte for, stored as "?"
   kNotUtf8,              // bytes that are not UTF-8, stored as "?"
   kRawTextCannotCarry,   // a byte that raw text in code page 437 cannot give back
-  kIgnoredColumn,        // a column or member that is no field of a list, or is repeated
+  kIgnoredColumn,        // a column or member that is no field of a list
   kTextUnlikeArea,       // a field's text beside its whole area that says otherwise
   kTextOnly,             // a field written as its text alone, its length byte or filler lost
   kFractionOfSecond,     // a date's fraction of a second, which a stamp does not hold
   kDamagedEntry,         // a list's entry no writer of lists makes: a length byte past its area
   kMemberTwice,          // a JSON member given again, its last value kept
+  kEmptyInput,           // an input that holds nothing (a byte order mark at most)
+  kShortRow,             // a CSV row of fewer fields than its header names
+  kAfterEndOfText,       // bytes after the end-of-text mark (Ctrl-Z) that ends a DOS text
+  kEntryWithoutValue,    // a row or object that gives no field a value
 };
-inline constexpr std::size_t kLossKindCount = static_cast<std::size_t>(Loss::kMemberTwice) + 1;
+inline constexpr std::size_t kLossKindCount =
+    static_cast<std::size_t>(Loss::kEntryWithoutValue) + 1;
 
 // How the command line that reports in words tells of each kind of loss: one row a kind,
 // in the order of Loss, so that a new kind is one enumerator and one row.
@@ -54,6 +59,13 @@ inline constexpr std::array<LossKind, kLossKindCount> kLossKinds{{
      "dates with a fraction of a second"},
     {Loss::kDamagedEntry, error::kBadFileMode, ", read as it stands", "damaged fields of entries"},
     {Loss::kMemberTwice, error::kBadFileMode, ", the last one kept", "members given twice"},
+    {Loss::kEmptyInput, error::kBadFileMode, "", "empty inputs"},
+    {Loss::kShortRow, error::kBadFileMode, ", the fields it lacks left empty",
+     "rows shorter than their header"},
+    {Loss::kAfterEndOfText, error::kBadFileMode, ", passed over",
+     "texts with bytes after their end-of-text mark"},
+    {Loss::kEntryWithoutValue, error::kBadFileMode, ", written as an entry all the same",
+     "entries that give no field a value"},
 }};
 
 constexpr const LossKind& KindOf(Loss loss) noexcept {

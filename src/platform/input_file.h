@@ -77,6 +77,8 @@ class InputFile {
     return {buffer_.get() + position_, filled_ - position_};
   }
   void Consume(std::size_t count) noexcept { position_ += count; }
+  // How many bytes are buffered and not yet consumed, with no read for more.
+  std::size_t buffered() const noexcept { return filled_ - position_; }
   // The bytes not yet consumed, read on within the one buffer until `enough` says they
   // suffice, the buffer is full or the input ends: what is read to know what an input
   // holds, before any of it is consumed. A failed read is raised.

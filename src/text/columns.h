@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -31,18 +32,35 @@ inline constexpr std::array<std::string_view, kColumnCount> kColumnNames{
     "software", "first_recorded", "last_edited", "added_by"};
 
 // How a name is looked up, a CSV header's columns and an object's members alike: without
-// the blanks around it and without regard to ASCII case, so that " Phone " names phone.
-constexpr bool NamedAs(std::string_view name, std::string_view lower_case_name) noexcept {
+// the blanks around it and without regard to ASCII case, so that " Phone " names phone. The
+// names as the writers write them are matched first, as they stand, for they are most.
+constexpr std::string_view WithoutBlanksAround(std::string_view name) noexcept {
   const std::size_t start = name.find_first_not_of(' ');
-  if (start == std::string_view::npos) return lower_case_name.empty();
-  name = name.substr(start, name.find_last_not_of(' ') + 1 - start);
-  return EqualIgnoringAsciiCase(name, lower_case_name);
+  if (start == std::string_view::npos) return {};
+  return name.substr(start, name.find_last_not_of(' ') + 1 - start);
+}
+constexpr bool NamedAs(std::string_view name, std::string_view lower_case_name) noexcept {
+  return name == lower_case_name ||
+         EqualIgnoringAsciiCase(WithoutBlanksAround(name), lower_case_name);
 }
 constexpr std::optional<Column> ColumnNamed(std::string_view name) noexcept {
   for (std::size_t i = 0; i < kColumnCount; ++i) {
-    if (NamedAs(name, kColumnNames[i])) return static_cast<Column>(i);
+    if (name == kColumnNames[i]) return static_cast<Column>(i);
+  }
+  const std::string_view trimmed = WithoutBlanksAround(name);
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    if (EqualIgnoringAsciiCase(trimmed, kColumnNames[i])) return static_cast<Column>(i);
   }
   return std::nullopt;
+}
+// "phone, system, ..., added_by", for a message that names them all.
+inline std::string ColumnNameList() {
+  std::string list;
+  for (const std::string_view name : kColumnNames) {
+    if (!list.empty()) list.append(", ");
+    list.append(name);
+  }
+  return list;
 }
 constexpr std::string_view NameOf(Column column) {
   return kColumnNames[static_cast<std::size_t>(column)];

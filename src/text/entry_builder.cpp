@@ -109,6 +109,21 @@ void EntryBuilder::AreaEnds(Column column) {
   if (text_aside_[index]) unlike_area_[index] = UnlikeArea(index);
 }
 
+void EntryBuilder::ForgetArea(Column column) {
+  const auto index = static_cast<std::size_t>(column);
+  if (!area_given_[index]) return;
+  area_given_.reset(index);
+  area_lost_.reset(index);
+  unlike_area_.reset(index);
+  if (text_aside_[index]) {
+    const CountedText field = FieldOf(column);
+    std::memcpy(BlankArea(entry_, field), aside_[index].data(), field.capacity);
+    SetTrimmedLength(entry_, field);
+    text_aside_.reset(index);
+    given_.set(index);
+  }
+}
+
 bool EntryBuilder::UnlikeArea(std::size_t column) const {
   // A text the field could not hold as it stands says more than any area.
   if (text_lost_[column]) return true;
@@ -149,13 +164,15 @@ void EntryBuilder::SetDate(Column column, std::string_view text, bool cut) {
   }
   const std::optional<CalendarTime> local = LocalCalendarOf(*date);
   if (!local || !StampHolds(*local)) {
-    std::array<char, kIsoDateSize> picture{};
-    const CalendarTime& shown = local ? *local : date->time;
-    PutIsoCalendar(picture.data(), shown);
+    // The text as given: the moment it names, in local time, may have a year of five digits.
     Refuse(error::kMathOverflow, column,
-           std::string(picture.data(), picture.size()) + " is not from " +
-               std::string(kEarliestIsoDate) + " to " + std::string(kLatestIsoDate) +
-               ", the moments a list can hold");
+           std::string("\"")
+               .append(text)
+               .append("\" is not from ")
+               .append(kEarliestIsoDate)
+               .append(" to ")
+               .append(kLatestIsoDate)
+               .append(", the moments a list can hold"));
   }
   const auto index = static_cast<std::size_t>(column);
   entry_.SetStamp(DateOffsetOf(column), CalendarToTimestamp(*local));

@@ -63,6 +63,9 @@ class EntryBuilder {
   void EndArea();
   void SetLengthByte(Column column, unsigned length_byte);
   void AreaEnds(Column column);
+  // The column's area is absent after all (an "areas" given again): its text, put aside
+  // beside the area, is its value again.
+  void ForgetArea(Column column);
   const ListRecord& Finish();
   // Whether the entry so far gives every column and loses nothing: Finish would give it as
   // it stands, without a word and without a reading of the clock.

@@ -229,10 +229,19 @@ TEST_F(ModernInterface, ImportsWithAGivenStampAreTheSame) {
     std::vector<std::string> arguments;
     std::vector<std::string> environment;
     int exit_code;
+    std::string error = "";  // a part of it
   };
   const Wrong wrongs[] = {
-      {{"--stamp=soon"}, {}, 2},
-      {{}, {"SOURCE_DATE_EPOCH=yesterday"}, 2},
+      {{"--stamp=soon"}, {}, 2, "vorn: --stamp names no moment"},
+      {{},
+       {"SOURCE_DATE_EPOCH=yesterday"},
+       2,
+       "vorn: SOURCE_DATE_EPOCH names no moment: give a count of seconds since 1970. Try"},
+      {{}, {"SOURCE_DATE_EPOCH=@845819130"}, 2},
+      {{},
+       {"SOURCE_DATE_EPOCH=99999999999"},
+       6,
+       "vorn: SOURCE_DATE_EPOCH: Math Overflow. (99999999999 seconds since 1970 are not from "},
       {{"--stamp=2038-01-19T03:14:08"}, {}, 6},
       {{"--added-by=" + std::string(37, 'x')}, {}, 2},
       {{"--added-by=\xe2\x82\xac"}, {}, 2},  // the euro sign, which code page 437 lacks
@@ -241,7 +250,11 @@ TEST_F(ModernInterface, ImportsWithAGivenStampAreTheSame) {
     const ProgramRun run = import(w.arguments, w.environment);
     EXPECT_EQ(run.exit_code, w.exit_code) << ::testing::PrintToString(w.arguments) << run.error;
     EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.error.find(w.error), std::string::npos) << run.error;
   }
+  // A check reads as an import would, the same options refused alike.
+  const ProgramRun check = RunVorn(dir_.path(), {"--check", "--stamp=soon", "new.csv"});
+  EXPECT_EQ(check.exit_code, 2) << check.output;
 }
 
 // A job of several inputs names in a writer's warning the input and the entry's number there.

@@ -80,15 +80,17 @@ TEST_F(Recognition, EveryInputIsReadAsWhatItIsOrRefusedSayingWhatItLooksLike) {
       {"CSV on standard input", "-", csv, 0, ""},
       {"CSV with semicolons", "list.csv", semicolons, 0, ""},
       {"the report as .txt", "report.txt", report, 54,
-       "vorn: report.txt: Bad File Mode. (not raw text: no line of it ends in CR LF, or it is "
-       "not text; it looks like the labelled report, which is not read back: read the list it "
+       "vorn: report.txt: Bad File Mode. (not raw text: none of its first lines ends in CR LF, "
+       "or it is not text; it looks like the labelled report, which is not read back: read the "
+       "list it "
        "was made from, or its raw text or JSON Lines)\n"},
       {"the report on standard input", "-", report, 54,
        "vorn: standard input: Bad File Mode. (it looks like the labelled report, which is not "
        "read back"},
       {"a PNG image as a list", "image.bbs", "\x89PNG\r\n\x1a\n" + RandomBytes(600), 54,
        "vorn: image.bbs: Bad File Mode. (not a list: none of its first entries is one a list "
-       "holds (a length byte past its area, or zero bytes only); it looks like a PNG image; "
+       "holds (a length byte past its area, or zero bytes only), or it is shorter than an "
+       "entry; it looks like a PNG image; "
        "-f list reads it as a list all the same)\n"},
       {"a ZIP archive", "-", "PK\x03\x04" + RandomBytes(600), 54,
        "vorn: standard input: Bad File Mode. (no format vorn reads: it looks like a ZIP "
@@ -104,8 +106,8 @@ TEST_F(Recognition, EveryInputIsReadAsWhatItIsOrRefusedSayingWhatItLooksLike) {
       {"zeros", "zeros.bbs", std::string(4096, '\0'), 54, "it looks like zero bytes"},
       {"JSON Lines named as a list", "list.bbs", jsonl, 54,
        "(not a list: none of its first entries is one a list holds (a length byte past its "
-       "area, or zero bytes only); it looks like JSON Lines: -f jsonl reads it; -f list reads "
-       "it as a list all the same)\n"},
+       "area, or zero bytes only), or it is shorter than an entry; it looks like JSON Lines: "
+       "-f jsonl reads it; -f list reads it as a list all the same)\n"},
       {"a list named as JSON", "list.json", Sample(), 54,
        "(not a JSON array: it does not begin with an array of objects; it looks like a list: "
        "-f list reads it)\n"},
@@ -119,7 +121,14 @@ TEST_F(Recognition, EveryInputIsReadAsWhatItIsOrRefusedSayingWhatItLooksLike) {
        "reads it)\n"},
       {"text of no format", "-", "Dear sysop, here is my list.\n", 54,
        "(no format vorn reads: it looks like text of no format vorn reads)\n"},
-      {"an empty input", "-", "", 0, ""},
+      {"a list cut short inside its first entry", "cut.bbs", Sample().substr(0, 100), 0,
+       "vorn: cut.bbs: warning: 100 bytes after the last whole entry, passed over\n"},
+      {"CSV that declares its separator", "-",
+       "sep=|\r\nphone|system\r\n555-0100|Harbor, the board\r\n", 0, ""},
+      {"an empty input", "-", "", 0,
+       "vorn: standard input: warning: it is empty: it holds no entry\n"},
+      {"a byte order mark alone", "notes.csv", "\xEF\xBB\xBF", 0,
+       "vorn: notes.csv: warning: it is empty: it holds no entry\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"-t", "jsonl", c.name};
@@ -146,6 +155,29 @@ TEST_F(Recognition, EveryInputIsReadAsWhatItIsOrRefusedSayingWhatItLooksLike) {
     EXPECT_EQ(Vorn({"-q", "-t", "csv", name}).output, csv) << name;
   }
   EXPECT_EQ(Vorn({"-t", "csv"}, pretty).output, csv);
+}
+
+// Bytes that come slowly through a pipe are told by what follows their first line: "["
+// and a line end are raw text so far, and a JSON array once its object comes; a CSV
+// header's first field is no header until its line ends.
+TEST_F(Recognition, AnInputThatComesSlowlyIsToldByWhatFollows) {
+  struct Case {
+    std::string whole;
+    std::size_t first;  // the bytes that come first, alone
+  };
+  const std::string json = SampleAs("json");
+  ASSERT_TRUE(json.starts_with("[\n"));
+  for (const Case& c : {Case{"[\r\n" + json.substr(2), 3}, Case{SampleAs("csv"), 5}}) {
+    WriteFile(dir_ / "first", c.whole.substr(0, c.first));
+    WriteFile(dir_ / "rest", c.whole.substr(c.first));
+    RunOptions options;
+    options.separate_error = true;
+    options.prefix = {"sh", "-c", R"({ cat first; sleep 0.3; cat rest; } | "$0" "$@")"};
+    const ProgramRun run = RunVorn(dir_.path(), {"-t", "csv", "-"}, options);
+    EXPECT_EQ(run.exit_code, 0) << c.whole.substr(0, c.first) << ": " << run.error;
+    EXPECT_EQ(run.output, Vorn({"-q", "-t", "csv", "-"}, c.whole).output)
+        << c.whole.substr(0, c.first);
+  }
 }
 
 // -f is an order: what it names is read, whatever the name and the first bytes say; only
@@ -193,8 +225,17 @@ TEST_F(Recognition, AnOutputsExtensionNamesItsFormat) {
   const ProgramRun unknown = Vorn({"-o", "out.tsv", "sample.bbs"});
   EXPECT_EQ(unknown.exit_code, 2);
   EXPECT_EQ(unknown.error,
-            "vorn: the extension of 'out.tsv' names no format (list, raw, report, csv, jsonl, "
-            "json); give -t FORMAT. Try 'vorn --help'.\n");
+            "vorn: the extension of 'out.tsv' names no format (.bbs, .txt, .csv, .jsonl, .ndjson "
+            "or .json do); give -t FORMAT. Try 'vorn --help'.\n");
+  // A list under a text's name, or text under a list's, is refused before anything is read.
+  const ProgramRun mismatched = Vorn({"-t", "jsonl", "-o", "new.bbs", "sample.bbs"});
+  EXPECT_EQ(mismatched.exit_code, 2);
+  EXPECT_EQ(mismatched.error,
+            "vorn: -t jsonl writes text, but the name 'new.bbs' says a list; give the output a "
+            "name of its format. Try 'vorn --help'.\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "new.bbs"));
+  EXPECT_EQ(Vorn({"-t", "list", "-o", "new.csv", "sample.bbs"}).exit_code, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "new.csv"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "out.tsv"));
   // A name without an extension is written as standard output would be.
   ASSERT_EQ(Vorn({"-o", "REPORT", "sample.bbs"}).exit_code, 0);

@@ -16,52 +16,18 @@
 #include "platform/numbered_error.h"
 #include "platform/output_file.h"
 #include "support/entry_bytes.h"
+#include "support/reading.h"
 #include "support/temp_dir.h"
 
 namespace vorn {
 namespace {
 
-using Told = std::tuple<Loss, std::uint64_t, std::string>;
+using testing::Outcome;
+using testing::Told;
 
-class Recording final : public Warnings {
- public:
-  void Warn(Loss loss, std::string_view, std::uint64_t entry, std::string_view field,
-            std::string_view) override {
-    told.emplace_back(loss, entry, std::string(field));
-  }
-  std::vector<Told> told;
-};
-
-struct Outcome {
-  std::vector<std::string> entries;
-  std::vector<Told> told;
-  ErrorNumber number = 0;
-  std::string detail;  // of the failure
-};
-
-// Every entry of `text` read by `Source` as a job's loop reads it, and what was told, up to
-// a failure if one comes (an input that ends inside an entry raising 62, as the loop does).
 template <typename Source>
 Outcome Read(const std::string& text) {
-  static const testing::TempDir dir;
-  testing::WriteFile(dir / "input", text);
-  InputFile input = InputFile::Open((dir / "input").string(), "input");
-  ImportStamp stamp;
-  Outcome outcome;
-  Recording warnings;
-  try {
-    Source source(input, stamp, warnings);
-    while (source.HasNext()) {
-      const ListRecord* entry = source.Next();
-      if (entry == nullptr) RaiseError(error::kInputPastEnd, "input", source.WhereInputEnded());
-      outcome.entries.emplace_back(entry->bytes.data(), entry->bytes.size());
-    }
-  } catch (const NumberedError& failure) {
-    outcome.number = failure.number();
-    outcome.detail = failure.detail();
-  }
-  outcome.told = warnings.told;
-  return outcome;
+  return testing::ReadThrough<Source>(text);
 }
 
 // Two objects with everything a reader passes over or unescapes: braces and brackets

@@ -9,48 +9,17 @@
 #include "formats/jsonl/jsonl_line_batches.h"
 #include "formats/jsonl/jsonl_source.h"
 #include "platform/numbered_error.h"
+#include "support/reading.h"
 #include "support/temp_dir.h"
 
 namespace vorn {
 namespace {
 
-using Told = std::tuple<Loss, std::uint64_t, std::string>;
+using testing::Outcome;
+using testing::Told;
 
-class Recording final : public Warnings {
- public:
-  void Warn(Loss loss, std::string_view, std::uint64_t entry, std::string_view field,
-            std::string_view) override {
-    told.emplace_back(loss, entry, std::string(field));
-  }
-  std::vector<Told> told;
-};
-
-struct Outcome {
-  std::vector<std::string> entries;
-  std::vector<Told> told;
-  ErrorNumber number = 0;
-  std::string detail;  // of the failure
-};
-
-// Every entry of `text` and what was told, up to a failure if one comes.
 Outcome Read(const std::string& text, ImportStamp& stamp) {
-  static const testing::TempDir dir;
-  testing::WriteFile(dir / "input", text);
-  InputFile input = InputFile::Open((dir / "input").string(), "input");
-  Outcome outcome;
-  Recording warnings;
-  try {
-    JsonlSource source(input, stamp, warnings);
-    while (source.HasNext()) {
-      const ListRecord* entry = source.Next();
-      outcome.entries.emplace_back(entry->bytes.data(), entry->bytes.size());
-    }
-  } catch (const NumberedError& failure) {
-    outcome.number = failure.number();
-    outcome.detail = failure.detail();
-  }
-  outcome.told = warnings.told;
-  return outcome;
+  return testing::ReadThrough<JsonlSource>(text, stamp);
 }
 
 // The same lines each read alone, the entries numbered as in the whole.
@@ -62,7 +31,7 @@ Outcome ReadOneByOne(const std::vector<std::string>& lines, ImportStamp& stamp) 
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     const Outcome alone = Read(line + "\n", stamp);
     for (const Told& told : alone.told) {
-      whole.told.emplace_back(std::get<0>(told), whole.entries.size() + 1, std::get<2>(told));
+      whole.told.push_back({told.loss, whole.entries.size() + 1, told.field});
     }
     whole.entries.insert(whole.entries.end(), alone.entries.begin(), alone.entries.end());
     if (alone.number != 0) {

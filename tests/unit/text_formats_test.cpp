@@ -15,6 +15,7 @@
 #include "platform/numbered_error.h"
 #include "support/entry_bytes.h"
 #include "support/raised.h"
+#include "support/reading.h"
 #include "support/temp_dir.h"
 #include "support/time_zone.h"
 #include "text/columns.h"
@@ -108,20 +109,8 @@ TEST(HoldsOnlyItsText, IsWhatTheWriteRuleMakesOfAText) {
   }
 }
 
-struct Told {
-  Loss loss;
-  std::uint64_t entry;
-  std::string field;
-};
-
-class Recording final : public Warnings {
- public:
-  void Warn(Loss loss, std::string_view, std::uint64_t entry, std::string_view field,
-            std::string_view) override {
-    told.push_back({loss, entry, std::string(field)});
-  }
-  std::vector<Told> told;
-};
+using testing::Recording;
+using testing::Told;
 
 // Reads every entry of `text` through a source made by `make`.
 template <typename Source>
@@ -180,11 +169,13 @@ TEST(CsvSource, ReadsColumnsByNameAndFieldsAsRfc4180HasThem) {
   EXPECT_EQ(Text(entries[2], kSysopName), "");
   EXPECT_EQ(entries[2].Stamp(kFirstDateRecorded), entries[2].Stamp(kLastDateEdited));
   EXPECT_EQ(Text(entries[2], kAddedBy), "VORN v1.10.CW");
-  ASSERT_EQ(warnings.told.size(), 2u);
+  ASSERT_EQ(warnings.told.size(), 3u);
   EXPECT_EQ(warnings.told[0].loss, Loss::kIgnoredColumn);  // "notes"
-  EXPECT_EQ(warnings.told[1].loss, Loss::kNoByteForCharacter);
+  EXPECT_EQ(warnings.told[1].loss, Loss::kShortRow);       // two fields of four
   EXPECT_EQ(warnings.told[1].entry, 3u);
-  EXPECT_EQ(warnings.told[1].field, "system");
+  EXPECT_EQ(warnings.told[2].loss, Loss::kNoByteForCharacter);
+  EXPECT_EQ(warnings.told[2].entry, 3u);
+  EXPECT_EQ(warnings.told[2].field, "system");
 }
 
 TEST(CsvSource, TellsOfCutTextsAndFieldsBeyondTheHeader) {

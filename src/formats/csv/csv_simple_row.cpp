@@ -135,6 +135,14 @@ bool StoreInWritersOrder(EntryBuilder& builder, const SimpleRow& row, std::index
 
 template <bool kQuick>
 bool Store(const SimpleRow& row, const CsvColumns& columns, EntryBuilder& builder) {
+  // A row shorter than its header, and one that gives no field a value, are told of: the
+  // full reader does that.
+  if (row.fields() < columns.count) return false;
+  bool has_value = false;
+  for (std::size_t k = 0; k < columns.known_count; ++k) {
+    has_value = has_value || !row.Field(columns.known[k].index).empty();
+  }
+  if (!has_value) return false;
   if (columns.writers_order && row.fields() == kColumnCount) {
     return StoreInWritersOrder<kQuick>(builder, row, std::make_index_sequence<kColumnCount>());
   }

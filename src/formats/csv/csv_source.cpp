@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "formats/csv/csv_simple_row.h"
+#include "platform/ascii_case.h"
 #include "platform/numbered_error.h"
 #include "text/byte_order_mark.h"
+#include "text/end_of_text.h"
 
 namespace vorn {
 
@@ -59,13 +63,13 @@ char SeparatorOf(std::string_view first_line) {
   return separator;
 }
 
-std::string ColumnList() {
-  std::string list;
-  for (const std::string_view name : kColumnNames) {
-    if (!list.empty()) list += ", ";
-    list += name;
+// The separator a spreadsheet declares on a line of its own before the header ("sep=;"),
+// as some write it for the readers in other countries; none for any other line.
+std::optional<char> DeclaredSeparator(std::string_view line) noexcept {
+  if (line.size() != 5 || !EqualIgnoringAsciiCase(line.substr(0, 4), "sep=") || line[4] == '"') {
+    return std::nullopt;
   }
-  return list;
+  return line[4];
 }
 
 }  // namespace
@@ -99,15 +103,23 @@ void CsvSource::ReadHeader() {
   header_read_ = true;
   SkipByteOrderMark(text_);
   SkipEmptyLines();
-  // The separator is found from the header's first line; the header is then read from it.
+  // The separator is declared on a line before the header, or found from the header's
+  // first line; the header is then read from it.
   TakeFirstLine();
-  separator_ = SeparatorOf(first_line_);
+  if (const std::optional<char> declared = DeclaredSeparator(first_line_)) {
+    separator_ = *declared;
+    first_line_ = {};
+    SkipEmptyLines();
+    TakeFirstLine();
+  } else {
+    separator_ = SeparatorOf(first_line_);
+  }
   columns_.separator = separator_;
   const std::uint64_t header_line = line_;
   if (ReadRow(true) && columns_.known_count == 0) {
     RaiseError(error::kBadFileMode, text_.name(),
                "line " + std::to_string(header_line) + ": its header names none of the columns " +
-                   ColumnList() + ", parted by commas, semicolons or tabs");
+                   ColumnNameList() + ", parted by commas, semicolons or tabs");
   }
   first_line_ = {};
   columns_.writers_order = columns_.count == kColumnCount && columns_.known_count == kColumnCount;
@@ -121,9 +133,21 @@ void CsvSource::ReadHeader() {
 }
 
 bool CsvSource::HasNext() {
+  if (ended_) return false;
   if (!header_read_) ReadHeader();
   SkipEmptyLines();
-  return !Peek().empty();
+  const std::string_view next = Peek();
+  if (next.empty()) return false;
+  if (next.front() != kEndOfText) return true;
+  // A Ctrl-Z where a row would start ends the text; what follows it is told of, once.
+  if (!std::exchange(ended_, true)) {
+    Consume(1);
+    if (!Peek().empty()) {
+      warnings_.Warn(Loss::kAfterEndOfText, text_.name(), 0, "",
+                     "bytes after the Ctrl-Z that ends the text");
+    }
+  }
+  return false;
 }
 
 const ListRecord* CsvSource::Next() {
@@ -163,6 +187,7 @@ void CsvSource::BeginField(std::size_t index, bool header) {
 void CsvSource::Append(std::string_view run) {
   if (run.empty()) return;
   nonempty_ = true;
+  row_has_value_ = row_has_value_ || target_ == Target::kText || target_ == Target::kDate;
   switch (target_) {
     case Target::kText:
       filler_->Append(run);
@@ -232,6 +257,7 @@ bool CsvSource::ReadRow(bool header) {
   std::size_t field = 0;
   bool any = false;
   row_line_ = line_;
+  row_has_value_ = false;
   BeginField(field, header);
   for (std::string_view chunk = Peek(); !chunk.empty(); chunk = Peek()) {
     std::size_t i = 0;
@@ -289,7 +315,7 @@ bool CsvSource::ReadRow(bool header) {
         if (!next.empty() && next.front() == '\n') Consume(1);
       }
       ++line_;
-      EndField();
+      EndRow(field + 1, header);
       return true;
     }
     Consume(i);
@@ -299,8 +325,22 @@ bool CsvSource::ReadRow(bool header) {
                "line " + std::to_string(line_) + ": the input ends inside a quoted field");
   }
   if (!any) return false;
-  EndField();
+  EndRow(field + 1, header);
   return true;
+}
+
+void CsvSource::EndRow(std::size_t fields, bool header) {
+  EndField();
+  if (header) return;
+  if (fields < columns_.count) {
+    warnings_.Warn(Loss::kShortRow, text_.name(), rows_, "",
+                   std::to_string(fields) + (fields == 1 ? " field" : " fields") +
+                       " where the header has " + std::to_string(columns_.count));
+  }
+  if (!row_has_value_) {
+    warnings_.Warn(Loss::kEntryWithoutValue, text_.name(), rows_, "",
+                   "the row gives no field a value");
+  }
 }
 
 bool CsvSource::TakeSimpleRow() {
@@ -352,18 +392,28 @@ const ListRecord* CsvSource::TakeMadeRow() {
 
 Likeness LooksLikeCsv(const FirstBytes& first) noexcept {
   std::string_view bytes = WithoutByteOrderMark(first.bytes);
-  bytes.remove_prefix(std::min(bytes.find_first_not_of("\r\n"), bytes.size()));
-  const std::string_view line = bytes.substr(0, bytes.find_first_of("\r\n"));
+  const auto next_line = [&bytes] {
+    bytes.remove_prefix(std::min(bytes.find_first_not_of("\r\n"), bytes.size()));
+    const std::size_t end = bytes.find_first_of("\r\n");
+    return std::pair{bytes.substr(0, end), end != std::string_view::npos};
+  };
+  auto [line, ended] = next_line();
+  const std::optional<char> declared = DeclaredSeparator(line);
+  if (declared) {
+    if (!ended) return first.whole ? Likeness::kNone : Likeness::kPerhaps;
+    bytes.remove_prefix(line.size());
+    std::tie(line, ended) = next_line();
+  }
   // JSON begins so; no header of a list's columns does.
   const std::size_t start = line.find_first_not_of(" \t");
   if (start != std::string_view::npos && (line[start] == '{' || line[start] == '[')) {
     return Likeness::kNone;
   }
-  const bool text = std::none_of(line.begin(), line.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 && c != '\t';
-  });
   try {
-    if (text && NamedColumns(line, SeparatorOf(line)) > 0) return Likeness::kPlainly;
+    if (NamedColumns(line, declared.value_or(SeparatorOf(line))) > 0) {
+      // A line not yet whole may go on to be something else.
+      return ended || first.whole ? Likeness::kPlainly : Likeness::kPerhaps;
+    }
   } catch (const std::bad_alloc&) {
     // A line too long to look at names nothing.
   }

@@ -48,6 +48,8 @@ class CsvSource final : public EntrySource {
   // Reads one row, the header's or an entry's; false at the end of the input, before
   // any byte of a row.
   bool ReadRow(bool header);
+  // The row's last field ended, the row `fields` long: what it lacks is told of.
+  void EndRow(std::size_t fields, bool header);
   // An entry's row taken at once when it is simple (see SimpleRow); false, with nothing
   // taken, when it is not.
   bool TakeSimpleRow();
@@ -78,6 +80,7 @@ class CsvSource final : public EntrySource {
   std::size_t next_known_ = 0;  // the first known column at or after the field being read
   std::uint64_t row_line_ = 1;  // the line the row being read starts on
   bool header_read_ = false;
+  bool ended_ = false;  // by a Ctrl-Z
   bool warned_beyond_ = false;
   std::uint64_t rows_ = 0;
   std::uint64_t line_ = 1;
@@ -90,9 +93,11 @@ class CsvSource final : public EntrySource {
   std::array<char, kLongestDateText> date_{};
   std::size_t date_length_ = 0;
   bool nonempty_ = false;
+  bool row_has_value_ = false;  // some field of the row gives a column a value
 };
 
-// CSV of a list, plainly when the first line is text whose fields name a column.
+// CSV of a list, plainly when the first line (after a "sep=" line declaring the separator)
+// names a column.
 Likeness LooksLikeCsv(const FirstBytes& first) noexcept;
 
 std::unique_ptr<EntrySource> MakeCsvSource(const Reading& reading);

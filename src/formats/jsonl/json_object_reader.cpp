@@ -65,8 +65,8 @@ std::string Twice(std::string_view name) {
 // One object's text, read into the entry builder.
 class JsonObjectReader::Parser {
  public:
-  Parser(JsonObjectReader& reader, std::string_view text, std::uint64_t first_line)
-      : reader_(reader), text_(text), first_line_(first_line) {}
+  Parser(JsonObjectReader& reader, std::string_view text, std::uint64_t first_line, bool cut_short)
+      : reader_(reader), text_(text), first_line_(first_line), cut_short_(cut_short) {}
 
   // Whether the object named a field of a list, or an area.
   bool NamedAField() const { return members_seen_.any() || areas_seen_; }
@@ -90,6 +90,10 @@ class JsonObjectReader::Parser {
     if (reader_.names_entries_) where += ", entry " + std::to_string(reader_.builder_.number());
     where += ": ";
     if (member_) where += "the member \"" + *member_ + "\": ";
+    if (cut_short_ && at_ >= text_.size()) {
+      RaiseError(error::kInputPastEnd, reader_.subject_,
+                 where + "the input ends inside the object, with no line end after it");
+    }
     RaiseError(error::kBadFileMode, reader_.subject_, where + what);
   }
 
@@ -155,9 +159,18 @@ class JsonObjectReader::Parser {
     // The name is kept whole: a name read with escapes is replaced by the next one.
     std::optional<std::string> outer = std::exchange(member_, std::string(name));
     if (NamedAs(name, "areas")) {
-      if (std::exchange(areas_seen_, true)) reader_.WarnOfMember(Loss::kMemberTwice, Twice(name));
-      Expect('{', "an object of areas");
-      Members([&](std::string_view field) { Area(field); });
+      // Areas given again take the place of the ones before, all of them.
+      if (std::exchange(areas_seen_, true)) {
+        reader_.WarnOfMember(Loss::kMemberTwice, Twice(name));
+        for (std::size_t i = 0; i < kColumnCount; ++i) {
+          if (area_fields_.test(i)) builder.ForgetArea(static_cast<Column>(i));
+        }
+        area_fields_.reset();
+      }
+      if (!Null()) {
+        Expect('{', "an object of areas");
+        Members([&](std::string_view field) { Area(field); });
+      }
       member_ = std::move(outer);
       return;
     }
@@ -365,9 +378,10 @@ class JsonObjectReader::Parser {
       sink.Append(text_.substr(at_, end - at_));
       at_ = end;
       if (at_ >= text_.size()) Fail("a string that does not end");
-      const char c = text_[at_++];
+      const char c = text_[at_];
+      if (c != '"' && c != '\\') Fail("a control character in a string");  // met where it stands
+      ++at_;
       if (c == '"') return;
-      if (c != '\\') Fail("a control character in a string");
       const char escaped = Next();
       ++at_;
       switch (escaped) {
@@ -419,6 +433,7 @@ class JsonObjectReader::Parser {
   JsonObjectReader& reader_;
   std::string_view text_;
   std::uint64_t first_line_;
+  bool cut_short_;
   std::size_t at_ = 0;
   std::string key_;  // a name with escapes, unescaped
   int depth_ = 0;
@@ -428,18 +443,20 @@ class JsonObjectReader::Parser {
   std::optional<std::string> member_;  // whose value is being read, for a failure's message
 };
 
-void JsonObjectReader::Read(std::string_view text, std::uint64_t first_line) {
-  Parser parser(*this, text, first_line);
+void JsonObjectReader::Read(std::string_view text, std::uint64_t first_line, bool cut_short) {
+  Parser parser(*this, text, first_line, cut_short);
   parser.Entry();
-  if (builder_.number() == 1 && !parser.NamedAField()) {
-    std::string names;
-    for (const std::string_view name : kColumnNames)
-      names += (names.empty() ? "" : ", ") + std::string(name);
+  if (parser.NamedAField()) return;
+  if (builder_.number() == 1) {
     RaiseError(error::kBadFileMode, subject_,
-               "line " + std::to_string(first_line) +
-                   ": its first object names none of the members " + names +
-                   ", so it holds no entries of a list");
+               std::string("line ")
+                   .append(std::to_string(first_line))
+                   .append(": its first object names none of the members ")
+                   .append(ColumnNameList())
+                   .append(", so it holds no entries of a list"));
   }
+  warnings_.Warn(Loss::kEntryWithoutValue, subject_, builder_.number(), "",
+                 "the object names no field of a list");
 }
 
 void JsonObjectReader::WarnOfMember(Loss loss, const std::string& detail) {

@@ -26,8 +26,10 @@ class JsonObjectReader {
   // Reads `text`, one object with nothing but white space around it, into the builder,
   // which has begun the entry. `first_line` is the input's line the text begins on: a
   // failure raises 54 with the line it was met on. The first entry of an input whose
-  // object names none of the fields raises 54 too: the input holds no entries of a list.
-  void Read(std::string_view text, std::uint64_t first_line);
+  // object names none of the fields raises 54 too: the input holds no entries of a list;
+  // any later one is told of. `cut_short`: the input ends with the text, with no line end
+  // after it, so that a failure at its end is an object cut short, 62.
+  void Read(std::string_view text, std::uint64_t first_line, bool cut_short = false);
 
  private:
   class Parser;

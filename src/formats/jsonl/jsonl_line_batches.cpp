@@ -42,6 +42,7 @@ bool JsonlLineBatches::Take(Line& line) {
         line.text = batch.Line(match.begin, match.end);
         line.entry = match.made ? &match.entry : nullptr;
         line.number = line_base_ + match.newlines_before + 1;
+        line.unended = match.end == batch.size && batch.ends_input;
         return true;
       }
       while (after_matched_ < batch.size) {
@@ -53,6 +54,7 @@ bool JsonlLineBatches::Take(Line& line) {
         line.text = batch.Line(begin, end);
         line.entry = nullptr;
         line.number = line_base_ + batch.newlines + lines_after_matched_;
+        line.unended = end == batch.size && batch.ends_input;
         return true;
       }
       line_base_ += batch.newlines + lines_after_matched_;

@@ -28,6 +28,7 @@ class JsonlLineBatches {
     std::string_view text;              // without its line end
     const ListRecord* entry = nullptr;  // made ahead, or nullptr: the text is to be read
     std::uint64_t number = 0;           // in the input, from 1, blank lines counted
+    bool unended = false;               // the input ends in it, without a line feed
   };
 
   explicit JsonlLineBatches(InputFile& input);

@@ -28,7 +28,7 @@ const ListRecord* JsonlSource::Next() {
   builder_.Begin(entries_);
   if (!ReadWrittenLine(line_.text, builder_)) {
     builder_.Begin(entries_);
-    reader_.Read(line_.text, line_.number);
+    reader_.Read(line_.text, line_.number, line_.unended);
   }
   return &builder_.Finish();
 }

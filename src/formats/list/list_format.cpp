@@ -27,6 +27,12 @@ Likeness LooksLikeList(const FirstBytes& first) noexcept {
   if (bytes.size() >= 54 && bytes.substr(20, 2) == "\r\n" && bytes.substr(52, 2) == "\r\n") {
     return Likeness::kNone;
   }
+  // A whole input shorter than an entry, whose first byte could be the phone number's
+  // length: a list cut short, read as one so that the loss is told.
+  if (first.whole && !bytes.empty() && bytes.size() < kEntrySize) {
+    return static_cast<unsigned char>(bytes.front()) <= kPhoneNumber.capacity ? Likeness::kPerhaps
+                                                                              : Likeness::kNone;
+  }
   const std::size_t entries = std::min(kEntriesLooked, bytes.size() / kEntrySize);
   for (std::size_t i = 0; i < entries; ++i) {
     ListRecord entry;

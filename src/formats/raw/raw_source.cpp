@@ -4,11 +4,13 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "text/byte_order_mark.h"
 #include "text/columns.h"
 
 namespace vorn {
@@ -150,6 +152,18 @@ RawTextSource::RawTextSource(InputFile& text, ImportStamp& stamp, TextEncoding e
                              Warnings& warnings)
     : text_(text), reader_(text), stamp_(&stamp), encoding_(encoding), warnings_(&warnings) {
   StoreText(entry_, kAddedBy, stamp.added_by());
+  if (encoding_ == TextEncoding::kUtf8) SkipByteOrderMark(text_);
+}
+
+bool RawTextSource::HasNext() {
+  // The old reading tests for the end only after a group, never before the first.
+  if (stamp_ == nullptr) return !started_ || !reader_.AtEndOfInput();
+  if (!reader_.AtEndOfInput()) return true;
+  if (!std::exchange(end_told_, true) && reader_.MoreAfterEndOfText()) {
+    warnings_->Warn(Loss::kAfterEndOfText, text_.name(), 0, "",
+                    "bytes after the Ctrl-Z that ends the text");
+  }
+  return false;
 }
 
 // The next line into the field by the write rule; false when the input is at its end.
@@ -266,17 +280,27 @@ std::string RawTextSource::WhereInputEnded() const {
          std::to_string(lines_of_entry_) + " of its six lines; only CR ends a line";
 }
 
-Likeness LooksLikeRawText(const FirstBytes& first) noexcept {
-  const std::string_view bytes = first.bytes;
+namespace {
+
+// Whether the first group's line ends stand where the old writer puts them.
+bool LinesInPlace(std::string_view bytes) noexcept {
   std::size_t line_end = 0;
-  bool in_place = true;
   for (const CountedText field : kRawTextFields) {
     line_end += field.capacity;
-    in_place = in_place && line_end + 2 <= bytes.size() && bytes[line_end] == '\r' &&
-               bytes[line_end + 1] == '\n';
+    if (line_end + 2 > bytes.size() || bytes[line_end] != '\r' || bytes[line_end + 1] != '\n') {
+      return false;
+    }
     line_end += 2;
   }
-  if (in_place) return Likeness::kPlainly;
+  return true;
+}
+
+}  // namespace
+
+Likeness LooksLikeRawText(const FirstBytes& first) noexcept {
+  // The bytes of a byte order mark may be a first field's own, in code page 437.
+  const std::string_view bytes = WithoutByteOrderMark(first.bytes);
+  if (LinesInPlace(first.bytes) || LinesInPlace(bytes)) return Likeness::kPlainly;
   // Text: lines that end in CR LF, and hardly a control byte but the ones text holds (a
   // field's filler of zero bytes among them); a binary file has one byte in eight so.
   if (bytes.find("\r\n") == std::string_view::npos) return Likeness::kNone;

@@ -27,10 +27,11 @@ class RawTextSource final : public EntrySource {
   RawTextSource(InputFile& text, Timestamp stamp);
   // The new command line's: the same text read in `encoding` (in UTF-8 each line is cut to its
   // field by characters, never inside one) with what cannot be carried over told of; an empty input
-  // holds no entry. The stamp is taken when the first entry needs it.
+  // holds no entry, a UTF-8 byte order mark at its start is no part of it, and bytes after a
+  // Ctrl-Z that ends it are told of. The stamp is taken when the first entry needs it.
   RawTextSource(InputFile& text, ImportStamp& stamp, TextEncoding encoding, Warnings& warnings);
 
-  bool HasNext() override { return (!started_ && stamp_ == nullptr) || !reader_.AtEndOfInput(); }
+  bool HasNext() override;
   const ListRecord* Next() override;
   const std::string& name() const override { return text_.name(); }
   std::string WhereInputEnded() const override;
@@ -55,6 +56,7 @@ class RawTextSource final : public EntrySource {
   TextEncoding encoding_ = TextEncoding::kCodePage437;
   Warnings* warnings_ = nullptr;
   std::uint64_t entries_ = 0;
+  bool end_told_ = false;
   std::size_t lines_of_entry_ = 0;  // of the modern reading's entry being read
   AreaFiller filler_;
   // A line's bytes before they are decoded: the widest field at four bytes a character.

@@ -38,6 +38,17 @@ bool TextLineReader::AtEndOfInput() {
   return next.empty() || next.front() == kEndOfText;
 }
 
+bool TextLineReader::MoreAfterEndOfText() {
+  if (!ended_) {
+    const std::string_view next = input_.Peek();
+    if (next.empty() || next.front() != kEndOfText) return false;
+    input_.Consume(1);
+    ended_ = true;
+  }
+  if (input_.is_regular()) return input_.consumed() < input_.length();
+  return input_.buffered() > 0;
+}
+
 void TextLineReader::SkipLineFeedAfterReturn() {
   // NUL bytes between the carriage return and a line feed are dropped like any NUL; when no
   // line feed follows them, they still count as input left to read.

@@ -10,10 +10,9 @@
 #endif
 
 #include "platform/input_file.h"
+#include "text/end_of_text.h"
 
 namespace vorn {
-
-inline constexpr char kEndOfText = 26;  // Ctrl-Z
 
 #if defined(__SSE2__)
 // One bit for each of 16 bytes that is below 20h.
@@ -62,6 +61,10 @@ class TextLineReader {
 
   // True when nothing is left to read, or the next character is Ctrl-Z. Consumes nothing.
   bool AtEndOfInput();
+
+  // Once the input is at its end: whether a Ctrl-Z ended it with bytes after it. They are
+  // not read: standard input is left for whoever reads it next right after what was read.
+  bool MoreAfterEndOfText();
 
   // How long the line last read was, NUL bytes not counted, whatever was kept of it.
   std::size_t last_line_length() const noexcept { return line_length_; }

@@ -40,20 +40,18 @@ class Findings final : public Warnings {
   void Warn(Loss loss, std::string_view, std::uint64_t entry, std::string_view field,
             std::string_view detail) override {
     Kind& kind = kinds_[static_cast<std::size_t>(loss)];
+    if (kind.count == 0) met_.push_back(loss);
     if (++kind.count > kFindingsShown) return;
     kind.first.push_back({entry, std::string(field), std::string(detail.substr(0, kLongestShown))});
   }
 
-  const std::array<Kind, kLossKindCount>& kinds() const { return kinds_; }
-  bool any() const {
-    for (const Kind& kind : kinds_) {
-      if (kind.count > 0) return true;
-    }
-    return false;
-  }
+  const Kind& of(Loss loss) const { return kinds_[static_cast<std::size_t>(loss)]; }
+  // The kinds found, in the order the input first showed each.
+  const std::vector<Loss>& met() const { return met_; }
 
  private:
   std::array<Kind, kLossKindCount> kinds_{};
+  std::vector<Loss> met_;
 };
 
 // Nothing shown while a check reads: its verdicts come a line an input.
@@ -181,18 +179,15 @@ std::string TextVerdict(std::string_view name, const CheckedInput& found, const 
                         const std::optional<NumberedError>& failure) {
   std::string line = OneLine(name) + ": ";
   if (found.format.format == nullptr) {
-    return line + "refused, " + FailureWords(*failure) + "\n";
+    return line + "not read, " + FailureWords(*failure) + "\n";
   }
   line += std::string(found.format.format->name) + " (" +
           std::string(DecidedByWords(found.format.decided_by)) + "), " +
           std::to_string(found.entries) + (found.entries == 1 ? " entry" : " entries");
   std::string found_words;
-  for (std::size_t k = 0; k < kLossKindCount; ++k) {
-    const Findings::Kind& kind = findings.kinds()[k];
-    if (kind.count == 0) continue;
-    found_words += (found_words.empty() ? "" : "; ") +
-                   std::string(KindOf(static_cast<Loss>(k)).plural) + ": " +
-                   std::to_string(kind.count);
+  for (const Loss loss : findings.met()) {
+    found_words += (found_words.empty() ? "" : "; ") + std::string(KindOf(loss).plural) + ": " +
+                   std::to_string(findings.of(loss).count);
   }
   if (failure) {
     line += ", then " + FailureWords(*failure);
@@ -201,8 +196,8 @@ std::string TextVerdict(std::string_view name, const CheckedInput& found, const 
     line += found_words.empty() ? ", sound" : ", " + found_words;
   }
   line += '\n';
-  for (const Findings::Kind& kind : findings.kinds()) {
-    for (const Findings::Finding& finding : kind.first) {
+  for (const Loss loss : findings.met()) {
+    for (const Findings::Finding& finding : findings.of(loss).first) {
       line += "  ";
       if (finding.entry > 0) line += "entry " + std::to_string(finding.entry) + ", ";
       if (!finding.field.empty()) line += finding.field + ": ";
@@ -226,10 +221,9 @@ std::string JsonVerdict(std::string_view name, const CheckedInput& found, const 
           ",\"sound\":" + (status == 0 ? "true" : "false") +
           ",\"status\":" + std::to_string(status) + ",\"findings\":[";
   bool first_kind = true;
-  for (std::size_t k = 0; k < kLossKindCount; ++k) {
-    const Findings::Kind& kind = findings.kinds()[k];
-    if (kind.count == 0) continue;
-    const LossKind& loss = KindOf(static_cast<Loss>(k));
+  for (const Loss met : findings.met()) {
+    const Findings::Kind& kind = findings.of(met);
+    const LossKind& loss = KindOf(met);
     json += std::string(first_kind ? "" : ",") + "{\"kind\":" + JsonString(loss.plural) +
             ",\"status\":" + std::to_string(loss.strict_number) +
             ",\"count\":" + std::to_string(kind.count) + ",\"first\":[";
@@ -244,9 +238,13 @@ std::string JsonVerdict(std::string_view name, const CheckedInput& found, const 
   }
   json += "],\"failure\":";
   if (failure) {
-    json += "{\"status\":" + std::to_string(failure->number()) +
-            ",\"message\":" + JsonString(ErrorText(failure->number())) +
-            ",\"what\":" + JsonString(failure->detail()) + "}";
+    json +=
+        "{\"status\":" + std::to_string(failure->number()) +
+        ",\"message\":" + JsonString(ErrorText(failure->number())) +
+        ",\"what\":" + JsonString(failure->detail()) + ",\"reason\":" +
+        (failure->system_error() != 0 ? JsonString(sys::ErrorDescription(failure->system_error()))
+                                      : std::string("null")) +
+        "}";
   } else {
     json += "null";
   }
@@ -284,9 +282,7 @@ int RunCheck(const ModernOptions& options, ErrorStream& err, WritesBehind& behin
         failure = NumberedError(error::kOutOfMemory);
       }
       Worst mine;
-      for (std::size_t k = 0; k < kLossKindCount; ++k) {
-        if (findings.kinds()[k].count > 0) mine.Found(kLossKinds[k].strict_number);
-      }
+      for (const Loss loss : findings.met()) mine.Found(KindOf(loss).strict_number);
       if (failure) mine.Failed(failure->number());
       if (failure) {
         worst.Failed(failure->number());

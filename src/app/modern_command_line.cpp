@@ -158,8 +158,9 @@ std::string ComposeHelp() {
   std::string help(kHelpIntroduction);
   AppendWrapped(help, "  -f, --from=FORMAT", kOptionColumn,
                 "read every input as FORMAT: " + FormatNames(true, ", ", " or ") +
-                    " (default: from each input's extension: " + FormatExtensions(false) +
-                    "; otherwise, and for standard input, " + std::string(ListFormat().name) + ")",
+                    " (default: what its first bytes are, which must agree with its "
+                    "extension: " +
+                    FormatExtensions(false) + ")",
                 kOptionColumn + 2);
   AppendWrapped(help, "  -t, --to=FORMAT", kOptionColumn,
                 "write FORMAT: " + FormatNames(false, ", ", " or ") +

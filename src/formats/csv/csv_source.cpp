@@ -334,8 +334,11 @@ void CsvSource::EndRow(std::size_t fields, bool header) {
   if (header) return;
   if (fields < columns_.count) {
     warnings_.Warn(Loss::kShortRow, text_.name(), rows_, "",
-                   std::to_string(fields) + (fields == 1 ? " field" : " fields") +
-                       " where the header has " + std::to_string(columns_.count));
+                   std::string("a row of ")
+                       .append(std::to_string(fields))
+                       .append(fields == 1 ? " field" : " fields")
+                       .append(" where the header has ")
+                       .append(std::to_string(columns_.count)));
   }
   if (!row_has_value_) {
     warnings_.Warn(Loss::kEntryWithoutValue, text_.name(), rows_, "",

@@ -140,13 +140,13 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
     outcome.failure = vorn::error::kBadFileMode;  // a header that names no field
     return outcome;
   }
-  bool told_beyond = false;
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const std::uint64_t number = r;
     ModelEntry entry;
     // What the texts and dates lost is told once the row is read, in the order of the
     // columns.
     std::array<std::vector<Told>, kColumns.size()> texts_told;
+    bool told_beyond = false;  // once a row, however many of its fields go beyond
     for (std::size_t f = 0; f < rows[r].size(); ++f) {
       const CsvField& field = rows[r][f];
       if (field.unterminated) {

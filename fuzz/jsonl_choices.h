@@ -73,7 +73,7 @@ enum LineFault : std::size_t {
   kFaultKinds,
 };
 
-// Names that are no field of a list: passed over whatever their value, told of once. (A
+// Names that are no field of a list: passed over whatever their value, told of each time. (A
 // name is matched without the blanks around it and without regard to case: " Phone " is
 // phone, but "ph one" is none.)
 inline constexpr std::string_view kUnknownNames[] = {

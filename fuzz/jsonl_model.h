@@ -163,12 +163,8 @@ class JsonModel {
     return trimmed(std::string_view(cp437).substr(0, field.width)) == trimmed(area);
   }
 
-  // A member passed over, or given again, told of once an input under `what` says of it.
-  void PassedOver(const std::string& what, Loss loss = Loss::kIgnoredColumn) {
-    if (std::find(warned_.begin(), warned_.end(), what) != warned_.end()) return;
-    warned_.push_back(what);
-    line_told_.push_back({loss, entry_, ""});
-  }
+  // A member passed over, or given again, told of each time.
+  void PassedOver(Loss loss = Loss::kIgnoredColumn) { line_told_.push_back({loss, entry_, ""}); }
 
   // A name as a tool may write it: now and then in another case, or with blanks around it,
   // which the reader takes for the same name.
@@ -235,7 +231,7 @@ class JsonModel {
     const unsigned pick = in_.Next() % 12;
     if (pick < kColumns.size() && !reserved_[pick]) {
       const std::string name = Variant(kColumns[pick].name);
-      if (used_[pick]) PassedOver("twice " + name, Loss::kMemberTwice);
+      if (used_[pick]) PassedOver(Loss::kMemberTwice);
       used_.set(pick);
       Name(name);
       Colon();
@@ -259,7 +255,7 @@ class JsonModel {
       // Areas given again take the place of all the ones before: each field's text, if it
       // was given, is its value again.
       if (used_[kAreas]) {
-        PassedOver("twice " + name, Loss::kMemberTwice);
+        PassedOver(Loss::kMemberTwice);
         for (std::size_t column = 0; column < areas_.size(); ++column) {
           if (!areas_[column]) continue;
           entry_model_.ForgetArea(column);
@@ -281,7 +277,7 @@ class JsonModel {
       const std::string_view name = kUnknownNames[in_.Next() % std::size(kUnknownNames)];
       Name(name);
       Colon();
-      PassedOver("no field " + std::string(name));
+      PassedOver();
       Value(0);
     }
   }
@@ -332,7 +328,7 @@ class JsonModel {
       Comma(first);
       const std::string name = Variant(kColumns[column].name);
       // An area given again takes the place of the one before.
-      if (area_done_[column]) PassedOver("twice " + name, Loss::kMemberTwice);
+      if (area_done_[column]) PassedOver(Loss::kMemberTwice);
       area_done_.set(column);
       Name(name);
       Colon();
@@ -357,7 +353,7 @@ class JsonModel {
           const std::string_view name = kOtherAreaNames[order / 4 % std::size(kOtherAreaNames)];
           Name(name);
           Colon();
-          PassedOver("no part of an area " + std::string(name));
+          PassedOver();
           Value(1);
         }
       }
@@ -428,7 +424,6 @@ class JsonModel {
   Choices& in_;
   vorn::ImportStamp& stamp_;
   std::uint64_t entry_ = 0;
-  std::vector<std::string> warned_;  // what members passed over were told of as
   // The line being written.
   bool spaced_ = false;
   bool escaped_names_ = false;

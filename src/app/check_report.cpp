@@ -16,13 +16,13 @@
 #include "listfile/import_stamp.h"
 #include "platform/numbered_error.h"
 #include "platform/system_calls.h"
+#include "text/message_text.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr std::size_t kFindingsShown = 3;   // of each kind, in an input's verdict
-constexpr std::size_t kLongestShown = 200;  // of a detail taken from the data
+constexpr std::size_t kFindingsShown = 3;  // of each kind, in an input's verdict
 
 // What a check found of each kind of loss, and the first few of each.
 class Findings final : public Warnings {
@@ -42,7 +42,7 @@ class Findings final : public Warnings {
     Kind& kind = kinds_[static_cast<std::size_t>(loss)];
     if (kind.count == 0) met_.push_back(loss);
     if (++kind.count > kFindingsShown) return;
-    kind.first.push_back({entry, std::string(field), std::string(detail.substr(0, kLongestShown))});
+    kind.first.push_back({entry, std::string(field), std::string(detail)});
   }
 
   const Kind& of(Loss loss) const { return kinds_[static_cast<std::size_t>(loss)]; }
@@ -103,29 +103,6 @@ std::string_view DecidedByWords(DecidedBy by) {
       return "by its content";
   }
   return "";
-}
-
-// A text from a name or the data on one line: control characters written as escapes.
-std::string OneLine(std::string_view text) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      shown += c;
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    }
-  }
-  return shown;
 }
 
 // A JSON string of `text`: bytes that are not UTF-8 are U+FFFD.
@@ -263,7 +240,7 @@ int RunCheck(const ModernOptions& options, ErrorStream& err, WritesBehind& behin
     std::string wrong;
     const ImportOptions import = ImportOptionsOf(options, wrong);
     if (!wrong.empty()) {
-      err.PrintQuietly("vorn: " + wrong + ". Try 'vorn --help'.");
+      err.PrintQuietly("vorn: " + OneLine(wrong) + ". Try 'vorn --help'.");
       return 2;
     }
     ImportStamp stamp(import.stamp, import.added_by);
@@ -298,7 +275,7 @@ int RunCheck(const ModernOptions& options, ErrorStream& err, WritesBehind& behin
   } catch (const NumberedError& failure) {
     // The verdicts could not be written.
     std::string line = "vorn: ";
-    if (!failure.subject().empty()) line += failure.subject() + ": ";
+    if (!failure.subject().empty()) line += OneLine(failure.subject()) + ": ";
     err.PrintQuietly(line + FailureWords(failure));
     return failure.number();
   } catch (const std::bad_alloc&) {

@@ -1,7 +1,9 @@
 #include "app/modern_program.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <new>
 #include <system_error>
@@ -22,6 +24,7 @@
 #include "platform/system_calls.h"
 #include "text/code_page.h"
 #include "text/iso_date.h"
+#include "text/message_text.h"
 
 namespace vorn {
 
@@ -38,16 +41,21 @@ std::string WhereAndWhat(std::uint64_t entry, std::string_view field, std::strin
   return text + std::string(detail);
 }
 
-// "vorn: NAME: message (what) (the system's reason)".
+// "vorn: NAME: message (what) (the system's reason)", on one line whatever the name holds.
 std::string ErrorLine(const NumberedError& failure) {
   std::string line = "vorn: ";
-  if (!failure.subject().empty()) line += failure.subject() + ": ";
+  if (!failure.subject().empty()) line += OneLine(failure.subject()) + ": ";
   line += ErrorText(failure.number());
-  if (!failure.detail().empty()) line += " (" + failure.detail() + ")";
+  if (!failure.detail().empty()) line += " (" + OneLine(failure.detail()) + ")";
   if (failure.system_error() != 0) {
     line += " (" + std::string(sys::ErrorDescription(failure.system_error())) + ")";
   }
   return line;
+}
+
+// A wrong command line, which may hold any bytes the user typed.
+void TellWrongCommandLine(ErrorStream& err, std::string_view wrong) noexcept {
+  err.PrintQuietly("vorn: " + OneLine(wrong) + ". Try 'vorn --help'.");
 }
 
 // What the run tells on standard error: warnings (or, when strict, the first of them as an
@@ -64,30 +72,33 @@ class Messages final : public Warnings, public ConversionProgress {
                                WhereAndWhat(entry, field, detail)));
     }
     if (quiet_) return;
-    if (seen_ == nullptr || seen_kind_ != loss || seen_subject_ != subject) {
-      // A list may bring a warning for every entry: the count of the kind last told is
-      // kept at hand, so that most of them cost no look-up.
-      seen_ = &counts_[{loss, std::string(subject)}];
-      seen_kind_ = loss;
-      seen_subject_ = subject;
+    if (seen_ == nullptr || seen_->first != subject) {
+      // A file may bring a warning for every entry, of a kind or two: the counts of the file
+      // last told of are kept at hand, so that most warnings cost no look-up.
+      auto counts = counts_.find(subject);
+      if (counts == counts_.end()) counts = counts_.emplace(std::string(subject), Counts{}).first;
+      seen_ = &*counts;
     }
-    if (++*seen_ > kWarningsShown) return;
-    err_.Print("vorn: " + std::string(subject) + ": warning: " +
-               WhereAndWhat(entry, field, detail) + std::string(KindOf(loss).consequence));
+    if (++seen_->second[static_cast<std::size_t>(loss)] > kWarningsShown) return;
+    err_.Print("vorn: " + OneLine(subject) + ": warning: " +
+               OneLine(WhereAndWhat(entry, field, detail)) + std::string(KindOf(loss).consequence));
   }
 
-  // How many warnings were not shown one by one; `quietly` when the run is ending with a
-  // failure that is yet to be told.
+  // How many warnings were not shown one by one, kind by kind and file by file; `quietly`
+  // when the run is ending with a failure that is yet to be told.
   void Summarize(bool quietly) {
-    for (const auto& [key, count] : counts_) {
-      if (count <= kWarningsShown) continue;
-      const std::string line = "vorn: " + key.second +
-                               ": warning: " + std::to_string(count - kWarningsShown) + " more " +
-                               std::string(KindOf(key.first).plural);
-      if (quietly) {
-        err_.PrintQuietly(line);
-      } else {
-        err_.Print(line);
+    for (const LossKind& kind : kLossKinds) {
+      for (const auto& [subject, counts] : counts_) {
+        const std::uint64_t count = counts[static_cast<std::size_t>(kind.loss)];
+        if (count <= kWarningsShown) continue;
+        const std::string line = "vorn: " + OneLine(subject) +
+                                 ": warning: " + std::to_string(count - kWarningsShown) + " more " +
+                                 std::string(kind.plural);
+        if (quietly) {
+          err_.PrintQuietly(line);
+        } else {
+          err_.Print(line);
+        }
       }
     }
     counts_.clear();
@@ -120,11 +131,11 @@ class Messages final : public Warnings, public ConversionProgress {
   bool quiet_;
   bool strict_;
   std::optional<std::uint64_t> total_;
-  std::map<std::pair<Loss, std::string>, std::uint64_t> counts_;
-  // The count of the kind and subject last told (a node of `counts_`, which stays put).
-  std::uint64_t* seen_ = nullptr;
-  Loss seen_kind_{};
-  std::string seen_subject_;
+  // The warnings told of each kind, for each file.
+  using Counts = std::array<std::uint64_t, kLossKindCount>;
+  std::map<std::string, Counts, std::less<>> counts_;
+  // The file last told of (a node of `counts_`, which stays put).
+  std::pair<const std::string, Counts>* seen_ = nullptr;
   const InputFile* current_ = nullptr;
   std::uint64_t done_bytes_ = 0;
   std::uint64_t entries_ = 0;
@@ -211,7 +222,7 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
   // Progress only when its line cannot land among the data on the same terminal.
   ErrorStream err(!options.quiet && (options.output || !StandardOutputIsTerminal()), behind);
   if (!parsed.error.empty()) {
-    err.PrintQuietly("vorn: " + parsed.error + ". Try 'vorn --help'.");
+    TellWrongCommandLine(err, parsed.error);
     return kWrongCommandLine;
   }
   std::optional<Messages> messages;
@@ -236,14 +247,14 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
         wrong = "--check writes its verdicts as text, or with -t jsonl as JSON Lines";
       }
       if (!wrong.empty()) {
-        err.PrintQuietly("vorn: " + wrong + ". Try 'vorn --help'.");
+        TellWrongCommandLine(err, wrong);
         return kWrongCommandLine;
       }
       return RunCheck(options, err, behind);
     }
     Conversion conversion;
     if (const std::string wrong = Plan(options, conversion); !wrong.empty()) {
-      err.PrintQuietly("vorn: " + wrong + ". Try 'vorn --help'.");
+      TellWrongCommandLine(err, wrong);
       return kWrongCommandLine;
     }
     messages.emplace(err, options, TotalLength(conversion));
@@ -252,7 +263,7 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
       // A report of a list to read, a list of text to keep.
       conversion.to = first.format.format == &ListFormat() ? &ReportFormat() : &ListFormat();
       if (const std::string wrong = Unwritable(conversion); !wrong.empty()) {
-        err.PrintQuietly("vorn: " + wrong + ". Try 'vorn --help'.");
+        TellWrongCommandLine(err, wrong);
         return kWrongCommandLine;
       }
     }

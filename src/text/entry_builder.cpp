@@ -8,6 +8,7 @@
 #include "listfile/calendar.h"
 #include "platform/numbered_error.h"
 #include "text/iso_date.h"
+#include "text/message_text.h"
 
 namespace vorn {
 
@@ -158,17 +159,17 @@ void EntryBuilder::SetDate(Column column, std::string_view text, bool cut) {
   if (!cut && SetQuickDate(column, text)) return;
   const std::optional<DateText> date = cut ? std::nullopt : ReadIsoDate(text);
   if (!date) {
-    Refuse(error::kBadFileMode, column,
-           "not a date (YYYY-MM-DDTHH:MM:SS): \"" + std::string(text.substr(0, kDateShownRefused)) +
-               "\"");
+    std::string what = "not a date (YYYY-MM-DDTHH:MM:SS): \"";
+    AppendFromData(what, text, cut);
+    Refuse(error::kBadFileMode, column, what.append("\""));
   }
   const std::optional<CalendarTime> local = LocalCalendarOf(*date);
   if (!local || !StampHolds(*local)) {
     // The text as given: the moment it names, in local time, may have a year of five digits.
+    std::string what = "\"";
+    AppendFromData(what, text);
     Refuse(error::kMathOverflow, column,
-           std::string("\"")
-               .append(text)
-               .append("\" is not from ")
+           what.append("\" is not from ")
                .append(kEarliestIsoDate)
                .append(" to ")
                .append(kLatestIsoDate)

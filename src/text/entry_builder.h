@@ -15,9 +15,6 @@
 
 namespace vorn {
 
-// As much of a text that is no date as the message that refuses it shows.
-inline constexpr std::size_t kDateShownRefused = 40;
-
 // Builds an entry from the values a text format gives, each text stored by the write rule
 // of text fields; what it does not give comes from the import: its stamp for a missing date,
 // the program's own name for a missing "added by", an empty text for any other. A value
@@ -46,9 +43,9 @@ class EntryBuilder {
     StoreText(entry_, FieldOf(C), cp437);
     given_.set(static_cast<std::size_t>(C));
   }
-  // A date column's value (see ReadIsoDate); raises 54 when it is not a date, naming it by
-  // its first kDateShownRefused bytes, and 6 for a moment a stamp cannot hold. `cut`: the
-  // text is only the start of a longer one, which is no date.
+  // A date column's value (see ReadIsoDate); raises 54 when it is not a date, naming it as
+  // a message shows a text from the data, and 6 for a moment a stamp cannot hold. `cut`:
+  // the text is only the start of a longer one, which is no date.
   void SetDate(Column column, std::string_view text, bool cut = false);
   // The same for a date in the writers' own picture, of a year from 1902 to 2037; false,
   // storing nothing, for any other text, which SetDate then decides.

@@ -137,7 +137,9 @@ TEST_F(Screen, AFileNameNeverControlsTheTerminal) {
   EXPECT_TRUE(fs::exists(dir_ / "\x1b]0;X\a\x1b[2J X.TXT"));  // the file has its real name
 }
 
-TEST_F(Screen, TheNewCommandLineShowsANamesControlCharactersAsQuestionMarks) {
+// The new command line shows a name's control characters as escapes, on a terminal as in a
+// log: one message, one line.
+TEST_F(Screen, TheNewCommandLineShowsANamesControlCharactersAsEscapes) {
   // Missing, and with a field cut, so that an error and a warning both name the file.
   WriteFile(dir_ / "\x1b]0;X\a\x1b[2J.csv", "speed\r\n115200\r\n");
   ASSERT_EQ(terminal_.Run(dir_.path(), PrintLines(2) +
@@ -147,9 +149,9 @@ TEST_F(Screen, TheNewCommandLineShowsANamesControlCharactersAsQuestionMarks) {
   const auto rows = terminal_.Rows();
   EXPECT_EQ(rows[0], "line 1");  // nothing cleared
   EXPECT_EQ(rows[2] + rows[3],
-            "vorn: ?]0;X??[2J.csv: warning: entry 1, speed: a text of 6 characters for a field of "
-            "4, cut to fit");
-  EXPECT_EQ(rows[4], "vorn: ?]0;X??[2J.bbs: File Not Found. (No such file or directory)");
+            R"(vorn: \x1B]0;X\x07\x1B[2J.csv: warning: entry 1, speed: a text of 6 characters )"
+            "for a field of 4, cut to fit");
+  EXPECT_EQ(rows[4], R"(vorn: \x1B]0;X\x07\x1B[2J.bbs: File Not Found. (No such file or directory))");
   EXPECT_NE(terminal_.Title(), "X");
 }
 

@@ -271,8 +271,8 @@ TEST(CsvSource, FindsTheSeparatorFromTheHeader) {
 // A date that is none is named alike whichever way its row is read: a row of ASCII at once,
 // one with a character to decode field by field.
 TEST(CsvSource, NamesADateThatIsNoneAlikeInEveryRow) {
-  const std::string date = "2001-02-29T00:00:00" + std::string(40, 'x');
-  const std::string named = "\"" + date.substr(0, 40) + "\"";
+  const std::string date = "2001-02-29T00:00:00" + std::string(60, 'x');
+  const std::string named = "\"" + date.substr(0, 64) + "...\"";
   for (const std::string system : {"Harbor", "Caf\xc3\xa9", "\"Harbor\nEast\""}) {
     Recording warnings;
     try {

@@ -13,6 +13,7 @@
 #include "platform/numbered_error.h"
 #include "text/byte_order_mark.h"
 #include "text/end_of_text.h"
+#include "text/message_text.h"
 
 namespace vorn {
 
@@ -163,6 +164,7 @@ void CsvSource::BeginField(std::size_t index, bool header) {
   if (header) {
     target_ = Target::kName;
     name_.clear();
+    name_too_long_ = false;
     return;
   }
   if (index == 0) next_known_ = 0;
@@ -199,11 +201,16 @@ void CsvSource::Append(std::string_view run) {
       }
       date_length_ += run.size();
       return;
-    case Target::kName:
-      // Blanks before a name do not count against the length kept of it.
+    case Target::kName: {
+      // Blanks before a name do not count against the length kept of it, nor blanks after
+      // it; anything else beyond what a message shows makes it longer than any column's.
       if (name_.empty()) run.remove_prefix(std::min(run.find_first_not_of(' '), run.size()));
-      if (name_.size() < 256) name_.append(run.substr(0, 256));
+      const std::size_t room = kBytesShown - std::min(name_.size(), kBytesShown);
+      name_.append(run.substr(0, room));
+      name_too_long_ = name_too_long_ ||
+                       (run.size() > room && run.find_first_not_of(' ', room) != std::string::npos);
       return;
+    }
     case Target::kNowhere:
     case Target::kBeyond:
       return;
@@ -213,11 +220,13 @@ void CsvSource::Append(std::string_view run) {
 void CsvSource::EndField() {
   switch (target_) {
     case Target::kName: {
-      const std::optional<Column> column = ColumnNamed(name_);
+      const std::optional<Column> column = name_too_long_ ? std::nullopt : ColumnNamed(name_);
       const std::uint64_t index = columns_.count++;
       if (!column) {
+        std::string detail = "the column \"";
+        AppendFromData(detail, name_, name_too_long_);
         warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",
-                       "the column \"" + name_ + "\" is no field of a list");
+                       detail.append("\" is no field of a list"));
         return;
       }
       for (std::size_t i = 0; i < columns_.known_count; ++i) {
@@ -240,10 +249,14 @@ void CsvSource::EndField() {
                          date_length_ > date_.size());
       return;
     case Target::kBeyond:
-      if (nonempty_ && !warned_beyond_) {
-        warned_beyond_ = true;
-        warnings_.Warn(Loss::kIgnoredColumn, text_.name(), rows_, "",
-                       "fields beyond the header's " + std::to_string(columns_.count) + " columns");
+      // Told once a row, however many of its fields go beyond.
+      if (nonempty_ && !row_told_beyond_) {
+        row_told_beyond_ = true;
+        if (beyond_detail_.empty()) {
+          beyond_detail_ =
+              "fields beyond the header's " + std::to_string(columns_.count) + " columns";
+        }
+        warnings_.Warn(Loss::kIgnoredColumn, text_.name(), rows_, "", beyond_detail_);
       }
       return;
     case Target::kNowhere:
@@ -258,6 +271,7 @@ bool CsvSource::ReadRow(bool header) {
   bool any = false;
   row_line_ = line_;
   row_has_value_ = false;
+  row_told_beyond_ = false;
   BeginField(field, header);
   for (std::string_view chunk = Peek(); !chunk.empty(); chunk = Peek()) {
     std::size_t i = 0;

@@ -80,20 +80,22 @@ class CsvSource final : public EntrySource {
   std::size_t next_known_ = 0;  // the first known column at or after the field being read
   std::uint64_t row_line_ = 1;  // the line the row being read starts on
   bool header_read_ = false;
-  bool ended_ = false;  // by a Ctrl-Z
-  bool warned_beyond_ = false;
+  bool ended_ = false;         // by a Ctrl-Z
+  std::string beyond_detail_;  // what a row with fields beyond the header's is told with
   std::uint64_t rows_ = 0;
   std::uint64_t line_ = 1;
   // The field being read.
   Target target_ = Target::kNowhere;
   Column column_ = Column::kPhone;
   AreaFiller* filler_ = nullptr;
-  std::string name_;  // a header's column name
-  // A date's text, cut where the message that refuses it would cut it.
+  std::string name_;            // a header's column name, as far as a message shows it
+  bool name_too_long_ = false;  // for any column's: more than blanks after what is kept
+  // A date's text, as far as a date goes: a longer text is none.
   std::array<char, kLongestDateText> date_{};
   std::size_t date_length_ = 0;
   bool nonempty_ = false;
   bool row_has_value_ = false;  // some field of the row gives a column a value
+  bool row_told_beyond_ = false;
 };
 
 // CSV of a list, plainly when the first line (after a "sep=" line declaring the separator)

@@ -10,6 +10,7 @@
 #include "platform/numbered_error.h"
 #include "text/byte_classes.h"
 #include "text/iso_date.h"
+#include "text/message_text.h"
 
 namespace vorn {
 
@@ -22,12 +23,11 @@ class Discard {
   void AppendCharacter(char32_t) {}
 };
 
-// A member's name, which is ASCII when it names anything.
+// A member's name read with escapes, which is ASCII when it names anything. It is kept
+// whole (the object it stands in is bounded), so that no name is taken for another.
 class Name {
  public:
-  void Append(std::string_view bytes) {
-    if (text.size() < 64) text.append(bytes.substr(0, 64));
-  }
+  void Append(std::string_view bytes) { text.append(bytes); }
   void AppendCharacter(char32_t character) {
     text.push_back(character < 0x80 ? static_cast<char>(character) : '?');
   }
@@ -55,10 +55,6 @@ class ShortText {
   std::size_t length_ = 0;
   bool cut_ = false;
 };
-
-std::string Twice(std::string_view name) {
-  return "the member \"" + std::string(name) + "\" comes twice";
-}
 
 }  // namespace
 
@@ -89,7 +85,11 @@ class JsonObjectReader::Parser {
     std::string where = "line " + std::to_string(line);
     if (reader_.names_entries_) where += ", entry " + std::to_string(reader_.builder_.number());
     where += ": ";
-    if (member_) where += "the member \"" + *member_ + "\": ";
+    if (member_) {
+      where += "the member \"";
+      AppendFromData(where, *member_);
+      where += "\": ";
+    }
     if (cut_short_ && at_ >= text_.size()) {
       RaiseError(error::kInputPastEnd, reader_.subject_,
                  where + "the input ends inside the object, with no line end after it");
@@ -156,12 +156,14 @@ class JsonObjectReader::Parser {
 
   void Member(std::string_view name) {
     EntryBuilder& builder = reader_.builder_;
-    // The name is kept whole: a name read with escapes is replaced by the next one.
-    std::optional<std::string> outer = std::exchange(member_, std::string(name));
+    // The name is kept as far as a failure's message shows it: a name read with escapes is
+    // replaced by the next one.
+    std::optional<std::string> outer =
+        std::exchange(member_, std::string(name.substr(0, kBytesShown)));
     if (NamedAs(name, "areas")) {
       // Areas given again take the place of the ones before, all of them.
       if (std::exchange(areas_seen_, true)) {
-        reader_.WarnOfMember(Loss::kMemberTwice, Twice(name));
+        reader_.TellOfMember(Loss::kMemberTwice, name, "comes twice");
         for (std::size_t i = 0; i < kColumnCount; ++i) {
           if (area_fields_.test(i)) builder.ForgetArea(static_cast<Column>(i));
         }
@@ -176,15 +178,14 @@ class JsonObjectReader::Parser {
     }
     const std::optional<Column> column = ColumnNamed(name);
     if (!column) {
-      reader_.WarnOfMember(Loss::kIgnoredColumn,
-                           "the member \"" + std::string(name) + "\" is no field of a list");
+      reader_.TellOfMember(Loss::kIgnoredColumn, name, "is no field of a list");
       Value();
       member_ = std::move(outer);
       return;
     }
     // A member given again takes the place of the one before, as in other readers of JSON.
     if (members_seen_.test(static_cast<std::size_t>(*column)))
-      reader_.WarnOfMember(Loss::kMemberTwice, Twice(name));
+      reader_.TellOfMember(Loss::kMemberTwice, name, "comes twice");
     members_seen_.set(static_cast<std::size_t>(*column));
     if (Null()) {
       builder.Forget(*column);
@@ -207,9 +208,9 @@ class JsonObjectReader::Parser {
   // {"length": L, "area": "..."} for a text field.
   void Area(std::string_view field) {
     const std::optional<Column> column = ColumnNamed(field);
-    if (!column || IsDate(*column)) Fail("\"" + std::string(field) + "\" has no area");
+    if (!column || IsDate(*column)) Fail("\"" + FromData(field) + "\" has no area");
     if (area_fields_.test(static_cast<std::size_t>(*column)))
-      reader_.WarnOfMember(Loss::kMemberTwice, Twice(field));
+      reader_.TellOfMember(Loss::kMemberTwice, field, "comes twice");
     area_fields_.set(static_cast<std::size_t>(*column));
     bool area = false, length = false;
     Expect('{', "an object for an area");
@@ -217,20 +218,23 @@ class JsonObjectReader::Parser {
     builder.AreaBegins(*column);
     Members([&](std::string_view name) {
       if (NamedAs(name, "area")) {
-        if (std::exchange(area, true)) reader_.WarnOfMember(Loss::kMemberTwice, Twice(name));
+        if (std::exchange(area, true))
+          reader_.TellOfMember(Loss::kMemberTwice, name, "comes twice");
         String(builder.BeginArea(*column));
         builder.EndArea();
       } else if (NamedAs(name, "length")) {
-        if (std::exchange(length, true)) reader_.WarnOfMember(Loss::kMemberTwice, Twice(name));
+        if (std::exchange(length, true))
+          reader_.TellOfMember(Loss::kMemberTwice, name, "comes twice");
         builder.SetLengthByte(*column, Number(255));
       } else {
-        reader_.WarnOfMember(Loss::kIgnoredColumn,
-                             "the member \"" + std::string(name) + "\" is no part of an area");
+        reader_.TellOfMember(Loss::kIgnoredColumn, name, "is no part of an area");
         Value();
       }
     });
     if (!area || !length) {
-      Fail("the area of \"" + std::string(field) + R"(" needs its "length" and "area")");
+      // By its column's name: `field` may have been read with escapes, into the place the
+      // names of the area's members have taken since.
+      Fail("the area of \"" + std::string(NameOf(*column)) + R"(" needs its "length" and "area")");
     }
     builder.AreaEnds(*column);
   }
@@ -459,15 +463,13 @@ void JsonObjectReader::Read(std::string_view text, std::uint64_t first_line, boo
                  "the object names no field of a list");
 }
 
-void JsonObjectReader::WarnOfMember(Loss loss, const std::string& detail) {
-  // Each name is told of once; past a few dozen names, memory stays bounded and every
-  // further one is told of (and counted) as it comes.
-  constexpr std::size_t kNamesRemembered = 64;
-  if (std::find(warned_members_.begin(), warned_members_.end(), detail) != warned_members_.end()) {
-    return;
-  }
-  if (warned_members_.size() < kNamesRemembered) warned_members_.push_back(detail);
-  warnings_.Warn(loss, subject_, builder_.number(), "", detail);
+void JsonObjectReader::TellOfMember(Loss loss, std::string_view name, std::string_view what) {
+  // A file may bring such a member on every line: the message is made in the same string
+  // each time.
+  detail_.assign("the member \"");
+  AppendFromData(detail_, name);
+  detail_.append("\" ").append(what);
+  warnings_.Warn(loss, subject_, builder_.number(), "", detail_);
 }
 
 }  // namespace vorn

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "listfile/warnings.h"
 #include "text/entry_builder.h"
@@ -34,14 +33,15 @@ class JsonObjectReader {
  private:
   class Parser;
 
-  // A member passed over (no field's) or given again, told of once an input.
-  void WarnOfMember(Loss loss, const std::string& detail);
+  // A member passed over (no field's) or given again, told of each time: "the member
+  // "NAME" `what`".
+  void TellOfMember(Loss loss, std::string_view name, std::string_view what);
 
   EntryBuilder& builder_;
   Warnings& warnings_;
   const std::string& subject_;
   bool names_entries_;
-  std::vector<std::string> warned_members_;
+  std::string detail_;  // of the last member told of
 };
 
 }  // namespace vorn

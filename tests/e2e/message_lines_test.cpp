@@ -127,8 +127,7 @@ TEST_F(MessageLines, ANameOfAnyLengthIsShownAndKeptShort) {
   constexpr int kLines = 24;
   std::string text;
   for (int i = 0; i < kLines; ++i) {
-    text +=
-        "{\"phone\":\"1\",\"" + std::to_string(100 + i) + std::string(1'000'000, 'x') + "\":1}\n";
+    text += R"({"phone":"1",")" + std::to_string(100 + i) + std::string(1'000'000, 'x') + "\":1}\n";
   }
   WriteFile(dir_ / "names.jsonl", text);
   // The peak memory of the run, which Python's resource module reads when the run ends.

@@ -151,7 +151,8 @@ TEST_F(Screen, TheNewCommandLineShowsANamesControlCharactersAsEscapes) {
   EXPECT_EQ(rows[2] + rows[3],
             R"(vorn: \x1B]0;X\x07\x1B[2J.csv: warning: entry 1, speed: a text of 6 characters )"
             "for a field of 4, cut to fit");
-  EXPECT_EQ(rows[4], R"(vorn: \x1B]0;X\x07\x1B[2J.bbs: File Not Found. (No such file or directory))");
+  EXPECT_EQ(rows[4],
+            R"(vorn: \x1B]0;X\x07\x1B[2J.bbs: File Not Found. (No such file or directory))");
   EXPECT_NE(terminal_.Title(), "X");
 }
 

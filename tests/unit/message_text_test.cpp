@@ -15,7 +15,7 @@ TEST(MessageText, ControlCharactersAndBrokenBytesAreEscapesAndUtf8StaysAsItIs) {
     std::string shown;
   };
   const Case cases[] = {
-      {"plain text, \\ and \"quotes\"", "plain text, \\ and \"quotes\""},
+      {R"(plain text, \ and "quotes")", R"(plain text, \ and "quotes")"},
       {"a\nb\rc\td", R"(a\nb\rc\td)"},
       {std::string("\0\x01\x1B[2J\x1F\x7F", 8), R"(\x00\x01\x1B[2J\x1F\x7F)"},
       {"Caf\xC3\xA9 \xE2\x98\xBA \xF0\x9F\x98\x80", "Caf\xC3\xA9 \xE2\x98\xBA \xF0\x9F\x98\x80"},

@@ -127,7 +127,7 @@ TEST(WhatReadersTell, EveryEdgeOfATextIsToldOfOrRefused) {
       // An escape makes the name be read apart; it is still read whole.
       {"a member's name read with escapes, longer than a message shows",
        Format::kJsonl,
-       "{\"system\":\"s\",\"phone" + std::string(60, ' ') + "x\\u0020\":\"555\"}\n",
+       R"({"system":"s","phone)" + std::string(60, ' ') + R"(x\u0020":"555"})" + "\n",
        1,
        {{Loss::kIgnoredColumn, 1, ""}}},
       {"a last object cut short",

@@ -226,6 +226,9 @@ void ReplacementFile::CopyOver() {
   }
 
   const auto buffer = std::make_unique<char[]>(std::size_t{64} * 1024);
+  // From the first byte written over the old file until the temporary file is gone, a
+  // signal to end waits: the old file is then whole, new, and alone.
+  const EndingSignalsHeld held;
   off_t offset = 0;
   for (;;) {
     const ssize_t got = sys::Read(reader, buffer.get(), std::size_t{64} * 1024);

@@ -21,6 +21,7 @@
 #include "platform/local_clock.h"
 #include "platform/numbered_error.h"
 #include "platform/output_file.h"
+#include "platform/output_name.h"
 #include "platform/system_calls.h"
 #include "text/code_page.h"
 #include "text/iso_date.h"
@@ -148,11 +149,19 @@ void WriteToStandardOutput(std::string_view text) {
   out.Close();
 }
 
+// Whether the output is a terminal, by whatever name -o gives it (/dev/tty, /dev/stdout).
+bool OutputIsTerminal(const std::optional<std::string>& output) {
+  return output && *output != "-" ? NamesTerminal(*output) : StandardOutputIsTerminal();
+}
+
 // What is wrong with writing `to` where the output goes: a binary list on a terminal.
 std::string Unwritable(const Conversion& conversion) {
-  if (conversion.to->binary && !conversion.output && StandardOutputIsTerminal()) {
-    return "a " + std::string(conversion.to->name) +
-           " is binary and is not written to a terminal; give -o FILE or a pipe";
+  if (conversion.to->binary && OutputIsTerminal(conversion.output)) {
+    std::string wrong = std::string("a ")
+                            .append(conversion.to->name)
+                            .append(" is binary and is not written to a terminal");
+    if (conversion.output) wrong.append(", which '").append(*conversion.output).append("' is");
+    return wrong.append("; give -o FILE or a pipe");
   }
   return "";
 }
@@ -220,7 +229,8 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
   const ParsedCommandLine parsed = ParseModernCommandLine(arguments);
   const ModernOptions& options = parsed.options;
   // Progress only when its line cannot land among the data on the same terminal.
-  ErrorStream err(!options.quiet && (options.output || !StandardOutputIsTerminal()), behind);
+  ErrorStream err(!options.quiet && parsed.error.empty() && !OutputIsTerminal(options.output),
+                  behind);
   if (!parsed.error.empty()) {
     TellWrongCommandLine(err, parsed.error);
     return kWrongCommandLine;

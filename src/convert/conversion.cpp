@@ -36,7 +36,7 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
     if (!opened) opened.emplace(OpenInput(conversion.inputs[i]));
     InputFile& file = opened->file;
     // Reading a file while writing it would never end.
-    if (file.is_regular() && output.IsFileOf(file)) {
+    if (output.IsReadBackBy(file)) {
       RaiseError(error::kFileAlreadyOpen, file.name(), "it is also where the output goes");
     }
     progress.Reading(file);

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <utility>
 
 #include "platform/numbered_error.h"
+#include "platform/output_name.h"
 #include "platform/system_calls.h"
 
 namespace vorn {
@@ -20,11 +20,19 @@ FileIdentity IdentityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-// Which file standard output writes; nothing when it is closed. Any other failure to tell
-// raises: an output is never taken for another file on a guess.
-std::optional<FileIdentity> StandardOutputIdentity(const std::string& name) {
+// The file an input would read back what an output writes in: the output's own when it
+// keeps what is written (a regular file) or hands it to the next reader (a FIFO), and
+// nothing for a terminal, a socket or another device, whose reader is someone else.
+std::optional<FileIdentity> ReadBackIdentity(const struct stat& status) {
+  if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) return std::nullopt;
+  return IdentityOf(status);
+}
+
+// What standard output writes; nothing when it is closed. Any other failure to tell raises:
+// an output is never taken for another file on a guess.
+std::optional<struct stat> StandardOutputStatus(const std::string& name) {
   struct stat status {};
-  if (sys::Fstat(STDOUT_FILENO, &status) == 0) return IdentityOf(status);
+  if (sys::Fstat(STDOUT_FILENO, &status) == 0) return status;
   if (errno == EBADF) return std::nullopt;
   RaiseErrno(errno, FileAction::kCreateOutput, name);
 }
@@ -37,31 +45,6 @@ std::string CanonicalPath(const std::string& path) {
   std::string canonical(resolved);
   std::free(resolved);
   return canonical;
-}
-
-// Where a link that leads nowhere (yet) leads: the links followed one by one, however many
-// there are in a row; `path` itself when it is no link. The file made there is the one the
-// links then reach, as opening the name for writing would have made it.
-std::string LinkTarget(const std::string& path, const std::string& name) {
-  constexpr int kMostLinks = 40;  // as the host allows in one name
-  std::string at = path;
-  for (int followed = 0; followed <= kMostLinks; ++followed) {
-    struct stat status {};
-    if (sys::Lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return at;
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = sys::ReadLink(at.c_str(), target.data(), target.size());
-    if (length < 0) RaiseErrno(errno, FileAction::kCreateOutput, name);
-    if (static_cast<std::size_t>(length) == target.size()) {
-      RaiseErrno(ENAMETOOLONG, FileAction::kCreateOutput, name);
-    }
-    target.resize(static_cast<std::size_t>(length));
-    if (!target.starts_with('/')) {
-      const std::size_t slash = at.rfind('/');
-      if (slash != std::string::npos) target.insert(0, at, 0, slash + 1);
-    }
-    at = std::move(target);
-  }
-  RaiseErrno(ELOOP, FileAction::kCreateOutput, name);
 }
 
 // A descriptor closed on the way out unless it was handed on.
@@ -111,7 +94,8 @@ JobOutput JobOutput::ForInput(const InputFile& input, const std::string& path, S
   if (sys::Fstat(fd, &status) != 0) RaiseErrno(errno, FileAction::kCreateOutput, name);
   const FileIdentity identity = IdentityOf(status);
 
-  if (identity == StandardOutputIdentity(name)) RaiseError(error::kFileAlreadyOpen, name);
+  const std::optional<struct stat> screen = StandardOutputStatus(name);
+  if (screen && IdentityOf(*screen) == identity) RaiseError(error::kFileAlreadyOpen, name);
   if (identity == input.identity()) {
     if (rule == SameFileRule::kRefuse || !S_ISREG(status.st_mode)) {
       RaiseError(error::kFileAlreadyOpen, name);
@@ -122,10 +106,13 @@ JobOutput JobOutput::ForInput(const InputFile& input, const std::string& path, S
   if (S_ISREG(status.st_mode) && status.st_size > 0 && sys::Ftruncate(fd, 0) != 0) {
     RaiseErrno(errno, FileAction::kCreateOutput, name);
   }
-  return {OutputFile(output.Release(), std::move(name), &behind), identity};
+  return {OutputFile(output.Release(), std::move(name), &behind), ReadBackIdentity(status)};
 }
 
 JobOutput JobOutput::Replacing(const std::string& path, std::string name, WritesBehind& behind) {
+  if (const std::optional<int> number = DescriptorNamed(path, name)) {
+    return ThroughDescriptor(*number, std::move(name), behind);
+  }
   const int fd = sys::Open(path.c_str(), O_WRONLY);
   if (fd < 0) {
     if (errno != ENOENT) RaiseErrno(errno, FileAction::kCreateOutput, name);
@@ -136,13 +123,21 @@ JobOutput JobOutput::Replacing(const std::string& path, std::string name, Writes
   struct stat status {};
   if (sys::Fstat(fd, &status) != 0) RaiseErrno(errno, FileAction::kCreateOutput, name);
   if (!S_ISREG(status.st_mode)) {
-    return {OutputFile(output.Release(), std::move(name), &behind), IdentityOf(status)};
+    return {OutputFile(output.Release(), std::move(name), &behind), ReadBackIdentity(status)};
   }
   return Replacement(CanonicalPath(path), output.Release(), std::move(name), behind);
 }
 
+JobOutput JobOutput::ThroughDescriptor(int number, std::string name, WritesBehind& behind) {
+  Descriptor output(DuplicateForWriting(number, name));
+  struct stat status {};
+  if (sys::Fstat(output.get(), &status) != 0) RaiseErrno(errno, FileAction::kCreateOutput, name);
+  return {OutputFile(output.Release(), std::move(name), &behind), ReadBackIdentity(status)};
+}
+
 JobOutput JobOutput::StandardOutput(WritesBehind& behind) {
-  return {OutputFile::StandardOutput(&behind), StandardOutputIdentity("standard output")};
+  const std::optional<struct stat> status = StandardOutputStatus("standard output");
+  return {OutputFile::StandardOutput(&behind), status ? ReadBackIdentity(*status) : std::nullopt};
 }
 
 void JobOutput::Close() {

@@ -28,14 +28,18 @@ class JobOutput {
   static JobOutput ForInput(const InputFile& input, const std::string& path, SameFileRule rule,
                             std::string name, WritesBehind& behind);
   // A new version of `path` that takes its place when the job is done, so that a failure
-  // leaves an old file as it was; a FIFO or a device is written directly.
+  // leaves an old file as it was; a FIFO or a device is written directly, and a name that
+  // reaches a descriptor the program was started with (/dev/stdout, /dev/fd/N: see
+  // DescriptorNamed) is written through it, whatever is behind it.
   static JobOutput Replacing(const std::string& path, std::string name, WritesBehind& behind);
   static JobOutput StandardOutput(WritesBehind& behind);
 
   OutputFile& file() noexcept { return file_; }
-  // Whether writing the output writes the very file `input` reads (never for a
-  // replacement, which is written beside it).
-  bool IsFileOf(const InputFile& input) const noexcept {
+  // Whether reading `input` would read back what the output writes: the same file, and one
+  // that keeps what is written or hands it on to its reader, a regular file or a FIFO (never
+  // a replacement, which is written beside it; a terminal or a socket is read from and
+  // written to by others).
+  bool IsReadBackBy(const InputFile& input) const noexcept {
     return identity_ && *identity_ == input.identity();
   }
 
@@ -49,10 +53,11 @@ class JobOutput {
             std::optional<ReplacementFile> replacement = std::nullopt);
   static JobOutput Replacement(const std::string& path, int original, std::string name,
                                WritesBehind& behind);
+  static JobOutput ThroughDescriptor(int number, std::string name, WritesBehind& behind);
 
   std::optional<ReplacementFile> replacement_;
   OutputFile file_;
-  std::optional<FileIdentity> identity_;
+  std::optional<FileIdentity> identity_;  // of a file an input would read back, if it is one
 };
 
 }  // namespace vorn

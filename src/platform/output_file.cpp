@@ -39,7 +39,6 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       buffer_(std::move(other.buffer_)),
       used_(std::exchange(other.used_, 0)),
       record_ends_(std::move(other.record_ends_)),
-      flushed_(other.flushed_),
       behind_(std::move(other.behind_)),
       behind_refused_(other.behind_refused_),
       handed_over_(std::move(other.handed_over_)),
@@ -67,10 +66,7 @@ void OutputFile::HandOver() {
   std::swap(record_ends_, slot.record_ends);
   record_ends_.clear();
   record_ends_.reserve(slot.record_ends.capacity());
-  const std::size_t count = std::exchange(used_, 0);
-  slot.start = flushed_;
-  flushed_ += count;
-  behind_->Transfer(slot.bytes.get(), count);
+  behind_->Transfer(slot.bytes.get(), std::exchange(used_, 0));
 }
 
 void OutputFile::CollectOldest() {
@@ -78,7 +74,7 @@ void OutputFile::CollectOldest() {
   const BufferThread::Outcome outcome = behind_->Collect();
   if (outcome.errno_value != 0) {
     const HandedOver& failed = handed_over_[oldest % BufferThread::kMostInProgress];
-    CutBack(failed.record_ends, outcome.transferred, failed.start);
+    CutBack(failed.record_ends, outcome.transferred);
     FailAndClose(outcome.errno_value, true);
   }
 }
@@ -96,16 +92,21 @@ void OutputFile::StopWritingBehind() noexcept {
   if (run_ != nullptr && run_->writing_ == this) run_->writing_ = nullptr;
 }
 
-void OutputFile::CutBack(const std::vector<std::size_t>& record_ends, std::size_t accepted,
-                         std::uint64_t start) noexcept {
+void OutputFile::CutBack(const std::vector<std::size_t>& record_ends,
+                         std::size_t accepted) noexcept {
   // A disk that fills up takes part of a write before it refuses the rest: the file is cut
-  // back to the end of the last record it took whole. (A pipe cannot be cut back; the
-  // attempt fails and changes nothing.)
+  // back to the end of the last record it took whole. The refused write began where the
+  // file's position now stands less what it took: a descriptor the shell opened may have
+  // written on after what the file held, or appended to it, and that stays. (A pipe has no
+  // position and cannot be cut back.)
   std::size_t whole = 0;
   for (const std::size_t end : record_ends) {
     if (end <= accepted) whole = end;
   }
-  if (whole < accepted) sys::Ftruncate(fd_, static_cast<off_t>(start + whole));
+  if (whole == accepted) return;
+  const off_t reached = sys::Position(fd_);
+  if (reached < static_cast<off_t>(accepted)) return;
+  sys::Ftruncate(fd_, reached - static_cast<off_t>(accepted - whole));
 }
 
 void OutputFile::Flush() {
@@ -115,10 +116,9 @@ void OutputFile::Flush() {
   std::size_t accepted = 0;
   if (sys::WriteAll(fd_, buffer_.get(), pending, &accepted) < 0) {
     const int saved = errno;
-    CutBack(record_ends_, accepted, flushed_);
+    CutBack(record_ends_, accepted);
     FailAndClose(saved, true);
   }
-  flushed_ += pending;
   record_ends_.clear();
 }
 
@@ -148,7 +148,7 @@ void OutputFile::Abandon() noexcept {
     if (outcome.errno_value != 0) {
       // Nothing may follow a write that failed: the file would have a gap.
       const HandedOver& failed = handed_over_[oldest % BufferThread::kMostInProgress];
-      CutBack(failed.record_ends, outcome.transferred, failed.start);
+      CutBack(failed.record_ends, outcome.transferred);
       // It came before the failure that abandons the output: it is the one to report.
       if (whole && run_ != nullptr && !run_->earlier_) {
         try {
@@ -165,7 +165,7 @@ void OutputFile::Abandon() noexcept {
   if (fd_ < 0) return;
   std::size_t accepted = 0;
   if (whole && used_ > 0 && sys::WriteAll(fd_, buffer_.get(), used_, &accepted) < 0) {
-    CutBack(record_ends_, accepted, flushed_);
+    CutBack(record_ends_, accepted);
   }
   used_ = 0;
   sys::Close(std::exchange(fd_, -1));

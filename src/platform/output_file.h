@@ -119,8 +119,7 @@ class OutputFile {
   void StopWritingBehind() noexcept;
   // The file cut back to the end of the last record of a write that failed after the host
   // took `accepted` of its bytes.
-  void CutBack(const std::vector<std::size_t>& record_ends, std::size_t accepted,
-               std::uint64_t start) noexcept;
+  void CutBack(const std::vector<std::size_t>& record_ends, std::size_t accepted) noexcept;
   [[noreturn]] void FailAndClose(int errno_value, bool writing);
 
   int fd_ = -1;
@@ -129,13 +128,11 @@ class OutputFile {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::vector<std::size_t> record_ends_;  // in the buffer, since the last flush
-  std::uint64_t flushed_ = 0;             // bytes written or being written
 
   // A buffer handed to the writing thread, with what a failure of its write needs.
   struct HandedOver {
     std::unique_ptr<char[]> bytes;
     std::vector<std::size_t> record_ends;
-    std::uint64_t start = 0;  // where in the file its bytes go
   };
   // The oldest write in progress collected; its failure raised.
   void CollectOldest();

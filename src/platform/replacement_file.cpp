@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,23 @@ std::string DirectoryOf(const std::string& path) {
 std::string BaseOf(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name of the temporary file beside `base`: ".BASE.vorn-PID-N", unique with its number
+// `attempt`. Where that would be longer than a name may be, BASE is cut (never inside a
+// UTF-8 character, so that the name still reads in a listing); with `bare`, it is left out.
+std::string TemporaryName(const std::string& base, int attempt, bool bare) {
+  std::string suffix = std::string(".vorn-")
+                           .append(std::to_string(sys::ProcessId()))
+                           .append("-")
+                           .append(std::to_string(attempt));
+  if (bare) return suffix;
+  std::size_t kept = base.size();
+  if (1 + kept + suffix.size() > NAME_MAX) {
+    kept = NAME_MAX - 1 - suffix.size();
+    while (kept > 0 && (static_cast<unsigned char>(base[kept]) & 0xC0) == 0x80) --kept;
+  }
+  return std::string(".").append(base, 0, kept).append(suffix);
 }
 
 // The NUL-separated names of a file's extended attributes.
@@ -133,10 +151,11 @@ ReplacementFile ReplacementFile::Beside(const std::string& target, int original,
 
   // Until it is complete, the new file is this user's alone.
   const mode_t mode = original >= 0 ? 0600 : 0666;
-  const std::string stem = DirectoryOf(target) + "." + BaseOf(target) + ".vorn-" +
-                           std::to_string(sys::ProcessId()) + "-";
+  const std::string directory = DirectoryOf(target);
+  const std::string base = BaseOf(target);
+  bool bare = false;
   for (int attempt = 0;; ++attempt) {
-    std::string path = stem + std::to_string(attempt);
+    std::string path = directory + TemporaryName(base, attempt, bare);
     const int fd = sys::Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
     if (fd >= 0) {
       file.temporary_ = std::move(path);
@@ -144,6 +163,11 @@ ReplacementFile ReplacementFile::Beside(const std::string& target, int original,
       file.done_ = false;
       SignalCleanup::RemoveOnSignal(file.temporary_);
       break;
+    }
+    // A file system whose names are shorter, or a path near the longest: without the name.
+    if (errno == ENAMETOOLONG && !bare) {
+      bare = true;
+      continue;
     }
     if (errno != EEXIST || attempt >= kMaxAttempts)
       file.Fail(errno, FileAction::kCreateOutput, false);
@@ -226,6 +250,9 @@ void ReplacementFile::CopyOver() {
   }
 
   const auto buffer = std::make_unique<char[]>(std::size_t{64} * 1024);
+  // From the first byte written over the old file until the temporary file is gone, a
+  // signal to end waits: the old file is then whole, new, and alone.
+  const EndingSignalsHeld held;
   off_t offset = 0;
   for (;;) {
     const ssize_t got = sys::Read(reader, buffer.get(), std::size_t{64} * 1024);

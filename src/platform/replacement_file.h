@@ -18,11 +18,13 @@ namespace vorn {
 // extended attributes (ACLs among them) only when the new file can be given them all, and
 // it parts the old file from its other hard links. Where it would lose any of that, the
 // complete new version is copied over the old file in place instead, so that all of it
-// stays. Should that copy fail midway, the complete new version is kept in the temporary
-// file, which is then not removed.
+// stays; a signal that asks the run to end waits until that copy is whole. Should the copy
+// fail midway, the complete new version is kept in the temporary file, which is then not
+// removed.
 class ReplacementFile {
  public:
-  // A temporary file beside `target`. `original` is a descriptor of the existing target,
+  // A temporary file beside `target`, .TARGET.vorn-PID-N, or shorter where that would be a
+  // longer name than the file system takes. `original` is a descriptor of the existing target,
   // a regular file, open for writing (taken over), or -1 when there is no target yet.
   // `name` is what messages call the target.
   static ReplacementFile Beside(const std::string& target, int original, std::string name);

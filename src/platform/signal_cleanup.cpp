@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/system_calls.h"
+
 namespace vorn {
 
 namespace {
@@ -107,6 +109,19 @@ bool SignalCleanup::TakeResumed() noexcept {
   if (resumed == 0) return false;
   resumed = 0;
   return true;
+}
+
+EndingSignalsHeld::EndingSignalsHeld() noexcept {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+    sigaddset(&ending, signal_number);
+  // Should the host refuse, the run goes on as it would have without the hold.
+  held_ = sys::SetSignalMask(SIG_BLOCK, &ending, &before_) == 0;
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  if (held_) sys::SetSignalMask(SIG_SETMASK, &before_, nullptr);
 }
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <string_view>
 
 namespace vorn {
@@ -23,6 +24,21 @@ class SignalCleanup {
   static void RestoreTerminalWith(int fd, std::string_view sequence) noexcept;
   // Whether the program was stopped and continued since the last call.
   static bool TakeResumed() noexcept;
+};
+
+// Holds the signals that ask a run to end (TERM, INT, HUP, QUIT) on the program's thread for
+// as long as it lives, around what must not stop halfway: an old file written over in place
+// would be left neither old nor new. One that comes meanwhile acts as soon as the hold ends.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() noexcept;
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+  bool held_ = false;
 };
 
 }  // namespace vorn

@@ -28,6 +28,10 @@ auto RetryInterrupted(Call call) noexcept {
   }
 }
 
+// Which of descriptors 0, 1 and 2 the program was started without (see
+// ReserveStandardDescriptors).
+bool stand_ins[STDERR_FILENO + 1];
+
 }  // namespace
 
 int Open(const char* path, int flags, mode_t mode) noexcept {
@@ -118,6 +122,14 @@ int MakeBlocking(int fd) noexcept {
   return flags < 0 ? -1 : ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+int DescriptorFlags(int fd) noexcept { return ::fcntl(fd, F_GETFD); }
+
+int StatusFlags(int fd) noexcept { return ::fcntl(fd, F_GETFL); }
+
+int Duplicate(int fd) noexcept { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+off_t Position(int fd) noexcept { return ::lseek(fd, 0, SEEK_CUR); }
+
 int AwaitWriter(int fd) noexcept {
   // The host reports no hang-up to a reader that opened before any writer, until one has
   // come and gone: poll waits for exactly that, whichever of the two opened first.
@@ -178,8 +190,11 @@ void ReserveStandardDescriptors() noexcept {
     // The lowest free descriptor is `fd` itself, as those below it are open by now.
     const int stand_in = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
     if (stand_in >= 0 && stand_in != fd) ::close(stand_in);
+    stand_ins[fd] = stand_in == fd;
   }
 }
+
+bool IsStandIn(int fd) noexcept { return fd >= 0 && fd <= STDERR_FILENO && stand_ins[fd]; }
 
 int SetSignalMask(int how, const sigset_t* signals, sigset_t* before) noexcept {
   return ::pthread_sigmask(how, signals, before);

@@ -40,6 +40,13 @@ int SetAttribute(int fd, const char* name, const void* value, std::size_t size) 
 int RemoveAttribute(int fd, const char* name) noexcept;
 // Clears O_NONBLOCK, so that reads wait for data.
 int MakeBlocking(int fd) noexcept;
+// fcntl's F_GETFD (FD_CLOEXEC) and F_GETFL (the access mode, O_APPEND).
+int DescriptorFlags(int fd) noexcept;
+int StatusFlags(int fd) noexcept;
+// A new descriptor of the same open file (offset and flags shared), closed on exec.
+int Duplicate(int fd) noexcept;
+// Where in the file the next write of `fd` goes (lseek's SEEK_CUR).
+off_t Position(int fd) noexcept;
 // Waits until the FIFO `fd` reads from has data, or has had a writer that is gone again; 0,
 // or -1 with errno. A read alone would find the end at once while no writer has come yet.
 int AwaitWriter(int fd) noexcept;
@@ -76,6 +83,8 @@ bool PipeReaderGone(int fd) noexcept;
 // messages. The stand-in faces the wrong way (standard input opened for writing only, the
 // other two for reading only), so that using a closed stream still fails as it would have.
 void ReserveStandardDescriptors() noexcept;
+// Whether descriptor `fd` (0, 1 or 2) is such a stand-in.
+bool IsStandIn(int fd) noexcept;
 pid_t ProcessId() noexcept;
 uid_t EffectiveUser() noexcept;
 gid_t EffectiveGroup() noexcept;

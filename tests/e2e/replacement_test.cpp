@@ -151,24 +151,28 @@ TEST_F(Replacement, KeepsExtendedAttributesAndAcls) {
   EXPECT_EQ(FilesInLists(), 1u);
 }
 
-// Holds the import at its second read of the input, with its new list half made under a
-// temporary name, until `Release` or the end of the object.
-class HeldImport {
+// Holds a run in `directory` at its `nth` call of the kind `call` (as the fault library names
+// them), until `Release` or the end of the object. By default the import onto its own name at
+// its second read of the input, with its new list half made under a temporary name.
+class HeldRun {
  public:
-  HeldImport(const fs::path& lists, const fs::path& work)
+  HeldRun(const fs::path& directory, const fs::path& work,
+          const std::vector<std::string>& arguments = {"/B:SELF.BBS"},
+          const std::string& call = "read", int nth = 2)
       : hold_(work / "hold"), log_(work / "log") {
     WriteFile(hold_, "");
     options_.extra_environment = {
-        std::string("LD_PRELOAD=") + VORN_FAULT_SHIM, "VORN_FAULT_CALL=read", "VORN_FAULT_NTH=2",
-        "VORN_FAULT_HOLD=" + hold_.string(), "VORN_FAULT_LOG=" + log_.string()};
-    process_.emplace(lists, std::vector<std::string>{"/B:SELF.BBS"}, options_);
+        std::string("LD_PRELOAD=") + VORN_FAULT_SHIM, "VORN_FAULT_CALL=" + call,
+        "VORN_FAULT_NTH=" + std::to_string(nth), "VORN_FAULT_HOLD=" + hold_.string(),
+        "VORN_FAULT_LOG=" + log_.string()};
+    process_.emplace(directory, arguments, options_);
     for (int waited = 0; waited < 3000 && !fs::exists(log_); ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
-  ~HeldImport() { Release(); }
-  HeldImport(const HeldImport&) = delete;
-  HeldImport& operator=(const HeldImport&) = delete;
+  ~HeldRun() { Release(); }
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
 
   bool held() const { return fs::exists(log_); }
   VornProcess& process() { return *process_; }
@@ -188,7 +192,7 @@ TEST_F(Replacement, EverySignalThatEndsTheRunLeavesTheOldListAndNothingBeside) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
                                   SIGUSR2, SIGVTALRM, SIGPROF, SIGRTMIN}) {
     const TempDir work;
-    HeldImport import(lists_, work.path());
+    HeldRun import(lists_, work.path());
     ASSERT_TRUE(import.held()) << "signal " << signal_number;
     ASSERT_EQ(FilesInLists(), 2u) << "no temporary file while the job runs";
     ::kill(import.process().pid(), signal_number);
@@ -199,12 +203,49 @@ TEST_F(Replacement, EverySignalThatEndsTheRunLeavesTheOldListAndNothingBeside) {
   }
 }
 
+// A list whose old version is written over in place (it has another name) is never left
+// half old, half new: a signal that asks the run to end during the copy waits until it is
+// whole, and then ends the run.
+TEST_F(Replacement, ASignalDuringTheCopyOverTheOldFileActsOnceItIsWhole) {
+  VORN_SKIP_WITHOUT_PRELOAD();  // the copy held by the fault library
+  std::string list;
+  for (int i = 0; i < 2000; ++i) {
+    EntryFields fields;
+    fields.phone = "1-555-" + std::to_string(1000 + i);
+    list += EntryBytes(fields);
+  }
+  WriteFile(dir_ / "list.bbs", list);
+  const ProgramRun whole = RunVorn(dir_.path(), {"-q", "-t", "jsonl", "list.bbs"});
+  ASSERT_EQ(whole.exit_code, 0);
+  ASSERT_GT(whole.output.size(), std::size_t{4} * 64 * 1024);  // copied in several writes
+  const fs::path out = lists_ / "out.jsonl";
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    WriteFile(out, "an old output");
+    fs::remove(dir_ / "other.jsonl");
+    fs::create_hard_link(out, dir_ / "other.jsonl");
+    const TempDir work;
+    // Held at the second write over the old file: the first 64 KiB of it are new.
+    HeldRun copy(lists_, work.path(), {"-q", "-o", "out.jsonl", (dir_ / "list.bbs").string()},
+                 "pwrite", 2);
+    ASSERT_TRUE(copy.held()) << "signal " << signal_number;
+    ::kill(copy.process().pid(), signal_number);
+    copy.Release();
+    const ProgramRun run = copy.process().Wait();
+    EXPECT_EQ(run.exit_code, 128 + signal_number) << "signal " << signal_number << "\n"
+                                                  << run.output;
+    EXPECT_TRUE(ReadFile(out) == whole.output)
+        << "signal " << signal_number << ": " << ReadFile(out).size() << " bytes";
+    EXPECT_EQ(StatusOf(out).inode, StatusOf(dir_ / "other.jsonl").inode);
+    EXPECT_EQ(FilesInLists(), 2u) << "signal " << signal_number << ": a temporary file was left";
+  }
+}
+
 TEST_F(Replacement, AFileSizeSignalDoesNotEndTheRun) {
   VORN_SKIP_WITHOUT_PRELOAD();  // the import held by the fault library
   // It comes with a file-size limit, which makes the write fail like a full disk instead.
   WriteFile(list_, RawText(3000));
   const TempDir work;
-  HeldImport import(lists_, work.path());
+  HeldRun import(lists_, work.path());
   ASSERT_TRUE(import.held());
   ::kill(import.process().pid(), SIGXFSZ);
   import.Release();
@@ -219,7 +260,7 @@ TEST_F(Replacement, AScreenClosedUnderTheJobLeavesTheOldList) {
   WriteFile(list_, RawText(3000));
   const std::string old_list = ReadFile(list_);
   const TempDir work;
-  HeldImport import(lists_, work.path());
+  HeldRun import(lists_, work.path());
   ASSERT_TRUE(import.held());
   import.process().CloseOutput();
   import.Release();

@@ -283,5 +283,49 @@ TEST_F(Screen, TheNewCommandLineWritesNoBinaryListToATerminal) {
   EXPECT_EQ(rows[2], "exit 2");
 }
 
+TEST_F(Screen, TheNewCommandLineWritesNoBinaryListToATerminalWhateverItsName) {
+  WriteFile(dir_ / "list.csv", "phone\r\n555\r\n");
+  fs::create_symlink("/dev/stdout", dir_ / "link.bbs");
+  // Each name's refusal (or output) and status to a file of its own; the output, where the
+  // name leads, on the terminal.
+  const std::vector<std::string> names = {"/dev/tty", "$(tty)", "/dev/stdout", "/dev/fd/1",
+                                          "link.bbs"};
+  std::string script;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string n = std::to_string(i);
+    script.append("$VORN -f csv -t list -o ")
+        .append(names[i])
+        .append(" list.csv 2>err")
+        .append(n)
+        .append("; echo $? >code")
+        .append(n)
+        .append("\n");
+  }
+  script += "$VORN -f csv -t csv -o /dev/tty list.csv 2>err; echo $? >code\n";
+  ASSERT_EQ(terminal_.Run(dir_.path(), script), 0);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string n = std::to_string(i);
+    const std::string shown = names[i] == "$(tty)" ? "/dev/pts/" : names[i];
+    const std::string error = ReadFile(dir_ / ("err" + n));
+    EXPECT_TRUE(
+        error.starts_with("vorn: a list is binary and is not written to a terminal, "
+                          "which '" +
+                          shown))
+        << names[i] << ": " << error;
+    EXPECT_TRUE(error.ends_with("' is; give -o FILE or a pipe. Try 'vorn --help'.\n"))
+        << names[i] << ": " << error;
+    EXPECT_EQ(ReadFile(dir_ / ("code" + n)), "2\n") << names[i];
+  }
+  // Text goes there as to standard output.
+  EXPECT_EQ(ReadFile(dir_ / "code"), "0\n") << ReadFile(dir_ / "err");
+  const auto rows = terminal_.Rows();
+  EXPECT_EQ(rows[0] + rows[1],
+            "phone,system,sysop,description,speed,software,first_recorded,last_edited,added_by");
+  EXPECT_TRUE(rows[2].starts_with("555,")) << rows[2];
+  EXPECT_TRUE(std::none_of(rows.begin() + 3, rows.end(), [](const std::string& row) {
+    return !row.empty();
+  })) << ::testing::PrintToString(rows);
+}
+
 }  // namespace
 }  // namespace vorn::testing

@@ -108,6 +108,8 @@ void OutputFile::CutBack(const std::vector<std::size_t>& record_ends, std::size_
   if (whole < accepted) sys::Ftruncate(fd_, static_cast<off_t>(start + whole));
 }
 
+bool OutputFile::IsTerminal() const noexcept { return fd_ >= 0 && sys::IsTerminal(fd_); }
+
 void OutputFile::Flush() {
   Settle();
   if (used_ == 0) return;

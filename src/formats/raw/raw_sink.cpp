@@ -10,6 +10,15 @@ namespace vorn {
 
 namespace {
 
+// The six fields of raw text are the first six columns of the text formats.
+constexpr std::size_t kRawColumns = kRawTextFields.size();
+static_assert([] {
+  for (std::size_t i = 0; i < kRawColumns; ++i) {
+    if (FieldOf(static_cast<Column>(i)).offset != kRawTextFields[i].offset) return false;
+  }
+  return true;
+}());
+
 // The bytes the reader does not give back as they are: it drops NUL, ends the input at
 // Ctrl-Z and ends a line at a carriage return; a line feed at the end of an area is
 // checked apart, as the reader takes the line end's carriage return as a character after
@@ -20,15 +29,12 @@ using RawCp437Classes = BlockClasses<'\r', '\0', kEndOfText>;
 // page 437 does not give back.
 unsigned FieldsNotGivenBack(const ListRecord& entry, const RawCp437Classes& classes) {
   unsigned fields = 0;
-  for (std::size_t i = 0; i < kRawTextFields.size(); ++i) {
+  for (std::size_t i = 0; i < kRawColumns; ++i) {
     const std::string_view area = entry.Characters(kRawTextFields[i]);
     if ((classes.Of(area) & kSpecialByte) != 0 || area.back() == '\n') fields |= 1u << i;
   }
   return fields;
 }
-
-// The six fields of raw text among the columns: the first six.
-constexpr unsigned kRawTextColumns = (1u << kRawTextFields.size()) - 1;
 
 // The longest group in UTF-8: six areas at three bytes a byte and six line ends.
 constexpr std::size_t kLongestUtf8Group =
@@ -44,15 +50,13 @@ void WriteShownGroup(OutputFile& text, const ListRecord& entry) {
 
 }  // namespace
 
-void RawTextSink::Tell(std::uint64_t number, unsigned uncarried, unsigned beyond) {
+void RawTextSink::TellAll(std::uint64_t number, unsigned uncarried, unsigned beyond) {
   if (!dates_told_ && !input_stamped()) {
     dates_told_ = true;
     warnings_.Warn(Loss::kNoDatesOrAddedBy, input_name(), 0, "",
                    "the dates and \"added by\" of its entries, which raw text does not carry");
   }
-  if ((uncarried | beyond) == 0) return;
-  // The six fields of raw text are the first six columns of the text formats.
-  for (std::size_t i = 0; i < kRawTextFields.size(); ++i) {
+  for (std::size_t i = 0; i < kRawColumns; ++i) {
     const auto column = static_cast<Column>(i);
     if (Has(uncarried, column)) {
       warnings_.Warn(Loss::kRawTextCannotCarry, input_name(), number, NameOf(column),
@@ -73,7 +77,7 @@ void RawTextSink::Write(const ListRecord& entry) {
     // A field that does not come back as it is has been told of whole: its length byte
     // is no more than part of that (NUL filler, dropped when read, leaves it right).
     const unsigned uncarried = FieldsNotGivenBack(entry, classes);
-    Tell(number, uncarried, ColumnsBeyondTheirTexts(entry, classes) & kRawTextColumns & ~uncarried);
+    Tell(number, uncarried, ColumnsBeyondTheirTexts<kRawColumns>(entry, classes) & ~uncarried);
     if (terminal_) {
       WriteShownGroup(out_, entry);
     } else {
@@ -82,7 +86,7 @@ void RawTextSink::Write(const ListRecord& entry) {
     return;
   }
   const BlockClasses<> classes(entry.bytes.data(), entry.bytes.size());
-  Tell(number, 0, ColumnsBeyondTheirTexts(entry, classes) & kRawTextColumns);
+  Tell(number, 0, ColumnsBeyondTheirTexts<kRawColumns>(entry, classes));
   char* const start = out_.Reserve(kLongestUtf8Group);
   char* out = start;
   for (const CountedText field : kRawTextFields) {

@@ -54,7 +54,13 @@ class RawTextSink final : public EntrySink {
   // Told before the entry is written, so that --strict stops before the entry it refuses.
   // `uncarried` has a bit for each of the six fields (1 << its column) that holds a byte raw
   // text does not give back, `beyond` for each other one that holds more than its text.
-  void Tell(std::uint64_t number, unsigned uncarried, unsigned beyond);
+  // Nearly every entry has nothing to tell: that much is seen here.
+  void Tell(std::uint64_t number, unsigned uncarried, unsigned beyond) {
+    if ((uncarried | beyond) != 0 || (!dates_told_ && !input_stamped())) {
+      TellAll(number, uncarried, beyond);
+    }
+  }
+  void TellAll(std::uint64_t number, unsigned uncarried, unsigned beyond);
 
   TextEncoding encoding_;
   bool terminal_;

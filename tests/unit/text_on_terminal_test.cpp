@@ -52,7 +52,8 @@ std::string Written(Writer writer, const EntryFields& fields, TextEncoding encod
     ListRecord entry;
     const std::string bytes = EntryBytes(fields);
     std::memcpy(entry.bytes.data(), bytes.data(), entry.bytes.size());
-    sink->BeginInput("list", false);
+    const std::string input = "list";  // the sink keeps the name
+    sink->BeginInput(input, false);
     sink->Write(entry);
     sink->Finish();
     out.Close();

@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vorn::Warnings& none = vorn::Warnings::None();
   CheckWrittenIsRecognised<vorn::ListSink>(entries, "list");
   CheckWrittenIsRecognised<vorn::OldRawTextSink>(entries, "raw");
-  CheckWrittenIsRecognised<vorn::ReportSink>(entries, "report", vorn::TextEncoding::kUtf8);
+  CheckWrittenIsRecognised<vorn::ReportSink>(entries, "report", vorn::TextEncoding::kUtf8, false);
   CheckWrittenIsRecognised<vorn::CsvSink>(entries, "csv", none);
   CheckWrittenIsRecognised<vorn::JsonlSink>(entries, "jsonl");
   CheckWrittenIsRecognised<vorn::JsonSink>(entries, "json");

@@ -28,7 +28,10 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
                          ? JobOutput::Replacing(*conversion.output, *conversion.output, behind)
                          : JobOutput::StandardOutput(behind);
   const std::unique_ptr<EntrySink> sink =
-      conversion.to->make_sink({output.file(), conversion.encoding, warnings});
+      conversion.to->make_sink({.output = output.file(),
+                                .encoding = conversion.encoding,
+                                .terminal = output.file().IsTerminal(),
+                                .warnings = warnings});
   ImportStamp stamp(conversion.stamp, conversion.added_by);
   progress.Started();
   std::optional<OpenedInput> opened(std::move(first));
@@ -42,7 +45,7 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
     progress.Reading(file);
     const std::unique_ptr<EntrySource> source =
         opened->format.format->make_source({file, stamp, conversion.encoding, warnings});
-    sink->BeginInput(file.name());
+    sink->BeginInput(file.name(), source->StampsEveryEntry());
     CopyEntries(*source, *sink, progress);
     TellIfEmpty(*opened, warnings);
     file.Close();

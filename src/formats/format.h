@@ -22,10 +22,12 @@ struct Reading {
   Warnings& warnings;
 };
 
-// What a sink is made with.
+// What a sink is made with. `terminal`: the output is a terminal, which would act on the
+// control bytes of a text written as it stands.
 struct Writing {
   OutputFile& output;
   TextEncoding encoding;
+  bool terminal;
   Warnings& warnings;
 };
 

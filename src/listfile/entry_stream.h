@@ -27,6 +27,9 @@ class EntrySource {
   virtual const std::string& name() const = 0;
   // Where the input ended inside an entry, for the message; "" when no more can be said.
   virtual std::string WhereInputEnded() const { return ""; }
+  // Whether the input holds no dates and no "added by": every entry carries the import's
+  // (raw text), so that a writer that leaves them out loses nothing of it.
+  virtual bool StampsEveryEntry() const { return false; }
 };
 
 // Where a job's entries go: each is turned into the output's bytes as it comes.
@@ -43,22 +46,26 @@ class EntrySink {
   // What is pending reaches the file.
   void Flush() { out_.Flush(); }
   // The entries of the input `name` come next: what a sink tells of an entry names that
-  // input and the entry's number in it.
-  void BeginInput(const std::string& name) {
+  // input and the entry's number in it. `stamped`: its entries' dates and "added by" are
+  // the import's (EntrySource::StampsEveryEntry).
+  void BeginInput(const std::string& name, bool stamped) {
     input_ = &name;
     entries_of_input_ = 0;
+    input_stamped_ = stamped;
   }
 
  protected:
   // The input of the entry being written, and its number there (counted by Counted()).
   const std::string& input_name() const { return input_ != nullptr ? *input_ : out_.name(); }
   std::uint64_t Counted() { return ++entries_of_input_; }
+  bool input_stamped() const { return input_stamped_; }
 
   OutputFile& out_;
 
  private:
   const std::string* input_ = nullptr;
   std::uint64_t entries_of_input_ = 0;
+  bool input_stamped_ = false;
 };
 
 }  // namespace vorn

@@ -18,7 +18,7 @@ enum class Loss {
   kRawTextCannotCarry,   // a byte that raw text in code page 437 cannot give back
   kIgnoredColumn,        // a column or member that is no field of a list
   kTextUnlikeArea,       // a field's text beside its whole area that says otherwise
-  kTextOnly,             // a field written as its text alone, its length byte or filler lost
+  kTextOnly,             // a length byte or filler the output does not carry (CSV, raw text)
   kFractionOfSecond,     // a date's fraction of a second, which a stamp does not hold
   kDamagedEntry,         // a list's entry no writer of lists makes: a length byte past its area
   kMemberTwice,          // a JSON member given again, its last value kept
@@ -26,9 +26,9 @@ enum class Loss {
   kShortRow,             // a CSV row of fewer fields than its header names
   kAfterEndOfText,       // bytes after the end-of-text mark (Ctrl-Z) that ends a DOS text
   kEntryWithoutValue,    // a row or object that gives no field a value
+  kNoDatesOrAddedBy,     // dates and "added by" the output does not carry (raw text)
 };
-inline constexpr std::size_t kLossKindCount =
-    static_cast<std::size_t>(Loss::kEntryWithoutValue) + 1;
+inline constexpr std::size_t kLossKindCount = static_cast<std::size_t>(Loss::kNoDatesOrAddedBy) + 1;
 
 // How the command line that reports in words tells of each kind of loss: one row a kind,
 // in the order of Loss, so that a new kind is one enumerator and one row.
@@ -53,8 +53,8 @@ inline constexpr std::array<LossKind, kLossKindCount> kLossKinds{{
      "fields that raw text in code page 437 does not give back"},
     {Loss::kIgnoredColumn, error::kBadFileMode, ", passed over", "columns passed over"},
     {Loss::kTextUnlikeArea, error::kBadFileMode, ", the area kept", "texts unlike their areas"},
-    {Loss::kTextOnly, error::kBadFileMode, ", the text written",
-     "fields with a length byte or filler that CSV does not carry"},
+    {Loss::kTextOnly, error::kBadFileMode, ", dropped",
+     "fields with a length byte or filler that the output does not carry"},
     {Loss::kFractionOfSecond, error::kBadFileMode, ", dropped",
      "dates with a fraction of a second"},
     {Loss::kDamagedEntry, error::kBadFileMode, ", read as it stands",
@@ -67,6 +67,8 @@ inline constexpr std::array<LossKind, kLossKindCount> kLossKinds{{
      "texts with bytes after their end-of-text mark"},
     {Loss::kEntryWithoutValue, error::kBadFileMode, ", written as an entry all the same",
      "entries that give no field a value"},
+    {Loss::kNoDatesOrAddedBy, error::kBadFileMode, ", left out",
+     "inputs whose dates and \"added by\" the output does not carry"},
 }};
 
 constexpr const LossKind& KindOf(Loss loss) noexcept {

@@ -109,6 +109,8 @@ void OutputFile::CutBack(const std::vector<std::size_t>& record_ends,
   sys::Ftruncate(fd_, reached - static_cast<off_t>(accepted - whole));
 }
 
+bool OutputFile::IsTerminal() const noexcept { return fd_ >= 0 && sys::IsTerminal(fd_); }
+
 void OutputFile::Flush() {
   Settle();
   if (used_ == 0) return;

@@ -75,6 +75,8 @@ class OutputFile {
   ~OutputFile() { Abandon(); }
 
   const std::string& name() const noexcept { return name_; }
+  // Whether it writes to a terminal (as isatty tells).
+  bool IsTerminal() const noexcept;
 
   // Room for `count` bytes (at most kBufferSize) at the end of what is pending; the
   // caller fills some of it and counts them in with Commit().

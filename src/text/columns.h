@@ -109,16 +109,18 @@ bool HoldsOnlyItsText(const ListRecord& entry, CountedText field, const Classes&
   return classes.TrimmedLengthAt(field.characters(), field.capacity) == entry.LengthByte(field);
 }
 
-// A bit for each column (1 << its number) whose field holds more than its text.
-template <typename Classes>
+// A bit for each column (1 << its number) whose field holds more than its text; of the first
+// `kColumns` only, when a format carries no more (raw text's six).
+template <std::size_t kColumns = kColumnCount, typename Classes>
 unsigned ColumnsBeyondTheirTexts(const ListRecord& entry, const Classes& classes) noexcept {
+  static_assert(kColumns <= kColumnCount);
   // Unrolled, so that each field's place in the entry is known when compiled.
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return (
         (IsDate(Column(I)) || HoldsOnlyItsText(entry, kColumnFields[I], classes) ? 0u : 1u << I) |
         ...);
   }
-  (std::make_index_sequence<kColumnCount>());
+  (std::make_index_sequence<kColumns>());
 }
 inline bool Has(unsigned columns, Column column) noexcept {
   return (columns >> static_cast<unsigned>(column) & 1u) != 0;

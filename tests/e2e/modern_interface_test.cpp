@@ -302,6 +302,8 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
       {"a byte raw text cannot give back",
        {"-t", "raw", "-e", "cp437"},
        EntryBytes({.system = "a\rb"}),
+       "vorn: standard input: warning: the dates and \"added by\" of its entries, which raw text "
+       "does not carry, left out\n"
        "vorn: standard input: warning: entry 1, system: a carriage return, NUL, Ctrl-Z or final "
        "line feed, which raw text in code page 437 does not give back, written as it is\n",
        54},
@@ -314,7 +316,7 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
        {"-t", "csv"},
        EntryBytes({.phone_length = 3}),
        "vorn: standard input: warning: entry 1, phone: a length byte or filler that CSV does not "
-       "carry (JSON Lines does), the text written\n",
+       "carry (JSON Lines does), dropped\n",
        54},
   };
   for (const Case& c : cases) {
@@ -330,11 +332,12 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
     EXPECT_EQ(refused.exit_code, c.strict_exit) << c.what;
     EXPECT_EQ(std::count(refused.error.begin(), refused.error.end(), '\n'), 1) << refused.error;
   }
-  // --strict stops a writer before the entry it refuses: the output ends with the one before.
+  // --strict stops a writer before the entry it refuses: the output ends with the one before
+  // (raw text refuses a list's first entry already, for its dates).
   const std::string good = EntryBytes({});
   EXPECT_EQ(
       Vorn({"-t", "raw", "-e", "cp437", "--strict"}, good + EntryBytes({.system = "a\rb"})).output,
-      RawGroup({}));
+      "");
   EXPECT_EQ(Vorn({"-t", "csv", "--strict"}, good + EntryBytes({.filler = '\0'})).output,
             Vorn({"-t", "csv"}, good).output);
   // Many of a kind: a few shown, the rest counted.

@@ -156,6 +156,30 @@ TEST_F(Screen, TheNewCommandLineShowsANamesControlCharactersAsEscapes) {
   EXPECT_NE(terminal_.Title(), "X");
 }
 
+TEST_F(Screen, AFieldNeverControlsTheTerminal) {
+  // A system name that would set the window's title and clear the screen, and a sysop
+  // name that would turn the text red, written as they stand in code page 437: as the
+  // report to standard output, as raw text through -o.
+  WriteFile(dir_ / "list.bbs", EntryBytes({.system = "\x1b]0;X\a\x1b[2J", .sysop = "\x1b[31mRed"}));
+  ASSERT_EQ(
+      terminal_.Run(dir_.path(), PrintLines(2) + "$VORN -q -t report -e cp437 list.bbs\n"
+                                                 "$VORN -q -t raw -e cp437 -o /dev/tty list.bbs"),
+      0);
+  const auto rows = terminal_.Rows();
+  EXPECT_EQ(rows[0], "line 1");  // nothing cleared
+  EXPECT_EQ(rows[1], "line 2");
+  EXPECT_EQ(rows[2], "Phone Number: 555-0100");
+  EXPECT_EQ(rows[3], "System Name: ?]0;X??[2J");
+  EXPECT_EQ(rows[4], "Sysop Name: ?[31mRed");
+  EXPECT_EQ(rows[10], "Added by: Tester");
+  EXPECT_EQ(rows[13], "?]0;X??[2J");
+  EXPECT_EQ(rows[14], "?[31mRed");
+  EXPECT_NE(terminal_.Title(), "X");
+  for (const auto& row : terminal_.Cells()) {
+    for (const ScreenCell& cell : row) EXPECT_EQ(cell.foreground, kDefault);
+  }
+}
+
 TEST(LowTerminal, ShowsWhatATallOneShows) {
   // A terminal of fewer than four rows cannot move back up over the rows that make room
   // for the banner: what scrolls through it is what a tall one shows.

@@ -38,18 +38,34 @@ class OldRawTextSink final : public EntrySink {
 
 // Raw text for the new command line. In UTF-8 each area's bytes go through the code page
 // table, so that no byte of a field is a control character and the text reads back the
-// same; in code page 437 they go as the old program wrote them, and a field whose bytes raw
-// text cannot give back (a carriage return, a NUL, a Ctrl-Z, a line feed at its end) is
-// told of.
+// same; in code page 437 they go as the old program wrote them (on a `terminal`, its
+// control bytes shown as "?": PutShownOnTerminal), and a field whose bytes raw text cannot
+// give back (a carriage return, a NUL, a Ctrl-Z, a line feed at its end) is told of. So is
+// a field whose length byte is not the one its area gives when read back (filler other
+// than blanks, a length byte past the text), and, once a job, that the entries' dates and
+// "added by" are left out, unless they are the import's own (raw text read).
 class RawTextSink final : public EntrySink {
  public:
-  RawTextSink(OutputFile& out, TextEncoding encoding, Warnings& warnings)
-      : EntrySink(out), encoding_(encoding), warnings_(warnings) {}
+  RawTextSink(OutputFile& out, TextEncoding encoding, bool terminal, Warnings& warnings)
+      : EntrySink(out), encoding_(encoding), terminal_(terminal), warnings_(warnings) {}
   void Write(const ListRecord& entry) override;
 
  private:
+  // Told before the entry is written, so that --strict stops before the entry it refuses.
+  // `uncarried` has a bit for each of the six fields (1 << its column) that holds a byte raw
+  // text does not give back, `beyond` for each other one that holds more than its text.
+  // Nearly every entry has nothing to tell: that much is seen here.
+  void Tell(std::uint64_t number, unsigned uncarried, unsigned beyond) {
+    if ((uncarried | beyond) != 0 || (!dates_told_ && !input_stamped())) {
+      TellAll(number, uncarried, beyond);
+    }
+  }
+  void TellAll(std::uint64_t number, unsigned uncarried, unsigned beyond);
+
   TextEncoding encoding_;
+  bool terminal_;
   Warnings& warnings_;
+  bool dates_told_ = false;
 };
 
 std::unique_ptr<EntrySink> MakeRawTextSink(const Writing& writing);

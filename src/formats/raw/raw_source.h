@@ -35,6 +35,7 @@ class RawTextSource final : public EntrySource {
   const ListRecord* Next() override;
   const std::string& name() const override { return text_.name(); }
   std::string WhereInputEnded() const override;
+  bool StampsEveryEntry() const override { return true; }
 
  private:
   template <CountedText Field>

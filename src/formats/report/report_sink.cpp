@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #include "text/byte_copy.h"
 #include "text/byte_order_mark.h"
 #include "text/columns.h"
+#include "text/terminal_text.h"
 
 namespace vorn {
 
@@ -83,16 +83,12 @@ char* PutDateLine(char* out, const char (&label)[N], Timestamp stamp) {
   return PutLineEnd(WriteDatePicture(PutLiteral(out, label), TimestampToCalendar(stamp)));
 }
 
-template <std::size_t N>
+// `put_text` writes a text at `out` and gives the end: in UTF-8, as it stands, or as a
+// terminal is to show it.
+template <std::size_t N, typename PutText>
 char* PutReadableLine(char* out, const char (&label)[N], std::string_view text,
-                      const BlockClasses<>* utf8) {
-  out = PutLiteral(out, label);
-  if (utf8 != nullptr) {
-    out = PutUtf8(out, text, utf8->Of(text));
-  } else {
-    std::memcpy(out, text.data(), text.size());
-    out += text.size();
-  }
+                      const PutText& put_text) {
+  out = put_text(PutLiteral(out, label), text);
   *out++ = '\n';
   return out;
 }
@@ -162,24 +158,39 @@ void WriteLabelledBlock(OutputFile& report, const ListRecord& entry) {
   report.Commit(static_cast<std::size_t>(out - start));
 }
 
-void ReportSink::Write(const ListRecord& entry) {
-  char* const start = out_.Reserve(kLongestReadableBlock);
+// The readable block of `entry` at the end of `report`, each text through `put_text`.
+template <typename PutText>
+void WriteReadableBlock(OutputFile& report, const ListRecord& entry, const PutText& put_text) {
+  char* const start = report.Reserve(kLongestReadableBlock);
   char* out = start;
-  // In UTF-8 the text fields' classes, all at once; code page 437 needs none.
-  std::optional<BlockClasses<>> classes;
-  if (encoding_ == TextEncoding::kUtf8) classes.emplace(entry.bytes.data(), entry.bytes.size());
-  const BlockClasses<>* const utf8 = classes ? &*classes : nullptr;
-  out = PutReadableLine(out, kPhoneLabel, TextOf(entry, kPhoneNumber), utf8);
-  out = PutReadableLine(out, kSystemLabel, TextOf(entry, kSystemName), utf8);
-  out = PutReadableLine(out, kSysopLabel, TextOf(entry, kSysopName), utf8);
-  out = PutReadableLine(out, kDescriptionLabel, TextOf(entry, kDescription), utf8);
-  out = PutReadableLine(out, kSpeedLabel, TextOf(entry, kMaxModemSpeed), utf8);
-  out = PutReadableLine(out, kSoftwareLabel, TextOf(entry, kSoftware), utf8);
+  out = PutReadableLine(out, kPhoneLabel, TextOf(entry, kPhoneNumber), put_text);
+  out = PutReadableLine(out, kSystemLabel, TextOf(entry, kSystemName), put_text);
+  out = PutReadableLine(out, kSysopLabel, TextOf(entry, kSysopName), put_text);
+  out = PutReadableLine(out, kDescriptionLabel, TextOf(entry, kDescription), put_text);
+  out = PutReadableLine(out, kSpeedLabel, TextOf(entry, kMaxModemSpeed), put_text);
+  out = PutReadableLine(out, kSoftwareLabel, TextOf(entry, kSoftware), put_text);
   out = PutReadableDateLine(out, kFirstDateLabel, entry.Stamp(kFirstDateRecorded));
   out = PutReadableDateLine(out, kLastDateLabel, entry.Stamp(kLastDateEdited));
-  out = PutReadableLine(out, kAddedByLabel, TextOf(entry, kAddedBy), utf8);
+  out = PutReadableLine(out, kAddedByLabel, TextOf(entry, kAddedBy), put_text);
   *out++ = '\n';
-  out_.Commit(static_cast<std::size_t>(out - start));
+  report.Commit(static_cast<std::size_t>(out - start));
+}
+
+void ReportSink::Write(const ListRecord& entry) {
+  if (encoding_ == TextEncoding::kUtf8) {
+    // The text fields' classes, all at once.
+    const BlockClasses<> classes(entry.bytes.data(), entry.bytes.size());
+    WriteReadableBlock(out_, entry, [&classes](char* out, std::string_view text) {
+      return PutUtf8(out, text, classes.Of(text));
+    });
+  } else if (terminal_) {
+    WriteReadableBlock(out_, entry, PutShownOnTerminal);
+  } else {
+    WriteReadableBlock(out_, entry, [](char* out, std::string_view text) {
+      std::memcpy(out, text.data(), text.size());
+      return out + text.size();
+    });
+  }
 }
 
 Likeness LooksLikeReport(const FirstBytes& first) noexcept {
@@ -189,7 +200,7 @@ Likeness LooksLikeReport(const FirstBytes& first) noexcept {
 }
 
 std::unique_ptr<EntrySink> MakeReportSink(const Writing& writing) {
-  return std::make_unique<ReportSink>(writing.output, writing.encoding);
+  return std::make_unique<ReportSink>(writing.output, writing.encoding, writing.terminal);
 }
 
 }  // namespace vorn

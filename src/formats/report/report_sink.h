@@ -35,14 +35,17 @@ class OldReportSink final : public EntrySink {
 
 // The labelled report for reading, the new command line's: the same labels and date picture, each
 // text as its length byte gives it (no filler), lines ending in LF, the texts in UTF-8 through the
-// code page table or in code page 437 as they stand.
+// code page table or in code page 437 as they stand; on a `terminal`, code page 437's control
+// bytes are shown as "?" (PutShownOnTerminal).
 class ReportSink final : public EntrySink {
  public:
-  ReportSink(OutputFile& out, TextEncoding encoding) : EntrySink(out), encoding_(encoding) {}
+  ReportSink(OutputFile& out, TextEncoding encoding, bool terminal)
+      : EntrySink(out), encoding_(encoding), terminal_(terminal) {}
   void Write(const ListRecord& entry) override;
 
  private:
   TextEncoding encoding_;
+  bool terminal_;
 };
 
 // The labelled report, plainly when it begins with its first label: recognised only to be

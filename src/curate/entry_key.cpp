@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/ascii_case.h"
+#include "text/code_page.h"
+#include "text/iso_date.h"
 
 namespace vorn {
 
@@ -106,13 +108,19 @@ int EntryKey::Compare(const ListRecord& a, const ListRecord& b) const noexcept {
 std::string EntryKey::Shown(const ListRecord& entry) const {
   std::string shown;
   std::array<char, kLongestPart> bytes{};
+  std::array<char, kLongestPart * kLongestGlyph> utf8{};
   for (const KeyPart& part : parts_) {
     if (!shown.empty()) shown.append(" ");
     if (IsDate(part.column)) {
-      shown.append(std::to_string(entry.Stamp(DateOffsetOf(part.column))));
-    } else {
-      shown.append(bytes.data(), PartBytes(part, entry, bytes));
+      std::array<char, kIsoDateSize> date{};
+      PutIsoDate(date.data(), entry.Stamp(DateOffsetOf(part.column)));
+      shown.append(date.data(), date.size());
+      continue;
     }
+    char* end = utf8.data();
+    const std::size_t count = PartBytes(part, entry, bytes);
+    for (std::size_t i = 0; i < count; ++i) end = PutGlyph(end, bytes[i]);
+    shown.append(utf8.data(), end);
   }
   return shown;
 }

@@ -202,6 +202,9 @@ const SortedEntry* ExternalSorter::Next() {
       SortGathered();
     } else {
       if (!gathered_.empty()) SpillGathered();
+      // What gathered them is not needed again: its memory is the next sort's.
+      std::vector<SortedEntry>().swap(gathered_);
+      std::vector<Item>().swap(order_);
       file_->Flush();
       MergeRounds();
       merge_ = std::make_unique<Merge>(*file_, runs_, key_);

@@ -36,7 +36,7 @@ class ExternalSorter {
   ExternalSorter(const ExternalSorter&) = delete;
   ExternalSorter& operator=(const ExternalSorter&) = delete;
 
-  static constexpr std::size_t kDefaultMemory = std::size_t{32} * 1024 * 1024;
+  static constexpr std::size_t kDefaultMemory = std::size_t{24} * 1024 * 1024;
   static constexpr std::size_t kMostMerged = 32;
 
   // Adds an entry; its place is the count of entries added before it, unless given.

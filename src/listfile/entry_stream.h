@@ -48,6 +48,12 @@ class EntrySink {
     input_ = &name;
     entries_of_input_ = 0;
   }
+  // The next entry is entry `number` of the input `name`, for a sink that is handed the
+  // entries in another order than they were read.
+  void NextIsEntryOf(const std::string& name, std::uint64_t number) {
+    input_ = &name;
+    entries_of_input_ = number - 1;
+  }
 
  protected:
   // The input of the entry being written, and its number there (counted by Counted()).

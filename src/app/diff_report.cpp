@@ -82,8 +82,8 @@ class TextDifferences final : public ListDifferences {
   }
   void Changed(const SortedEntry& old_entry, const SortedEntry& new_entry,
                ChangedColumns columns) override {
-    out_.Append("~ " + Entry(new_entry.entry) + " (" + Where(old_entry) + ", " +
-                Where(new_entry) + ")\n");
+    out_.Append("~ " + Entry(new_entry.entry) + " (" + Where(old_entry) + ", " + Where(new_entry) +
+                ")\n");
     for (std::size_t i = 0; i < kColumnCount; ++i) {
       if (!columns[i]) continue;
       const auto column = static_cast<Column>(i);
@@ -148,19 +148,19 @@ class JsonDifferences final : public ListDifferences {
 
  private:
   void Begin(const char* change, const SortedEntry& sorted) {
-    out_.Append(std::string("{\"change\":\"")
+    out_.Append(std::string(R"({"change":")")
                     .append(change)
-                    .append("\",\"key\":")
+                    .append(R"(","key":)")
                     .append(JsonString(key_.Shown(sorted.entry))));
   }
   void Side(const char* side, const SortedEntry& sorted) {
-    out_.Append(std::string(",\"")
+    out_.Append(std::string(R"(,")")
                     .append(side)
-                    .append("\":{\"input\":")
+                    .append(R"(":{"input":)")
                     .append(JsonString(names_[sorted.input]))
-                    .append(",\"entry\":")
+                    .append(R"(,"entry":)")
                     .append(std::to_string(sorted.number))
-                    .append(",\"value\":"));
+                    .append(R"(,"value":)"));
     char* const start = out_.Reserve(kLongestJsonObject);
     out_.Commit(static_cast<std::size_t>(PutJsonObject(start, sorted.entry) - start));
     out_.Append("}");

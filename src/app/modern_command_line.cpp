@@ -32,7 +32,7 @@ enum class Option {
   kKeepLast,
   kSort,
   kDiff,
-  kVerbose,
+  kShowDoubles,
 };
 
 struct OptionName {
@@ -60,7 +60,7 @@ constexpr std::array<OptionName, 18> kOptions{{
     {Option::kKeepLast, 0, "keep-last", false},
     {Option::kSort, 0, "sort", true},
     {Option::kDiff, 0, "diff", false},
-    {Option::kVerbose, 'v', "verbose", false},
+    {Option::kShowDoubles, 0, "show-doubles", false},
 }};
 
 // Options whose value is optional, given only after "=": --unique[=KEY], --diff[=KEY].
@@ -113,7 +113,7 @@ constexpr std::string_view kHelpOtherOptions =
                            changed, field by field (with -t jsonl, a JSON object
                            each); the exit status is 0 when they are the same, 1
                            when they differ
-  -v, --verbose          tell of each double dropped
+      --show-doubles     with --unique, tell of each double dropped
   -q, --quiet            no progress and no warnings
       --strict           every warning is an error
       --list-input-formats   the names of the formats -f reads, one a line
@@ -329,8 +329,8 @@ bool Take(const OptionName& option, std::string_view value, ModernOptions& optio
     case Option::kDiff:
       options.diff = std::string(value);
       return true;
-    case Option::kVerbose:
-      options.verbose = true;
+    case Option::kShowDoubles:
+      options.show_doubles = true;
       return true;
   }
   return false;

@@ -38,7 +38,7 @@ struct ModernOptions {
   bool keep_last = false;
   std::optional<std::string> sort;
   std::optional<std::string> diff;
-  bool verbose = false;
+  bool show_doubles = false;
   bool list_input_formats = false;
   bool list_output_formats = false;
   std::vector<std::string> files;

@@ -169,7 +169,7 @@ std::optional<EntryKey> KeyOf(std::string_view option, const std::string& names,
   return key;
 }
 
-// What --unique, --keep-last, --sort and --verbose ask; a wrong one is a line for the user.
+// What --unique, --keep-last, --sort and --show-doubles ask; a wrong one is a line for the user.
 std::string CurationOf(const ModernOptions& options, Curation& curation) {
   std::string wrong;
   if (options.unique) curation.unique = KeyOf("--unique", *options.unique, wrong);
@@ -178,7 +178,7 @@ std::string CurationOf(const ModernOptions& options, Curation& curation) {
     wrong = "--keep-last goes with --unique";
   }
   curation.keep_last = options.keep_last;
-  curation.verbose = options.verbose;
+  curation.show_doubles = options.show_doubles;
   return wrong;
 }
 
@@ -226,7 +226,7 @@ std::string Plan(const ModernOptions& options, Conversion& conversion) {
   if (!wrong.empty()) return wrong;
   conversion.stamp = import.stamp;
   conversion.added_by = import.added_by;
-  if (const std::string wrong_curation = CurationOf(options, conversion.curation);
+  if (std::string wrong_curation = CurationOf(options, conversion.curation);
       !wrong_curation.empty()) {
     return wrong_curation;
   }

@@ -10,16 +10,13 @@ CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, C
       format_(std::move(format)),
       curation_(std::move(curation)),
       tell_(std::move(tell)),
-      gathered_(curation_.unique ? *curation_.unique
-                                 : curation_.sort.value_or(EntryKey::None())) {}
+      gathered_(curation_.unique ? *curation_.unique : curation_.sort.value_or(EntryKey::None())) {}
 
 void CuratingSink::Write(const ListRecord& entry) {
-  const std::string& input = input_name();
-  if (&input != last_input_) {
-    inputs_.push_back(input);
-    last_input_ = &input;
-  }
-  gathered_.Add(entry, static_cast<std::uint32_t>(inputs_.size() - 1), Counted());
+  // The count starts again at each input.
+  const std::uint64_t number = Counted();
+  if (number == 1) inputs_.push_back(input_name());
+  gathered_.Add(entry, static_cast<std::uint32_t>(inputs_.size() - 1), number);
 }
 
 void CuratingSink::Finish() {
@@ -66,7 +63,7 @@ void CuratingSink::Emit(ExternalSorter& sorter) {
 }
 
 void CuratingSink::TellDouble(const SortedEntry& dropped, const SortedEntry& kept) {
-  if (!curation_.verbose) return;
+  if (!curation_.show_doubles) return;
   tell_(std::string(inputs_[dropped.input])
             .append(": entry ")
             .append(std::to_string(dropped.number))

@@ -19,7 +19,7 @@ struct Curation {
   std::optional<EntryKey> unique;
   bool keep_last = false;
   std::optional<EntryKey> sort;
-  bool verbose = false;  // each double told of, not only their count
+  bool show_doubles = false;  // each double told of, not only their count
 
   bool active() const { return unique.has_value() || sort.has_value(); }
 };
@@ -32,8 +32,7 @@ class CuratingSink final : public EntrySink {
  public:
   using Teller = std::function<void(const std::string& line)>;
 
-  CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, Curation curation,
-               Teller tell);
+  CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, Curation curation, Teller tell);
 
   void Write(const ListRecord& entry) override;
   void Finish() override;
@@ -48,7 +47,6 @@ class CuratingSink final : public EntrySink {
   Teller tell_;
   // The inputs' names, in the order they came: a deque, so that each stays where it is.
   std::deque<std::string> inputs_;
-  const std::string* last_input_ = nullptr;
   ExternalSorter gathered_;
   std::uint64_t dropped_ = 0;
 };

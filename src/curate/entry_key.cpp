@@ -73,34 +73,55 @@ std::size_t EntryKey::PartBytes(const KeyPart& part, const ListRecord& entry,
 
 EntryKey::Prefix EntryKey::PrefixOf(const ListRecord& entry) const noexcept {
   // Each part fills its whole width, zero bytes after its own: a shorter text is then
-  // never after a longer one that begins with it, and the parts stay apart.
-  std::array<unsigned char, 16> prefix{};
+  // never after a longer one that begins with it, and the parts stay apart. The key is
+  // whole in the prefix when every part fits and no text holds a zero byte of its own.
+  constexpr std::size_t kPrefixBytes = 32;
+  std::array<unsigned char, kPrefixBytes> prefix{};
   std::size_t filled = 0;
-  std::array<char, kLongestPart> bytes{};
-  for (const KeyPart& part : parts_) {
-    if (filled == prefix.size()) break;
+  bool whole = true;
+  std::array<char, kLongestPart> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  for (std::size_t p = 0; p < parts_.size(); ++p) {
+    const KeyPart& part = parts_[p];
+    if (filled == prefix.size()) {
+      whole = false;
+      break;
+    }
     const std::size_t count = PartBytes(part, entry, bytes);
     const std::size_t taken = std::min(count, prefix.size() - filled);
     std::memcpy(prefix.data() + filled, bytes.data(), taken);
+    const bool last = p + 1 == parts_.size();
+    const std::size_t width = last ? count : PartWidth(part);
+    whole = whole && filled + width <= prefix.size() &&
+            (IsDate(part.column) || std::memchr(bytes.data(), 0, count) == nullptr);
     filled = std::min(filled + PartWidth(part), prefix.size());
   }
   Prefix result;
-  for (std::size_t i = 0; i < 8; ++i) {
-    result.high = result.high << 8 | prefix[i];
-    result.low = result.low << 8 | prefix[8 + i];
+  for (std::size_t w = 0; w < result.words.size(); ++w) {
+    for (std::size_t i = 0; i < 8; ++i) result.words[w] = result.words[w] << 8 | prefix[8 * w + i];
   }
+  result.whole = whole;
   return result;
 }
 
 int EntryKey::Compare(const ListRecord& a, const ListRecord& b) const noexcept {
-  std::array<char, kLongestPart> a_bytes{};
-  std::array<char, kLongestPart> b_bytes{};
   for (const KeyPart& part : parts_) {
-    const std::size_t a_count = PartBytes(part, a, a_bytes);
-    const std::size_t b_count = PartBytes(part, b, b_bytes);
-    const int order = std::memcmp(a_bytes.data(), b_bytes.data(), std::min(a_count, b_count));
+    if (IsDate(part.column)) {
+      const Timestamp x = a.Stamp(DateOffsetOf(part.column));
+      const Timestamp y = b.Stamp(DateOffsetOf(part.column));
+      if (x != y) return x < y ? -1 : 1;
+      continue;
+    }
+    std::string_view x = TextOf(a, FieldOf(part.column));
+    std::string_view y = TextOf(b, FieldOf(part.column));
+    std::array<char, kLongestPart> x_digits;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::array<char, kLongestPart> y_digits;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    if (part.digits) {
+      x = {x_digits.data(), PartBytes(part, a, x_digits)};
+      y = {y_digits.data(), PartBytes(part, b, y_digits)};
+    }
+    const int order = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
     if (order != 0) return order;
-    if (a_count != b_count) return a_count < b_count ? -1 : 1;
+    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
   }
   return 0;
 }

@@ -37,10 +37,14 @@ class EntryKey {
 
   // The start of an entry's key as bytes whose order is the key's: entries whose prefixes
   // differ are ordered by them, and only entries of the same prefix need Compare.
+  // `whole` when the prefix holds the whole key: two whole prefixes that are equal are of
+  // equal keys, and no entry need be looked at again.
   struct Prefix {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    friend auto operator<=>(const Prefix&, const Prefix&) = default;
+    std::array<std::uint64_t, 4> words{};
+    bool whole = false;
+    bool operator<(const Prefix& other) const noexcept { return words < other.words; }
+    bool operator>(const Prefix& other) const noexcept { return words > other.words; }
+    bool operator==(const Prefix& other) const noexcept { return words == other.words; }
   };
   Prefix PrefixOf(const ListRecord& entry) const noexcept;
 

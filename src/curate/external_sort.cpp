@@ -47,13 +47,32 @@ std::size_t MemoryBound(std::optional<std::size_t> memory) {
 // An entry gathered, by where it stands and the start of its key.
 struct ExternalSorter::Item {
   EntryKey::Prefix prefix;
+  std::uint64_t place;
   std::uint32_t index;
 };
+
+namespace {
+
+// Whether an entry of `a_prefix` and `a_place` comes before one of `b_prefix` and `b_place`
+// by the key (`compare` of the entries when the prefixes cannot tell), then by place.
+template <typename CompareEntries>
+bool Before(const EntryKey::Prefix& a_prefix, std::uint64_t a_place,
+            const EntryKey::Prefix& b_prefix, std::uint64_t b_place,
+            const CompareEntries& compare) {
+  if (!(a_prefix == b_prefix)) return a_prefix < b_prefix;
+  if (!(a_prefix.whole && b_prefix.whole)) {
+    const int order = compare();
+    if (order != 0) return order < 0;
+  }
+  return a_place < b_place;
+}
+
+}  // namespace
 
 // The runs of a file merged into one order, a buffer of records for each run.
 class ExternalSorter::Merge {
  public:
-  Merge(const SpillFile& file, std::vector<Run> runs, const EntryKey& key)
+  Merge(const SpillFile& file, const std::vector<Run>& runs, const EntryKey& key)
       : file_(file), key_(key) {
     readers_.reserve(runs.size());
     for (const Run& run : runs) {
@@ -82,8 +101,8 @@ class ExternalSorter::Merge {
   static constexpr std::size_t kBufferedRecords = 256;
 
   struct Reader {
-    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(
-        kBufferedRecords * kRecordSize);
+    std::unique_ptr<char[]> buffer =
+        std::make_unique_for_overwrite<char[]>(kBufferedRecords * kRecordSize);
     std::size_t buffered = 0;  // records in the buffer
     std::size_t at = 0;        // the next of them
     std::uint64_t next_offset = 0;
@@ -115,9 +134,8 @@ class ExternalSorter::Merge {
     bool operator()(std::size_t a, std::size_t b) const noexcept {
       const Reader& x = merge->readers_[a];
       const Reader& y = merge->readers_[b];
-      if (x.prefix != y.prefix) return x.prefix > y.prefix;
-      const int order = merge->key_.Compare(x.current.entry, y.current.entry);
-      return order != 0 ? order > 0 : x.current.place > y.current.place;
+      return Before(y.prefix, y.current.place, x.prefix, x.current.place,
+                    [&] { return merge->key_.Compare(y.current.entry, x.current.entry); });
     }
   };
 
@@ -130,7 +148,8 @@ class ExternalSorter::Merge {
 
 ExternalSorter::ExternalSorter(EntryKey key, std::optional<std::size_t> memory)
     : key_(std::move(key)),
-      capacity_(std::max<std::size_t>(1, MemoryBound(memory) / (sizeof(SortedEntry) + sizeof(Item)))) {}
+      capacity_(
+          std::max<std::size_t>(1, MemoryBound(memory) / (sizeof(SortedEntry) + sizeof(Item)))) {}
 
 ExternalSorter::~ExternalSorter() = default;
 
@@ -146,14 +165,12 @@ void ExternalSorter::SortGathered() {
   order_.clear();
   order_.reserve(gathered_.size());
   for (std::size_t i = 0; i < gathered_.size(); ++i) {
-    order_.push_back({key_.PrefixOf(gathered_[i].entry), static_cast<std::uint32_t>(i)});
+    order_.push_back(
+        {key_.PrefixOf(gathered_[i].entry), gathered_[i].place, static_cast<std::uint32_t>(i)});
   }
   std::sort(order_.begin(), order_.end(), [this](const Item& a, const Item& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const SortedEntry& x = gathered_[a.index];
-    const SortedEntry& y = gathered_[b.index];
-    const int order = key_.Compare(x.entry, y.entry);
-    return order != 0 ? order < 0 : x.place < y.place;
+    return Before(a.prefix, a.place, b.prefix, b.place,
+                  [&] { return key_.Compare(gathered_[a.index].entry, gathered_[b.index].entry); });
   });
 }
 
@@ -178,8 +195,9 @@ void ExternalSorter::MergeRounds() {
     std::array<char, kRecordSize> record{};
     for (std::size_t first = 0; first < runs_.size(); first += kMostMerged) {
       const std::size_t last = std::min(first + kMostMerged, runs_.size());
-      Merge round(*file_, {runs_.begin() + static_cast<std::ptrdiff_t>(first),
-                           runs_.begin() + static_cast<std::ptrdiff_t>(last)},
+      Merge round(*file_,
+                  {runs_.begin() + static_cast<std::ptrdiff_t>(first),
+                   runs_.begin() + static_cast<std::ptrdiff_t>(last)},
                   key_);
       Run run{merged->size(), 0};
       while (const SortedEntry* sorted = round.Next()) {

@@ -37,7 +37,7 @@ class ExternalSorter {
   ExternalSorter& operator=(const ExternalSorter&) = delete;
 
   static constexpr std::size_t kDefaultMemory = std::size_t{24} * 1024 * 1024;
-  static constexpr std::size_t kMostMerged = 32;
+  static constexpr std::size_t kMostMerged = 64;
 
   // Adds an entry; its place is the count of entries added before it, unless given.
   void Add(const ListRecord& entry, std::uint32_t input, std::uint64_t number,

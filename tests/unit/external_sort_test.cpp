@@ -17,8 +17,7 @@
 namespace vorn {
 namespace {
 
-ListRecord EntryOf(const std::string& phone, const std::string& system = "",
-                   Timestamp edited = 0) {
+ListRecord EntryOf(const std::string& phone, const std::string& system = "", Timestamp edited = 0) {
   ListRecord entry;
   StoreText(entry, kPhoneNumber, phone);
   StoreText(entry, kSystemName, system);
@@ -71,6 +70,7 @@ TEST(ExternalSorter, SpilledRunsMergeIntoTheOrderOfASortInMemory) {
   ::setenv("TMPDIR", tmp.path().c_str(), 1);
   std::mt19937 random(1996);
   std::vector<ListRecord> entries;
+  entries.reserve(5000);
   for (int i = 0; i < 5000; ++i) {
     entries.push_back(EntryOf(std::to_string(random() % 300), std::to_string(i)));
   }
@@ -80,7 +80,7 @@ TEST(ExternalSorter, SpilledRunsMergeIntoTheOrderOfASortInMemory) {
   std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
     return key.Compare(entries[a], entries[b]) < 0;
   });
-  // In memory; in runs of 40 entries (125 runs, merged in rounds of 32); of one entry.
+  // In memory; in runs of 40 entries (125 runs, merged in two rounds); of one entry.
   for (const std::size_t memory : {std::size_t{0}, std::size_t{40} * 300, std::size_t{1}}) {
     ExternalSorter sorter(key, memory == 0 ? std::optional<std::size_t>() : memory);
     for (std::size_t i = 0; i < entries.size(); ++i) sorter.Add(entries[i], 0, i + 1);

@@ -259,6 +259,7 @@ class Bench:
             readers.append((f"-f {format_name} -t list", format_name, output))
             if not independent:
                 self.read_back(size, lst, *readers.pop())
+        self.run_curator(size, lst)
         if independent:
             outputs = [str(self.work / name) for name in ("OUT.csv", "OUT.jsonl", "OUT.report",
                                                           "OUT.raw", "OUT.json")]
@@ -269,6 +270,16 @@ class Bench:
             remove(self.work / "OUT.report")
             for reader in readers:
                 self.read_back(size, lst, *reader)
+
+    def run_curator(self, size, lst):
+        """The curator's tools on the list: doubles dropped, a sort by a text, and the list
+        compared with itself; their spilled runs go to the work folder, as TMPDIR says."""
+        os.environ["TMPDIR"] = str(self.work)
+        for job, arguments in (("--unique -t list", ["--unique", "-t", "list", lst.name]),
+                               ("--sort=system -t list", ["--sort=system", "-t", "list", lst.name]),
+                               ("--diff LIST LIST", ["--diff", lst.name, lst.name])):
+            self.measure(size, job, arguments, lst, "CURATED", to_stdout=True, with_cat=False)
+            remove(self.work / "CURATED")
 
     def read_back(self, size, lst, job, format_name, source_name):
         """Times the reader of `format_name` on what its writer made, checks what it gives

@@ -28,6 +28,11 @@ enum class Option {
   kStamp,
   kAddedBy,
   kCheck,
+  kUnique,
+  kKeepLast,
+  kSort,
+  kDiff,
+  kShowDoubles,
 };
 
 struct OptionName {
@@ -37,7 +42,7 @@ struct OptionName {
   bool takes_value;
 };
 
-constexpr std::array<OptionName, 13> kOptions{{
+constexpr std::array<OptionName, 18> kOptions{{
     {Option::kFrom, 'f', "from", true},
     {Option::kTo, 't', "to", true},
     {Option::kOutput, 'o', "output", true},
@@ -51,7 +56,17 @@ constexpr std::array<OptionName, 13> kOptions{{
     {Option::kStamp, 0, "stamp", true},
     {Option::kAddedBy, 0, "added-by", true},
     {Option::kCheck, 0, "check", false},
+    {Option::kUnique, 0, "unique", false},
+    {Option::kKeepLast, 0, "keep-last", false},
+    {Option::kSort, 0, "sort", true},
+    {Option::kDiff, 0, "diff", false},
+    {Option::kShowDoubles, 0, "show-doubles", false},
 }};
+
+// Options whose value is optional, given only after "=": --unique[=KEY], --diff[=KEY].
+constexpr bool TakesOptionalValue(Option option) {
+  return option == Option::kUnique || option == Option::kDiff;
+}
 
 // The help's own words; the lists of formats and their extensions come from the registry.
 constexpr std::string_view kHelpIntroduction =
@@ -85,6 +100,20 @@ constexpr std::string_view kHelpOtherOptions =
                            was decided, its entries, and sound or what was found
                            (with -t jsonl, a JSON object each); the exit status
                            is 0 when all are sound, else the worst finding's
+      --unique[=KEY]     drop doubles: of the entries of the same KEY keep the
+                           first (default KEY: phone_digits, the phone number's
+                           digits alone; else fields, as the CSV columns name
+                           them, parted by commas)
+      --keep-last        of doubles keep the last
+      --sort=KEY         write the entries sorted by KEY (texts byte by byte as
+                           stored, dates as moments; the same KEY in the order
+                           read), in bounded memory however many
+      --diff[=KEY] OLD NEW  compare two lists entry by entry, matched by KEY
+                           (default phone_digits): what was added, removed and
+                           changed, field by field (with -t jsonl, a JSON object
+                           each); the exit status is 0 when they are the same, 1
+                           when they differ
+      --show-doubles     with --unique, tell of each double dropped
   -q, --quiet            no progress and no warnings
       --strict           every warning is an error
       --list-input-formats   the names of the formats -f reads, one a line
@@ -284,6 +313,25 @@ bool Take(const OptionName& option, std::string_view value, ModernOptions& optio
     case Option::kCheck:
       options.check = true;
       return true;
+    case Option::kUnique:
+      options.unique = std::string(value);
+      return true;
+    case Option::kKeepLast:
+      options.keep_last = true;
+      return true;
+    case Option::kSort:
+      if (value.empty()) {
+        error = "an empty key for --sort";
+        return false;
+      }
+      options.sort = std::string(value);
+      return true;
+    case Option::kDiff:
+      options.diff = std::string(value);
+      return true;
+    case Option::kShowDoubles:
+      options.show_doubles = true;
+      return true;
   }
   return false;
 }
@@ -323,7 +371,7 @@ ParsedCommandLine ParseModernCommandLine(std::span<const std::string> arguments)
       if (option == nullptr) return parsed;
       std::string_view value;
       if (equals != std::string_view::npos) {
-        if (!option->takes_value) {
+        if (!option->takes_value && !TakesOptionalValue(option->option)) {
           error = "option " + Quoted("--" + std::string(option->long_name)) +
                   " doesn't allow an argument";
           return parsed;

@@ -32,6 +32,13 @@ struct ModernOptions {
   bool help = false;
   bool version = false;
   bool check = false;
+  // The curator's tools: a key as given ("" for the default), whether the last of doubles
+  // is kept, and whether each double is told of.
+  std::optional<std::string> unique;
+  bool keep_last = false;
+  std::optional<std::string> sort;
+  std::optional<std::string> diff;
+  bool show_doubles = false;
   bool list_input_formats = false;
   bool list_output_formats = false;
   std::vector<std::string> files;

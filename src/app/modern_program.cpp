@@ -10,10 +10,12 @@
 #include <utility>
 
 #include "app/check_report.h"
+#include "app/diff_report.h"
 #include "app/error_trap.h"
 #include "app/import_options.h"
 #include "app/modern_command_line.h"
 #include "convert/conversion.h"
+#include "curate/entry_key.h"
 #include "formats/registry.h"
 #include "listfile/calendar.h"
 #include "platform/error_stream.h"
@@ -23,6 +25,7 @@
 #include "platform/output_file.h"
 #include "platform/output_name.h"
 #include "platform/system_calls.h"
+#include "text/columns.h"
 #include "text/code_page.h"
 #include "text/iso_date.h"
 #include "text/message_text.h"
@@ -125,6 +128,9 @@ class Messages final : public Warnings, public ConversionProgress {
     err_.ShowProgress(text);
   }
   void Confirm() override { err_.ClearProgress(); }
+  void Tell(const std::string& line) override {
+    if (!quiet_) err_.Print("vorn: " + line);
+  }
   void Finished(std::string_view) override { err_.ClearProgress(); }
 
  private:
@@ -164,6 +170,36 @@ std::string Unwritable(const Conversion& conversion) {
     return wrong.append("; give -o FILE or a pipe");
   }
   return "";
+}
+
+// The key a curator's option names; nothing, with the line for the user in `wrong`, when
+// it names none.
+std::optional<EntryKey> KeyOf(std::string_view option, const std::string& names,
+                              std::string& wrong) {
+  if (names.empty()) return EntryKey::PhoneDigits();
+  std::optional<EntryKey> key = EntryKey::Named(names);
+  if (!key) {
+    wrong = std::string(option)
+                .append(" names no key: '")
+                .append(names)
+                .append("' (phone_digits, ")
+                .append(ColumnNameList())
+                .append(", parted by commas)");
+  }
+  return key;
+}
+
+// What --unique, --keep-last, --sort and --show-doubles ask; a wrong one is a line for the user.
+std::string CurationOf(const ModernOptions& options, Curation& curation) {
+  std::string wrong;
+  if (options.unique) curation.unique = KeyOf("--unique", *options.unique, wrong);
+  if (options.sort && wrong.empty()) curation.sort = KeyOf("--sort", *options.sort, wrong);
+  if (wrong.empty() && options.keep_last && !options.unique) {
+    wrong = "--keep-last goes with --unique";
+  }
+  curation.keep_last = options.keep_last;
+  curation.show_doubles = options.show_doubles;
+  return wrong;
 }
 
 // Whether the last piece of a name has an extension: a dot after its first character.
@@ -210,6 +246,10 @@ std::string Plan(const ModernOptions& options, Conversion& conversion) {
   if (!wrong.empty()) return wrong;
   conversion.stamp = import.stamp;
   conversion.added_by = import.added_by;
+  if (std::string wrong_curation = CurationOf(options, conversion.curation);
+      !wrong_curation.empty()) {
+    return wrong_curation;
+  }
   return conversion.to != nullptr ? Unwritable(conversion) : "";
 }
 
@@ -249,6 +289,12 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
     if (options.list_input_formats || options.list_output_formats) {
       WriteToStandardOutput(FormatList(options.list_input_formats));
       return kNormalEnd;
+    }
+    if (options.diff) {
+      messages.emplace(err, options, std::nullopt);
+      const int status = RunDiff(options, err, *messages, behind);
+      messages->Summarize(false);
+      return status;
     }
     if (options.check) {
       std::string wrong;

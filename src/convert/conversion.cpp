@@ -27,11 +27,17 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
   JobOutput output = conversion.output
                          ? JobOutput::Replacing(*conversion.output, *conversion.output, behind)
                          : JobOutput::StandardOutput(behind);
-  const std::unique_ptr<EntrySink> sink =
+  std::unique_ptr<EntrySink> sink =
       conversion.to->make_sink({.output = output.file(),
                                 .encoding = conversion.encoding,
                                 .terminal = output.file().IsTerminal(),
                                 .warnings = warnings});
+  if (conversion.curation.active()) {
+    sink = std::make_unique<CuratingSink>(std::move(sink), output.file(), conversion.curation,
+                                          [&progress](const std::string& line) {
+                                            progress.Tell(line);
+                                          });
+  }
   ImportStamp stamp(conversion.stamp, conversion.added_by);
   progress.Started();
   std::optional<OpenedInput> opened(std::move(first));

@@ -6,6 +6,7 @@
 
 #include "convert/copy_entries.h"
 #include "formats/format.h"
+#include "curate/curating_sink.h"
 #include "formats/recognition.h"
 #include "listfile/import_stamp.h"
 #include "listfile/warnings.h"
@@ -30,6 +31,8 @@ struct Conversion {
   // What entries without dates and without "added by" get: nothing, the clock's moment.
   std::optional<Timestamp> stamp;
   std::string added_by{kAddedByStamp};
+  // Doubles dropped, a sort: the entries gathered and handed to the format at the end.
+  Curation curation;
 };
 
 // An input opened, and the format it is read in (see DecideFormat).
@@ -49,6 +52,8 @@ void TellIfEmpty(const OpenedInput& input, Warnings& warnings);
 class ConversionProgress : public JobProgress {
  public:
   virtual void Reading(const InputFile& input) = 0;
+  // A line of what the job did, for the user (what a curation dropped).
+  virtual void Tell(const std::string& line) = 0;
 };
 void RunConversion(const Conversion& conversion, OpenedInput first, ConversionProgress& progress,
                    Warnings& warnings, WritesBehind& behind);

@@ -53,6 +53,12 @@ class EntrySink {
     entries_of_input_ = 0;
     input_stamped_ = stamped;
   }
+  // The next entry is entry `number` of the input `name`, for a sink that is handed the
+  // entries in another order than they were read.
+  void NextIsEntryOf(const std::string& name, std::uint64_t number) {
+    input_ = &name;
+    entries_of_input_ = number - 1;
+  }
 
  protected:
   // The input of the entry being written, and its number there (counted by Counted()).

@@ -42,6 +42,10 @@ ssize_t Read(int fd, void* buffer, std::size_t count) noexcept {
   return RetryInterrupted([&] { return ::read(fd, buffer, count); });
 }
 
+ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset) noexcept {
+  return RetryInterrupted([&] { return ::pread(fd, buffer, count, offset); });
+}
+
 ssize_t WriteAll(int fd, const void* buffer, std::size_t count, std::size_t* accepted) noexcept {
   const auto* next = static_cast<const char*>(buffer);
   std::size_t left = count;

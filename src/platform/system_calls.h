@@ -18,6 +18,8 @@ namespace vorn::sys {
 // Files.
 int Open(const char* path, int flags, mode_t mode = 0) noexcept;
 ssize_t Read(int fd, void* buffer, std::size_t count) noexcept;
+// Reads at `offset`, whatever the file's position.
+ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset) noexcept;
 // Writes all `count` bytes unless the host refuses; returns count, or -1 with errno. When
 // `accepted` is given it receives how many bytes the host took, also on failure.
 ssize_t WriteAll(int fd, const void* buffer, std::size_t count,

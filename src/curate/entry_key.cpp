@@ -1,0 +1,149 @@
+#include "curate/entry_key.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ascii_case.h"
+#include "text/code_page.h"
+#include "text/iso_date.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr std::string_view kDigitsName = "phone_digits";
+
+}  // namespace
+
+EntryKey EntryKey::PhoneDigits() {
+  EntryKey key;
+  key.parts_.push_back({Column::kPhone, true});
+  return key;
+}
+
+std::optional<EntryKey> EntryKey::Named(std::string_view names) {
+  EntryKey key;
+  for (;;) {
+    const std::size_t comma = std::min(names.find(','), names.size());
+    const std::string_view name = names.substr(0, comma);
+    if (NamedAs(name, kDigitsName)) {
+      key.parts_.push_back({Column::kPhone, true});
+    } else if (const std::optional<Column> column = ColumnNamed(name)) {
+      key.parts_.push_back({*column, false});
+    } else {
+      return std::nullopt;
+    }
+    if (comma == names.size()) return key;
+    names.remove_prefix(comma + 1);
+  }
+}
+
+std::string EntryKey::name() const {
+  std::string name;
+  for (const KeyPart& part : parts_) {
+    if (!name.empty()) name.append(",");
+    name.append(part.digits ? kDigitsName : NameOf(part.column));
+  }
+  return name;
+}
+
+std::size_t EntryKey::PartWidth(const KeyPart& part) noexcept {
+  return IsDate(part.column) ? 4 : FieldOf(part.column).capacity;
+}
+
+std::size_t EntryKey::PartBytes(const KeyPart& part, const ListRecord& entry,
+                                std::array<char, kLongestPart>& bytes) noexcept {
+  if (IsDate(part.column)) {
+    const auto stamp = static_cast<std::uint32_t>(entry.Stamp(DateOffsetOf(part.column)));
+    const std::uint32_t ordered = stamp ^ 0x80000000U;  // negative moments first
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>(ordered >> (24 - 8 * i));
+    return 4;
+  }
+  const std::string_view text = TextOf(entry, FieldOf(part.column));
+  if (!part.digits) {
+    std::memcpy(bytes.data(), text.data(), text.size());
+    return text.size();
+  }
+  std::size_t count = 0;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') bytes[count++] = c;
+  }
+  return count;
+}
+
+EntryKey::Prefix EntryKey::PrefixOf(const ListRecord& entry) const noexcept {
+  // Each part fills its whole width, zero bytes after its own: a shorter text is then
+  // never after a longer one that begins with it, and the parts stay apart. The key is
+  // whole in the prefix when every part fits and no text holds a zero byte of its own.
+  constexpr std::size_t kPrefixBytes = 32;
+  std::array<unsigned char, kPrefixBytes> prefix{};
+  std::size_t filled = 0;
+  bool whole = true;
+  std::array<char, kLongestPart> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  for (std::size_t p = 0; p < parts_.size(); ++p) {
+    const KeyPart& part = parts_[p];
+    if (filled == prefix.size()) {
+      whole = false;
+      break;
+    }
+    const std::size_t count = PartBytes(part, entry, bytes);
+    const std::size_t taken = std::min(count, prefix.size() - filled);
+    std::memcpy(prefix.data() + filled, bytes.data(), taken);
+    const bool last = p + 1 == parts_.size();
+    const std::size_t width = last ? count : PartWidth(part);
+    whole = whole && filled + width <= prefix.size() &&
+            (IsDate(part.column) || std::memchr(bytes.data(), 0, count) == nullptr);
+    filled = std::min(filled + PartWidth(part), prefix.size());
+  }
+  Prefix result;
+  for (std::size_t w = 0; w < result.words.size(); ++w) {
+    for (std::size_t i = 0; i < 8; ++i) result.words[w] = result.words[w] << 8 | prefix[8 * w + i];
+  }
+  result.whole = whole;
+  return result;
+}
+
+int EntryKey::Compare(const ListRecord& a, const ListRecord& b) const noexcept {
+  for (const KeyPart& part : parts_) {
+    if (IsDate(part.column)) {
+      const Timestamp x = a.Stamp(DateOffsetOf(part.column));
+      const Timestamp y = b.Stamp(DateOffsetOf(part.column));
+      if (x != y) return x < y ? -1 : 1;
+      continue;
+    }
+    std::string_view x = TextOf(a, FieldOf(part.column));
+    std::string_view y = TextOf(b, FieldOf(part.column));
+    std::array<char, kLongestPart> x_digits;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::array<char, kLongestPart> y_digits;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    if (part.digits) {
+      x = {x_digits.data(), PartBytes(part, a, x_digits)};
+      y = {y_digits.data(), PartBytes(part, b, y_digits)};
+    }
+    const int order = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
+    if (order != 0) return order;
+    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+  }
+  return 0;
+}
+
+std::string EntryKey::Shown(const ListRecord& entry) const {
+  std::string shown;
+  std::array<char, kLongestPart> bytes{};
+  std::array<char, kLongestPart * kLongestGlyph> utf8{};
+  for (const KeyPart& part : parts_) {
+    if (!shown.empty()) shown.append(" ");
+    if (IsDate(part.column)) {
+      std::array<char, kIsoDateSize> date{};
+      PutIsoDate(date.data(), entry.Stamp(DateOffsetOf(part.column)));
+      shown.append(date.data(), date.size());
+      continue;
+    }
+    char* end = utf8.data();
+    const std::size_t count = PartBytes(part, entry, bytes);
+    for (std::size_t i = 0; i < count; ++i) end = PutGlyph(end, bytes[i]);
+    shown.append(utf8.data(), end);
+  }
+  return shown;
+}
+
+}  // namespace vorn

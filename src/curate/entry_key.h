@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listfile/list_record.h"
+#include "text/columns.h"
+
+namespace vorn {
+
+// What entries are matched and ordered by: one or more parts, each a column's value as the
+// entry stores it (a text as its length byte gives it, compared byte by byte, a shorter one
+// first; a date as the moment it is), or the phone number's digits alone, so that
+// 1-372-555-5423 and (372) 555 5423 are the same number.
+struct KeyPart {
+  Column column = Column::kPhone;
+  bool digits = false;  // the phone number's digits, whatever stands between them
+};
+
+class EntryKey {
+ public:
+  // The key of doubles when none is named: the phone number's digits.
+  static EntryKey PhoneDigits();
+  // A key of no parts: every entry is the same, and a sort keeps them in their places.
+  static EntryKey None() { return {}; }
+  // "system", "phone_digits", "last_edited,system": column names (as the text formats name
+  // them, of either case) and phone_digits, parted by commas; nothing for any other text.
+  static std::optional<EntryKey> Named(std::string_view names);
+
+  // How the key is named, for messages.
+  std::string name() const;
+
+  // The start of an entry's key as bytes whose order is the key's: entries whose prefixes
+  // differ are ordered by them, and only entries of the same prefix need Compare.
+  // `whole` when the prefix holds the whole key: two whole prefixes that are equal are of
+  // equal keys, and no entry need be looked at again.
+  struct Prefix {
+    std::array<std::uint64_t, 4> words{};
+    bool whole = false;
+    bool operator<(const Prefix& other) const noexcept { return words < other.words; }
+    bool operator>(const Prefix& other) const noexcept { return words > other.words; }
+    bool operator==(const Prefix& other) const noexcept { return words == other.words; }
+  };
+  Prefix PrefixOf(const ListRecord& entry) const noexcept;
+
+  // The order of two entries by the key: negative, zero or positive.
+  int Compare(const ListRecord& a, const ListRecord& b) const noexcept;
+
+  // The value of the key of an entry, for a message: its parts parted by blanks.
+  std::string Shown(const ListRecord& entry) const;
+
+ private:
+  // The bytes of part `part` of an entry's key in the order-keeping form PrefixOf reads:
+  // a text, digits alone, or a date's stamp with its sign bit flipped, high byte first.
+  // Gives how many were written (at most kLongestPart).
+  static constexpr std::size_t kLongestPart = 36;
+  static std::size_t PartBytes(const KeyPart& part, const ListRecord& entry,
+                               std::array<char, kLongestPart>& bytes) noexcept;
+  // The width of a part in the prefix: a text's capacity, four bytes for a date.
+  static std::size_t PartWidth(const KeyPart& part) noexcept;
+
+  std::vector<KeyPart> parts_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,87 @@
+#include "curate/spill_file.h"
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/numbered_error.h"
+#include "platform/system_calls.h"
+
+namespace vorn {
+
+namespace {
+
+std::string TemporaryDirectory() {
+  const char* const tmpdir = sys::Environment("TMPDIR");
+  std::string directory = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  while (directory.size() > 1 && directory.ends_with('/')) directory.pop_back();
+  return directory;
+}
+
+}  // namespace
+
+SpillFile::SpillFile() : buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+  static std::atomic<unsigned> made{0};
+  const std::string directory = TemporaryDirectory();
+  name_ = "the temporary file in " + directory;
+  // A name of the process's own, tried until one is free.
+  for (int attempt = 0;; ++attempt) {
+    const std::string path = std::string(directory)
+                                 .append("/.vorn-sort-")
+                                 .append(std::to_string(sys::ProcessId()))
+                                 .append("-")
+                                 .append(std::to_string(made++));
+    fd_ = sys::Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd_ >= 0) {
+      if (sys::Unlink(path.c_str()) != 0) {
+        const int failure = errno;
+        sys::Close(fd_);
+        fd_ = -1;
+        RaiseErrno(failure, FileAction::kCreateOutput, name_);
+      }
+      return;
+    }
+    if (errno != EEXIST || attempt == 100) RaiseErrno(errno, FileAction::kCreateOutput, name_);
+  }
+}
+
+SpillFile::~SpillFile() {
+  if (fd_ >= 0) sys::Close(fd_);
+}
+
+void SpillFile::Append(const void* bytes, std::size_t count) {
+  const auto* from = static_cast<const char*>(bytes);
+  while (count > 0) {
+    if (buffered_ == kBufferSize) Flush();
+    const std::size_t taken = std::min(count, kBufferSize - buffered_);
+    std::memcpy(buffer_.get() + buffered_, from, taken);
+    buffered_ += taken;
+    from += taken;
+    count -= taken;
+    size_ += taken;
+  }
+}
+
+void SpillFile::Flush() {
+  if (buffered_ == 0) return;
+  if (sys::WriteAll(fd_, buffer_.get(), buffered_) < 0) {
+    RaiseErrno(errno, FileAction::kWrite, name_);
+  }
+  buffered_ = 0;
+}
+
+void SpillFile::ReadAt(void* into, std::size_t count, std::uint64_t offset) const {
+  auto* to = static_cast<char*>(into);
+  while (count > 0) {
+    const ssize_t got = sys::ReadAt(fd_, to, count, static_cast<off_t>(offset));
+    if (got < 0) RaiseErrno(errno, FileAction::kRead, name_);
+    if (got == 0) RaiseError(error::kInputPastEnd, name_, "it ends before what was written to it");
+    to += got;
+    offset += static_cast<std::uint64_t>(got);
+    count -= static_cast<std::size_t>(got);
+  }
+}
+
+}  // namespace vorn

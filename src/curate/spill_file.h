@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vorn {
+
+// A file of the program's own for what does not fit in memory: made in TMPDIR (or /tmp) and
+// unlinked as soon as it is open, so that it is gone however the program ends, a signal or
+// a crash included, and nothing of it is ever left behind. Written once from the start,
+// through a buffer, then read anywhere. Its failures name it as "the temporary file in DIR".
+class SpillFile {
+ public:
+  SpillFile();
+  ~SpillFile();
+  SpillFile(const SpillFile&) = delete;
+  SpillFile& operator=(const SpillFile&) = delete;
+
+  void Append(const void* bytes, std::size_t count);
+  // What was appended reaches the file, to be read.
+  void Flush();
+  std::uint64_t size() const noexcept { return size_; }
+  // Reads `count` bytes from `offset`, within what was flushed.
+  void ReadAt(void* into, std::size_t count, std::uint64_t offset) const;
+
+ private:
+  static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
+
+  int fd_ = -1;
+  std::string name_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t buffered_ = 0;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace vorn

@@ -1,0 +1,227 @@
+// The curator's tools: doubles dropped, entries sorted and lists compared, every kept entry
+// byte for byte as it came, in bounded memory (a small bound set for the tests makes the
+// sort spill and merge on small inputs).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/entry_bytes.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace vorn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kEntry = 173;
+
+std::string Sample() { return ReadFile(VORN_EXAMPLES_DIR "/sample.bbs"); }
+
+std::string EntryOf(const std::string& list, std::size_t index) {
+  return list.substr(index * kEntry, kEntry);
+}
+
+class Curator : public ::testing::Test {
+ protected:
+  ProgramRun Vorn(const std::vector<std::string>& arguments, const std::string& sort_memory = "") {
+    RunOptions options;
+    options.separate_error = true;
+    options.extra_environment = {"TZ=UTC", "TMPDIR=" + tmp_.path().string()};
+    if (!sort_memory.empty())
+      options.extra_environment.push_back("VORN_SORT_MEMORY=" + sort_memory);
+    return RunVorn(dir_.path(), arguments, options);
+  }
+  bool NothingLeftInTmp() const { return fs::is_empty(tmp_.path()); }
+
+  TempDir dir_;
+  TempDir tmp_;
+};
+
+// Lists merged without doubles: each survivor is its original entry, byte for byte, in the
+// order the entries came; of one key the first is kept, or with --keep-last the last.
+TEST_F(Curator, UniqueKeepsOneEntryOfEachKeyByteForByte) {
+  const std::string sample = Sample();
+  // The same boards as another list spells their numbers, with other texts.
+  std::string other;
+  for (std::size_t i = 0; i < 30; i += 3) {
+    std::string entry = EntryOf(sample, i);
+    const std::string phone(entry.data() + 1, static_cast<unsigned char>(entry[0]));
+    std::string spelled = "(" + phone.substr(0, 1) + ") " + phone.substr(2, 3) + " " +
+                          phone.substr(6, 3) + " " + phone.substr(10);
+    other += EntryBytes({.phone = spelled, .system = "Renamed " + std::to_string(i)});
+  }
+  other += EntryBytes({.phone = "1-000-555-0000", .system = "Only here"});
+  WriteFile(dir_ / "sample.bbs", sample);
+  WriteFile(dir_ / "other.bbs", other);
+  for (const std::string& memory : {std::string(""), std::string("3000")}) {
+    const ProgramRun first =
+        Vorn({"--unique", "-o", "first.bbs", "sample.bbs", "other.bbs"}, memory);
+    ASSERT_EQ(first.exit_code, 0) << first.error;
+    EXPECT_EQ(ReadFile(dir_ / "first.bbs"), sample + EntryOf(other, 10)) << memory;
+    EXPECT_EQ(first.error, "vorn: 10 doubles by phone_digits dropped, the first of each kept\n");
+    const ProgramRun last = Vorn(
+        {"--unique", "--keep-last", "--show-doubles", "-o", "last.bbs", "sample.bbs", "other.bbs"}, memory);
+    ASSERT_EQ(last.exit_code, 0) << last.error;
+    std::string expected;
+    for (std::size_t i = 0; i < 30; ++i) {
+      if (i % 3 != 0) expected += EntryOf(sample, i);
+    }
+    EXPECT_EQ(ReadFile(dir_ / "last.bbs"), expected + other) << memory;
+    EXPECT_NE(last.error.find("vorn: sample.bbs: entry 1, a double of other.bbs's entry 1 "
+                              "(phone_digits 17835559150), dropped\n"),
+              std::string::npos)
+        << last.error;
+    EXPECT_TRUE(NothingLeftInTmp());
+  }
+  // A key named: texts as stored, byte for byte.
+  const ProgramRun by_system = Vorn({"--unique=system", "-o", "s.bbs", "sample.bbs", "other.bbs"});
+  ASSERT_EQ(by_system.exit_code, 0) << by_system.error;
+  EXPECT_EQ(ReadFile(dir_ / "s.bbs"), sample + other);
+  // Texts of other formats go through the same way.
+  ASSERT_EQ(Vorn({"-q", "-o", "sample.jsonl", "sample.bbs"}).exit_code, 0);
+  ASSERT_EQ(Vorn({"--unique", "-o", "mixed.bbs", "sample.jsonl", "other.bbs"}).exit_code, 0);
+  EXPECT_EQ(ReadFile(dir_ / "mixed.bbs"), sample + EntryOf(other, 10));
+  struct Wrong {
+    std::vector<std::string> arguments;
+  };
+  for (const Wrong& w :
+       {Wrong{{"--unique=notes", "sample.bbs"}}, Wrong{{"--keep-last", "-t", "csv", "sample.bbs"}},
+        Wrong{{"--sort=", "sample.bbs"}}, Wrong{{"--sort=system,", "sample.bbs"}}}) {
+    EXPECT_EQ(Vorn(w.arguments).exit_code, 2) << w.arguments.front();
+  }
+}
+
+// A sort larger than its memory spills runs, merges them back in rounds, and gives the
+// very order of a sort in memory: stable, texts byte by byte, dates as moments.
+TEST_F(Curator, SortIsTheSameInMemoryAndSpilledAndStable) {
+  std::string list;
+  for (int i = 0; i < 4000; ++i) {
+    list += EntryBytes({.phone = "555-" + std::to_string(1000 + (i * 7919) % 97),
+                        .system = "S" + std::to_string(i),
+                        .last_date = (i * 104729) % 1000 - 500});
+  }
+  WriteFile(dir_ / "big.bbs", list);
+  for (const char* key : {"phone", "last_edited", "phone_digits,last_edited"}) {
+    const ProgramRun in_memory = Vorn({"--sort", key, "-o", "a.bbs", "big.bbs"});
+    ASSERT_EQ(in_memory.exit_code, 0) << in_memory.error;
+    // 4000 entries in runs of about 15: over 250 runs, merged in two rounds.
+    const ProgramRun spilled = Vorn({"--sort", key, "-o", "b.bbs", "big.bbs"}, "3000");
+    ASSERT_EQ(spilled.exit_code, 0) << spilled.error;
+    const std::string sorted = ReadFile(dir_ / "a.bbs");
+    EXPECT_EQ(ReadFile(dir_ / "b.bbs"), sorted) << key;
+    ASSERT_EQ(sorted.size(), list.size());
+    // Each entry is one of the list's, and the order holds: by phone, stable by system's
+    // number (which is the order they came in).
+    if (std::string(key) == "phone") {
+      for (std::size_t i = 1; i < 4000; ++i) {
+        const std::string a = EntryOf(sorted, i - 1);
+        const std::string b = EntryOf(sorted, i);
+        ASSERT_LE(a.substr(1, 8), b.substr(1, 8)) << i;
+        if (a.substr(1, 8) == b.substr(1, 8)) {
+          ASSERT_LT(std::stoi(a.substr(23, static_cast<unsigned char>(a[21]) - 1)),
+                    std::stoi(b.substr(23, static_cast<unsigned char>(b[21]) - 1)));
+        }
+      }
+    }
+    EXPECT_TRUE(NothingLeftInTmp()) << key;
+  }
+}
+
+// Two editions of a list compared: what was removed, added and changed, field by field;
+// the status 0 when they hold the same entries, 1 when they differ, as diff's.
+TEST_F(Curator, DiffTellsWhatChangedBetweenTwoEditions) {
+  const std::string sample = Sample();
+  std::string edited;
+  for (std::size_t i = 0; i < 30; ++i) {
+    std::string entry = EntryOf(sample, i);
+    if (i == 2) continue;  // removed
+    if (i == 4) {
+      entry.replace(22, 14, "Blue Heron    ");  // system: "Blue Heron BBS" no more
+      entry[21] = 10;
+    }
+    edited += entry;
+  }
+  edited += EntryBytes({.phone = "1-555-555-0199", .system = "New Board"});
+  WriteFile(dir_ / "old.bbs", sample);
+  WriteFile(dir_ / "new.bbs", edited);
+  const ProgramRun run = Vorn({"--diff", "old.bbs", "new.bbs"});
+  EXPECT_EQ(run.exit_code, 1) << run.error;
+  EXPECT_EQ(run.output,
+            "+ 1-555-555-0199 New Board (new.bbs entry 30)\n"
+            "~ 1-870-555-4308 Blue Heron (old.bbs entry 5, new.bbs entry 4)\n"
+            "    system: \"Blue Heron BBS\" -> \"Blue Heron\"\n"
+            "- 1-936-555-4956 Quasar Station (old.bbs entry 3)\n"
+            "1 removed, 1 added, 1 changed, 28 the same\n");
+  const ProgramRun json = Vorn({"--diff", "-t", "jsonl", "old.bbs", "new.bbs"});
+  EXPECT_EQ(json.exit_code, 1);
+  WriteFile(dir_ / "diff.jsonl", json.output);
+  const std::string command =
+      "python3 -c 'import json, sys\n"
+      "d = [json.loads(l) for l in open(sys.argv[1])]\n"
+      "assert [x[\"change\"] for x in d] == [\"added\", \"changed\", \"removed\"], d\n"
+      "assert d[1][\"fields\"] == [\"system\"] and d[1][\"old\"][\"entry\"] == 5, d[1]\n"
+      "assert d[1][\"new\"][\"value\"][\"system\"] == \"Blue Heron\", d[1]\n"
+      "assert d[2][\"key\"] == \"19365554956\", d[2]\n' " +
+      (dir_ / "diff.jsonl").string();
+  EXPECT_EQ(std::system(command.c_str()), 0) << json.output;
+  // The same entries in another order, and in another format, are the same.
+  ASSERT_EQ(Vorn({"--sort=system", "-t", "jsonl", "-o", "sorted.jsonl", "old.bbs"}).exit_code, 0);
+  const ProgramRun same = Vorn({"--diff", "old.bbs", "sorted.jsonl"}, "3000");
+  EXPECT_EQ(same.exit_code, 0) << same.output;
+  EXPECT_EQ(same.output, "0 removed, 0 added, 0 changed, 30 the same\n");
+  EXPECT_EQ(Vorn({"--diff", "old.bbs"}).exit_code, 2);
+  EXPECT_EQ(Vorn({"--diff", "-o", "x", "old.bbs", "new.bbs"}).exit_code, 2);
+  EXPECT_TRUE(NothingLeftInTmp());
+}
+
+// The runs spilled are in a file unlinked as soon as it is open: a full disk or a signal
+// during the sort leaves nothing behind, and the run reports the failure.
+TEST_F(Curator, AFailedOrInterruptedSortLeavesNothingBehind) {
+  std::string list;
+  for (int i = 0; i < 20000; ++i) list += EntryBytes({.phone = std::to_string(i * 7 % 20000)});
+  WriteFile(dir_ / "big.bbs", list);
+  // The first write of the run is the spill's: the output is written only once it is sorted.
+  RunOptions full;
+  full.separate_error = true;
+  full.extra_environment = {"TMPDIR=" + tmp_.path().string(), "VORN_SORT_MEMORY=100000"};
+  full.prefix = {
+      "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=write:error=ENOSPC:when=1"};
+  const ProgramRun run =
+      RunVorn(dir_.path(), {"-q", "--sort=phone", "-o", "out.bbs", "big.bbs"}, full);
+  EXPECT_EQ(run.exit_code, 61) << run.error;
+  EXPECT_NE(run.error.find("the temporary file in " + tmp_.path().string()), std::string::npos)
+      << run.error;
+  EXPECT_FALSE(fs::exists(dir_ / "out.bbs"));
+  EXPECT_TRUE(NothingLeftInTmp());
+  // A sort stopped while it reads: its input a FIFO that has given it a megabyte (so many
+  // runs were spilled) and holds the rest back.
+  const fs::path fifo = dir_ / "fifo.bbs";
+  for (const int signal_number : {SIGTERM, SIGINT, SIGKILL}) {
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    RunOptions held;
+    held.extra_environment = {"TMPDIR=" + tmp_.path().string(), "VORN_SORT_MEMORY=2000"};
+    VornProcess sort(dir_.path(), {"-q", "--sort=phone", "-o", "out.bbs", "fifo.bbs"}, held);
+    {
+      std::ofstream feed(fifo, std::ios::binary);
+      feed.write(list.data(), 1'000'000);
+      feed.flush();  // returns once the sort has taken nearly all of it
+      EXPECT_TRUE(NothingLeftInTmp()) << "while it runs";
+      ::kill(sort.pid(), signal_number);
+      EXPECT_EQ(sort.Wait().exit_code, 128 + signal_number);
+    }
+    EXPECT_TRUE(NothingLeftInTmp()) << signal_number;
+    EXPECT_FALSE(fs::exists(dir_ / "out.bbs")) << signal_number;
+    fs::remove(fifo);
+  }
+}
+
+}  // namespace
+}  // namespace vorn::testing

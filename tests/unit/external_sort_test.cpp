@@ -1,0 +1,113 @@
+// Entries matched and ordered by a key, and sorted in bounded memory: what spills to the
+// temporary file and is merged back comes in the very order a sort in memory gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "curate/entry_key.h"
+#include "curate/external_sort.h"
+#include "support/entry_bytes.h"
+#include "support/temp_dir.h"
+#include "text/columns.h"
+
+namespace vorn {
+namespace {
+
+ListRecord EntryOf(const std::string& phone, const std::string& system = "", Timestamp edited = 0) {
+  ListRecord entry;
+  StoreText(entry, kPhoneNumber, phone);
+  StoreText(entry, kSystemName, system);
+  entry.SetStamp(kLastDateEdited, edited);
+  return entry;
+}
+
+TEST(EntryKey, MatchesAndOrdersAsItsPartsSay) {
+  struct Case {
+    const char* key;
+    ListRecord a;
+    ListRecord b;
+    int order;  // the sign of Compare(a, b)
+  };
+  const Case cases[] = {
+      {"phone_digits", EntryOf("1-372-555-5423"), EntryOf("(1) 372 555 5423"), 0},
+      {"phone_digits", EntryOf("1-372-555-5423"), EntryOf("1-372-555-5424"), -1},
+      {"phone_digits", EntryOf("555-0100"), EntryOf("555-01000"), -1},  // shorter first
+      {"phone", EntryOf("1-372-555-5423"), EntryOf("(1) 372 555 5423"), 1},
+      {"System", EntryOf("1", "Harbor"), EntryOf("2", "Harbor"), 0},
+      {"system", EntryOf("1", "Harbor"), EntryOf("1", "harbor"), -1},  // as stored: bytes
+      {"system", EntryOf("1", "Harbor"), EntryOf("1", "Harbor East"), -1},
+      {"system,phone", EntryOf("2", "Harbor"), EntryOf("1", "Harbor"), 1},
+      {"last_edited", EntryOf("1", "", -5), EntryOf("1", "", 5), -1},  // before 1970 first
+      {"last_edited,system", EntryOf("1", "B", 7), EntryOf("1", "A", 7), 1},
+      {"system", EntryOf("1", "\x82t\x82"), EntryOf("1", "zz"), 1},  // bytes from 80h after
+  };
+  for (const Case& c : cases) {
+    const std::optional<EntryKey> key = EntryKey::Named(c.key);
+    ASSERT_TRUE(key) << c.key;
+    const int order = key->Compare(c.a, c.b);
+    EXPECT_EQ((order > 0) - (order < 0), c.order) << c.key;
+    // The prefixes never say otherwise than the whole key.
+    const auto a = key->PrefixOf(c.a);
+    const auto b = key->PrefixOf(c.b);
+    if (a != b) {
+      EXPECT_EQ(a < b, c.order < 0) << c.key;
+    }
+  }
+  for (const char* wrong : {"", "notes", "phone,", "phone digits"}) {
+    EXPECT_FALSE(EntryKey::Named(wrong)) << wrong;
+  }
+  EXPECT_EQ(EntryKey::Named("Phone, last_edited")->name(), "phone,last_edited");
+}
+
+// Random entries of few keys (so that many share one), sorted in memory and through runs
+// spilled to the temporary file and merged in rounds: the same order, stable.
+TEST(ExternalSorter, SpilledRunsMergeIntoTheOrderOfASortInMemory) {
+  testing::TempDir tmp;
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  std::mt19937 random(1996);
+  std::vector<ListRecord> entries;
+  entries.reserve(5000);
+  for (int i = 0; i < 5000; ++i) {
+    entries.push_back(EntryOf(std::to_string(random() % 300), std::to_string(i)));
+  }
+  const EntryKey key = *EntryKey::Named("phone_digits");
+  std::vector<std::size_t> expected(entries.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+  std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+    return key.Compare(entries[a], entries[b]) < 0;
+  });
+  // In memory; in runs of 40 entries (125 runs, merged in two rounds); of one entry.
+  for (const std::size_t memory : {std::size_t{0}, std::size_t{40} * 300, std::size_t{1}}) {
+    ExternalSorter sorter(key, memory == 0 ? std::optional<std::size_t>() : memory);
+    for (std::size_t i = 0; i < entries.size(); ++i) sorter.Add(entries[i], 0, i + 1);
+    std::vector<std::size_t> got;
+    while (const SortedEntry* sorted = sorter.Next()) {
+      got.push_back(sorted->number - 1);
+      EXPECT_EQ(sorted->entry.bytes, entries[sorted->number - 1].bytes);
+    }
+    EXPECT_EQ(got, expected) << memory;
+    EXPECT_EQ(sorter.spilled_runs() > 0, memory != 0) << memory;
+    // Nothing of the temporary file is left in its folder, even while it is in use.
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  }
+  ::unsetenv("TMPDIR");
+}
+
+// With a key of no parts, entries come in the order of the places they are given.
+TEST(ExternalSorter, AKeyOfNoPartsOrdersByPlace) {
+  testing::TempDir tmp;
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  ExternalSorter sorter(EntryKey::None(), std::size_t{300} * 4);
+  for (std::uint64_t i = 0; i < 100; ++i) sorter.Add(EntryOf(std::to_string(i)), 0, i, 99 - i);
+  std::uint64_t expected = 99;
+  while (const SortedEntry* sorted = sorter.Next()) EXPECT_EQ(sorted->number, expected--);
+  EXPECT_EQ(expected, std::uint64_t(-1));
+  ::unsetenv("TMPDIR");
+}
+
+}  // namespace
+}  // namespace vorn

@@ -106,7 +106,7 @@ class TextDifferences final : public ListDifferences {
     return TextShown(entry, Column::kPhone) + " " + TextShown(entry, Column::kSystem);
   }
   std::string Where(const SortedEntry& sorted) const {
-    return names_[sorted.input] + " entry " + std::to_string(sorted.number);
+    return OneLine(names_[sorted.input]) + " entry " + std::to_string(sorted.number);
   }
 
   OutputFile& out_;

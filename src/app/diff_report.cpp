@@ -12,6 +12,7 @@
 #include "text/code_page.h"
 #include "text/iso_date.h"
 #include "text/json_string.h"
+#include "text/message_text.h"
 
 namespace vorn {
 
@@ -191,9 +192,12 @@ int RunDiff(const ModernOptions& options, ErrorStream& err, Warnings& warnings,
   }
   ImportStamp stamp(import.stamp, import.added_by);
   const std::vector<std::string> names = options.files;
-  ExternalSorter old_entries(*key);
-  ExternalSorter new_entries(*key);
+  // The two lists share the memory of one sort; the old one, once read, keeps only what
+  // its merge needs while the new one is read.
+  ExternalSorter old_entries(*key, ExternalSorter::DefaultMemory() / 2);
+  ExternalSorter new_entries(*key, ExternalSorter::DefaultMemory() / 2);
   ReadInto({names[0], options.from}, 0, stamp, options.encoding, warnings, old_entries);
+  old_entries.Seal();
   ReadInto({names[1], options.from}, 1, stamp, options.encoding, warnings, new_entries);
   OutputFile out = OutputFile::StandardOutput(&behind);
   DiffCounts counts;

@@ -64,9 +64,20 @@ void SpillFile::Append(const void* bytes, std::size_t count) {
   }
 }
 
+char* SpillFile::Claim(std::size_t count) {
+  if (kBufferSize - buffered_ < count) Flush();
+  char* const at = buffer_.get() + buffered_;
+  buffered_ += count;
+  size_ += count;
+  return at;
+}
+
 void SpillFile::Flush() {
   if (buffered_ == 0) return;
-  if (sys::WriteAll(fd_, buffer_.get(), buffered_) < 0) {
+  // Written at its place, as the runs are read: the file's own writes, apart from the
+  // program's other output.
+  const auto offset = static_cast<off_t>(size_ - buffered_);
+  if (sys::WriteAllAt(fd_, buffer_.get(), buffered_, offset) < 0) {
     RaiseErrno(errno, FileAction::kWrite, name_);
   }
   buffered_ = 0;

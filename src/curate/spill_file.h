@@ -19,6 +19,9 @@ class SpillFile {
   SpillFile& operator=(const SpillFile&) = delete;
 
   void Append(const void* bytes, std::size_t count);
+  // Room for `count` bytes (at most a buffer's) at the end of the file, to be filled before
+  // the next call: what is written is then copied once.
+  char* Claim(std::size_t count);
   // What was appended reaches the file, to be read.
   void Flush();
   std::uint64_t size() const noexcept { return size_; }

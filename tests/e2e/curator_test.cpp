@@ -68,7 +68,8 @@ TEST_F(Curator, UniqueKeepsOneEntryOfEachKeyByteForByte) {
     EXPECT_EQ(ReadFile(dir_ / "first.bbs"), sample + EntryOf(other, 10)) << memory;
     EXPECT_EQ(first.error, "vorn: 10 doubles by phone_digits dropped, the first of each kept\n");
     const ProgramRun last = Vorn(
-        {"--unique", "--keep-last", "--show-doubles", "-o", "last.bbs", "sample.bbs", "other.bbs"}, memory);
+        {"--unique", "--keep-last", "--show-doubles", "-o", "last.bbs", "sample.bbs", "other.bbs"},
+        memory);
     ASSERT_EQ(last.exit_code, 0) << last.error;
     std::string expected;
     for (std::size_t i = 0; i < 30; ++i) {
@@ -188,12 +189,12 @@ TEST_F(Curator, AFailedOrInterruptedSortLeavesNothingBehind) {
   std::string list;
   for (int i = 0; i < 20000; ++i) list += EntryBytes({.phone = std::to_string(i * 7 % 20000)});
   WriteFile(dir_ / "big.bbs", list);
-  // The first write of the run is the spill's: the output is written only once it is sorted.
+  // The spill's writes are its own (pwrite, at their places): the first of them fails.
   RunOptions full;
   full.separate_error = true;
   full.extra_environment = {"TMPDIR=" + tmp_.path().string(), "VORN_SORT_MEMORY=100000"};
   full.prefix = {
-      "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=write:error=ENOSPC:when=1"};
+      "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=pwrite64:error=ENOSPC:when=1"};
   const ProgramRun run =
       RunVorn(dir_.path(), {"-q", "--sort=phone", "-o", "out.bbs", "big.bbs"}, full);
   EXPECT_EQ(run.exit_code, 61) << run.error;

@@ -80,8 +80,9 @@ TEST(ExternalSorter, SpilledRunsMergeIntoTheOrderOfASortInMemory) {
   std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
     return key.Compare(entries[a], entries[b]) < 0;
   });
-  // In memory; in runs of 40 entries (125 runs, merged in two rounds); of one entry.
-  for (const std::size_t memory : {std::size_t{0}, std::size_t{40} * 300, std::size_t{1}}) {
+  // In memory; in runs of about 20 entries (some 250 runs, merged in two rounds); of one
+  // entry. Each run takes half the memory.
+  for (const std::size_t memory : {std::size_t{0}, std::size_t{20} * 2 * 256, std::size_t{1}}) {
     ExternalSorter sorter(key, memory == 0 ? std::optional<std::size_t>() : memory);
     for (std::size_t i = 0; i < entries.size(); ++i) sorter.Add(entries[i], 0, i + 1);
     std::vector<std::size_t> got;

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "curate/entry_key.h"
+#include "curate/spill_file.h"
+#include "listfile/list_record.h"
+
+namespace vorn {
+
+// An entry with where it came from: its input (an index the caller keeps), its number
+// there, and its place among all the entries added (which orders entries of the same key).
+struct SortedEntry {
+  ListRecord entry;
+  std::uint32_t input = 0;
+  std::uint64_t number = 0;
+  std::uint64_t place = 0;
+};
+
+// An entry as a spilled run holds it: the entry, its input, number and place, with no
+// padding between them (so that no byte of the file is left unset).
+inline constexpr std::size_t kSpilledRecordSize = kEntrySize + 4 + 8 + 8;
+
+inline void PackSpilled(const SortedEntry& sorted, char* record) noexcept {
+  std::memcpy(record, sorted.entry.bytes.data(), kEntrySize);
+  std::memcpy(record + kEntrySize, &sorted.input, 4);
+  std::memcpy(record + kEntrySize + 4, &sorted.number, 8);
+  std::memcpy(record + kEntrySize + 12, &sorted.place, 8);
+}
+
+inline void UnpackSpilled(const char* record, SortedEntry& sorted) noexcept {
+  std::memcpy(sorted.entry.bytes.data(), record, kEntrySize);
+  std::memcpy(&sorted.input, record + kEntrySize, 4);
+  std::memcpy(&sorted.number, record + kEntrySize + 4, 8);
+  std::memcpy(&sorted.place, record + kEntrySize + 12, 8);
+}
+
+// Whether an entry of `a_prefix` and `a_place` comes before one of `b_prefix` and `b_place`
+// by the key (`compare` of the entries when the prefixes cannot tell), then by place.
+template <typename CompareEntries>
+bool Before(const EntryKey::Prefix& a_prefix, std::uint64_t a_place,
+            const EntryKey::Prefix& b_prefix, std::uint64_t b_place,
+            const CompareEntries& compare) {
+  if (!(a_prefix == b_prefix)) return a_prefix < b_prefix;
+  if (!(a_prefix.whole && b_prefix.whole)) {
+    const int order = compare();
+    if (order != 0) return order < 0;
+  }
+  return a_place < b_place;
+}
+
+// An entry of a run being ordered: the start of its key, its place, and where it is.
+struct RunItem {
+  EntryKey::Prefix prefix;
+  std::uint64_t place;
+  std::uint32_t index;
+};
+
+// `order` made the order of `run` by `key`, then by place.
+void OrderRun(const EntryKey& key, const std::vector<SortedEntry>& run,
+              std::vector<RunItem>& order);
+
+// The same for the items from `first` to `last` alone, whose prefixes are set.
+void OrderItems(const EntryKey& key, const std::vector<SortedEntry>& run,
+                std::vector<RunItem>::iterator first, std::vector<RunItem>::iterator last);
+
+// Asks memory for an entry that is soon to be read.
+void Prefetch(const SortedEntry& sorted) noexcept;
+inline constexpr std::size_t kPrefetchDistance = 8;
+
+// A run of a file: where it starts, in bytes, and how many entries it holds.
+struct SpilledRun {
+  std::uint64_t offset;
+  std::uint64_t count;
+};
+
+// Orders gathered runs and writes them, one after another, to a SpillFile: on a thread of
+// its own, so that the next run is gathered while one is sorted and written. Two buffers
+// take turns, the one being filled and the one being spilled, and their memory is kept
+// from run to run. A failure of the thread (a full disk) is raised on the caller's, at its
+// next call.
+class RunSpiller {
+ public:
+  explicit RunSpiller(const EntryKey& key);
+  ~RunSpiller();
+  RunSpiller(const RunSpiller&) = delete;
+  RunSpiller& operator=(const RunSpiller&) = delete;
+
+  // Takes a full run to order and spill; gives back an empty buffer for the next, the
+  // memory of the one spilled before it (none the first time).
+  std::vector<SortedEntry> Spill(std::vector<SortedEntry> run);
+  // After the last run: waits for it, and gives the file, flushed, to read the runs from.
+  std::unique_ptr<SpillFile> Finish();
+
+  const std::vector<SpilledRun>& runs() const noexcept { return runs_; }
+
+ private:
+  // The threads that order a run, each a slice of it.
+  static constexpr std::size_t kSlices = 4;
+
+  void Write(std::vector<SortedEntry>& run);
+  void Work();
+  // Waits until the thread has spilled what it was given, and raises its failure.
+  void Wait();
+
+  const EntryKey& key_;
+  std::unique_ptr<SpillFile> file_;
+  std::vector<SpilledRun> runs_;
+  std::vector<RunItem> order_;
+
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<SortedEntry> pending_;  // the run the thread is spilling
+  std::vector<SortedEntry> spare_;    // the one it spilled before, emptied
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+};
+
+}  // namespace vorn

@@ -285,7 +285,7 @@ class ModelEntry {
     for (std::size_t column = 0; column < kColumns.size(); ++column) {
       if (given_[column] || area_given_[column]) continue;
       if (IsDate(column)) {
-        Date(column, stamp.Get());
+        Date(column, stamp.Get(""));
       } else {
         Text(column, column == kAddedBy ? std::string(vorn::kAddedByStamp) : std::string());
       }

@@ -317,8 +317,8 @@ class JsonModel {
     }
   }
 
-  // {"field": {"length": L, "area": "..."}, ...}, the two members in either order, and now
-  // and then one more that is passed over.
+  // {"field": {"length": L, "area": "..."}, ...}, L in any spelling of it, the two members in
+  // either order, and now and then one more that is passed over.
   void Areas() {
     text += '{';
     const unsigned count = in_.Next() % 4;
@@ -344,7 +344,7 @@ class JsonModel {
         if (which == 0) {
           Name(Variant("length"));
           Colon();
-          text += std::to_string(length);
+          text += LengthSpelled(length, order >> 4);
         } else if (which == 1) {
           Name(Variant("area"));
           Colon();
@@ -366,6 +366,26 @@ class JsonModel {
     }
     Space();
     text += '}';
+  }
+
+  // A length byte as a tool that holds numbers as floating point may write it: each is the
+  // same whole number.
+  static std::string LengthSpelled(unsigned length, unsigned how) {
+    const std::string digits = std::to_string(length);
+    switch (how % 6) {
+      case 1:
+        return digits + ".0";
+      case 2:
+        return digits + "e0";
+      case 3:
+        return digits + ".000E+0";
+      case 4:
+        return length == 0 ? "0.0e5" : digits + "0e-1";
+      case 5:
+        return "0." + digits + "e" + std::to_string(digits.size());
+      default:
+        return digits;
+    }
   }
 
   // Any JSON value, passed over.

@@ -14,10 +14,10 @@
 namespace vorn::fuzzing {
 
 // One JSON string from the choices, added to `text`: bytes as they come (UTF-8 or not),
-// characters of the table, any \u escape (surrogates too), characters beyond the first 65536
-// as UTF-8 or as a pair of escapes. What JSON says it holds is what Write gives: runs of
-// bytes as UTF-8, each parted from the next by an escape; a high surrogate followed by a \u
-// escape of a low one is the character of the pair, and a surrogate alone a character
+// characters of the table, combining marks, any \u escape (surrogates too), characters
+// beyond the first 65536 as UTF-8 or as a pair of escapes. What JSON says it holds is what Write
+// gives: runs of bytes as UTF-8, each parted from the next by an escape; a high surrogate followed
+// by a \u escape of a low one is the character of the pair, and a surrogate alone a character
 // without a byte. One writer writes one string.
 class JsonStringWriter {
  public:
@@ -44,6 +44,11 @@ class JsonStringWriter {
           break;
         }
         case 7: {
+          // Now and then a combining mark, which may accent the letter before it.
+          if ((kind & 0x40) != 0) {
+            Character(0x0300 + in_.Next() % 0x70, kind / 8);
+            break;
+          }
           const unsigned high = in_.Next();
           Character(0x80 + (high << 8 | in_.Next()) % 0xFF80, kind / 8);
           break;

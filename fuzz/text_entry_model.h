@@ -67,14 +67,42 @@ struct Outcome {
   int failure = 0;
 };
 
+// The accented letters of code page 437, by the combining mark that makes each of them
+// from its letter, as a dead key on a keyboard does.
+struct Accents {
+  char32_t mark;
+  std::u32string_view letters;
+  std::u32string_view accented;
+};
+inline constexpr Accents kAccents[] = {
+    {0x0300, U"aeiou", U"àèìòù"},
+    {0x0301, U"aeiouE", U"áéíóúÉ"},
+    {0x0302, U"aeiou", U"âêîôû"},
+    {0x0303, U"nN", U"ñÑ"},
+    {0x0308, U"aeiouyAOU", U"äëïöüÿÄÖÜ"},
+    {0x030A, U"aA", U"åÅ"},
+    {0x0327, U"cC", U"çÇ"},
+};
+
 // A text in code page 437 and what was lost on the way there.
 struct ModelText {
   std::string bytes;
   bool without_byte = false;
   bool not_utf8 = false;
+  char32_t last = 0;  // the last character, '?' for one stored as "?"
 
-  // A character below 80h is its own byte; any other is looked for in the table.
+  // A character below 80h is its own byte; any other is looked for in the table. A
+  // combining mark right after a letter it accents is the accented letter instead.
   void Character(char32_t character) {
+    for (const Accents& accents : kAccents) {
+      const std::size_t letter = accents.letters.find(last);
+      if (accents.mark != character || letter == std::u32string_view::npos) continue;
+      bytes.pop_back();
+      last = 0;
+      Character(accents.accented[letter]);
+      return;
+    }
+    last = character;
     if (character < 0x80) {
       bytes.push_back(static_cast<char>(character));
       return;
@@ -86,11 +114,13 @@ struct ModelText {
       }
     }
     bytes.push_back('?');
+    last = '?';
     without_byte = true;
   }
 
   void NotUtf8() {
     bytes.push_back('?');
+    last = '?';
     not_utf8 = true;
   }
 
@@ -285,7 +315,7 @@ class ModelEntry {
     for (std::size_t column = 0; column < kColumns.size(); ++column) {
       if (given_[column] || area_given_[column]) continue;
       if (IsDate(column)) {
-        Date(column, stamp.Get());
+        Date(column, stamp.Get(""));
       } else {
         Text(column, column == kAddedBy ? std::string(vorn::kAddedByStamp) : std::string());
       }

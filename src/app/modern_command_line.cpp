@@ -357,6 +357,11 @@ ParsedCommandLine ParseModernCommandLine(std::span<const std::string> arguments)
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view word = arguments[i];
     if (options_ended || word == "-" || !StartsWith(word, "-")) {
+      // No file has an empty name: an unset shell variable, most likely ("$list").
+      if (word.empty()) {
+        error = "an empty name for an input";
+        return parsed;
+      }
       options.files.emplace_back(word);
       continue;
     }

@@ -1,9 +1,11 @@
 #include "app/modern_program.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <new>
 #include <system_error>
@@ -62,12 +64,25 @@ void TellWrongCommandLine(ErrorStream& err, std::string_view wrong) noexcept {
   err.PrintQuietly("vorn: " + OneLine(wrong) + ". Try 'vorn --help'.");
 }
 
+// Progress is looked at once in so many entries, so that a fast job seldom reads the clock:
+// about as many as came in the last hundredth of a second, at most 1024 from a file. Entries
+// that trickle in are each looked at; from a pipe or a terminal, where a burst may be
+// followed by a trickle, at most 16 go by unlooked at. A job that shows no progress never
+// looks.
+constexpr std::uint64_t kMostEntriesBetweenLooksInAFile = 1024;
+constexpr std::uint64_t kMostEntriesBetweenLooksInAStream = 16;
+constexpr std::int64_t kMillisecondsBetweenLooks = 10;
+
 // What the run tells on standard error: warnings (or, when strict, the first of them as an
 // error), and progress while it reads.
 class Messages final : public Warnings, public ConversionProgress {
  public:
   Messages(ErrorStream& err, const ModernOptions& options, std::optional<std::uint64_t> total)
-      : err_(err), quiet_(options.quiet), strict_(options.strict), total_(total) {}
+      : err_(err),
+        quiet_(options.quiet),
+        strict_(options.strict),
+        total_(total),
+        next_look_(err.ShowsProgress() ? 1 : kNever) {}
 
   void Warn(Loss loss, std::string_view subject, std::uint64_t entry, std::string_view field,
             std::string_view detail) override {
@@ -113,9 +128,33 @@ class Messages final : public Warnings, public ConversionProgress {
   void Reading(const InputFile& input) override {
     if (current_ != nullptr) done_bytes_ += current_->consumed();
     current_ = &input;
+    most_between_looks_ =
+        input.is_regular() ? kMostEntriesBetweenLooksInAFile : kMostEntriesBetweenLooksInAStream;
+    if (next_look_ != kNever) next_look_ = std::min(next_look_, entries_ + most_between_looks_);
   }
   void Step() override {
-    if ((++entries_ & 0x3FF) != 0 || !err_.ProgressDue()) return;
+    if (++entries_ < next_look_) return;
+    Look();
+  }
+  void Confirm() override { err_.ClearProgress(); }
+  void Finished(std::string_view) override { err_.ClearProgress(); }
+  void Tell(const std::string& line) override {
+    if (!quiet_) err_.Print("vorn: " + line);
+  }
+
+ private:
+  void Look() {
+    const std::int64_t now = err_.Elapsed();
+    const std::uint64_t came = entries_ - looked_at_;
+    // The clock is a coarse one: while it shows no time passing, the gap doubles.
+    const std::int64_t spent = now - looked_at_time_;
+    const std::uint64_t gap =
+        spent <= 0 ? 2 * came
+                   : came * kMillisecondsBetweenLooks / static_cast<std::uint64_t>(spent);
+    next_look_ = entries_ + std::clamp<std::uint64_t>(gap, 1, most_between_looks_);
+    looked_at_ = entries_;
+    looked_at_time_ = now;
+    if (!err_.ProgressDue()) return;
     const std::uint64_t bytes = done_bytes_ + (current_ != nullptr ? current_->consumed() : 0);
     const double seconds = static_cast<double>(err_.Elapsed()) / 1000.0;
     std::string text = "vorn: ";
@@ -127,13 +166,9 @@ class Messages final : public Warnings, public ConversionProgress {
     text += std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB/s";
     err_.ShowProgress(text);
   }
-  void Confirm() override { err_.ClearProgress(); }
-  void Tell(const std::string& line) override {
-    if (!quiet_) err_.Print("vorn: " + line);
-  }
-  void Finished(std::string_view) override { err_.ClearProgress(); }
 
- private:
+  static constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+
   ErrorStream& err_;
   bool quiet_;
   bool strict_;
@@ -146,6 +181,10 @@ class Messages final : public Warnings, public ConversionProgress {
   const InputFile* current_ = nullptr;
   std::uint64_t done_bytes_ = 0;
   std::uint64_t entries_ = 0;
+  std::uint64_t next_look_;  // the entry at which progress is next looked at
+  std::uint64_t most_between_looks_ = kMostEntriesBetweenLooksInAFile;
+  std::uint64_t looked_at_ = 0;      // the entry at which it was last
+  std::int64_t looked_at_time_ = 0;  // and when, in milliseconds of the run
 };
 
 // Text for standard output (help, version), every write and the close checked.

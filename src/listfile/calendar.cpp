@@ -77,6 +77,15 @@ CalendarTime TimestampToCalendar(Timestamp stamp) {
   return time;
 }
 
+bool StampHolds(const CalendarTime& time) noexcept {
+  const auto key = [](const CalendarTime& t) {
+    return std::array{t.year, t.month, t.day, t.hour, t.minute, t.second};
+  };
+  constexpr CalendarTime kEarliest{20, 45, 52, 12, 13, 1};
+  constexpr CalendarTime kLatest{3, 14, 7, 1, 19, 138};
+  return key(time) >= key(kEarliest) && key(time) <= key(kLatest);
+}
+
 Timestamp CalendarToTimestamp(const CalendarTime& time) {
   if (time.month < 1 || time.month > 12) RaiseError(error::kIllegalFunctionCall);
   const std::int64_t year = time.year;

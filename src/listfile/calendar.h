@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "listfile/list_record.h"
 
@@ -26,6 +27,14 @@ inline constexpr std::array<int, 12> kDaysBeforeMonth{0,   31,  59,  90,  120, 1
 // Every year divisible by 4 is a leap year: there is no century rule, and over the years
 // a stamp can hold (1901 to 2038) there need be none.
 constexpr bool IsLeapYear(int years_since_1900) { return years_since_1900 % 4 == 0; }
+
+// The first and last moments a stamp holds, as the text formats write dates.
+inline constexpr std::string_view kEarliestIsoDate = "1901-12-13T20:45:52";
+inline constexpr std::string_view kLatestIsoDate = "2038-01-19T03:14:07";
+
+// Whether a stamp holds the moment: from kEarliestIsoDate to kLatestIsoDate. The hour may
+// be 24, as CalendarToTimestamp takes it.
+bool StampHolds(const CalendarTime& time) noexcept;
 
 // The calendar time of a stamp, to the second. Covers every stamp, before 1970 and after
 // 2000 included.

@@ -30,7 +30,9 @@ class ImportStamp {
   ImportStamp(std::optional<Timestamp> moment, std::string added_by)
       : stamp_(moment), added_by_(std::move(added_by)) {}
 
-  Timestamp Get();
+  // The stamp; `subject`, the input that first needs it, is named when the clock reads a
+  // moment no stamp holds (6).
+  Timestamp Get(std::string_view subject);
   std::string_view added_by() const noexcept { return added_by_; }
 
  private:

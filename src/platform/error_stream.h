@@ -22,6 +22,8 @@ class ErrorStream {
   // The same when the run is ending and nothing can be reported any more.
   void PrintQuietly(std::string_view line) noexcept;
 
+  // Whether progress is shown at all: it is wanted, on a terminal.
+  bool ShowsProgress() const noexcept { return progress_; }
   // Whether progress may be drawn now: it is shown, the job has run for a second, and a
   // tenth of a second has passed since it was last drawn.
   bool ProgressDue();

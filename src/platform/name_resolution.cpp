@@ -15,16 +15,13 @@ namespace vorn {
 
 namespace {
 
-// How a failed look-up is taken: for an input, only a true absence means "no such file"
-// and every other failure raises its number; for an output, the name is then used as
-// written, and opening it reports what is wrong.
-enum class LookUp { kInput, kOutput };
-
-// Whether the entry exists as written.
-bool EntryExists(const std::string& path, LookUp look_up) {
+// Whether the entry exists as written. Only a true absence is "no": every other failure
+// raises its number, for an output's name too, as a name taken for absent when it could not
+// be looked up would make a second file beside the one it matches.
+bool EntryExists(const std::string& path) {
   struct stat status {};
   if (sys::Lstat(path.c_str(), &status) == 0) return true;
-  if (errno != ENOENT && look_up == LookUp::kInput) RaiseErrno(errno, FileAction::kLookUp, path);
+  if (errno != ENOENT) RaiseErrno(errno, FileAction::kLookUp, path);
   return false;
 }
 
@@ -47,11 +44,10 @@ std::string Join(const std::string& directory, std::string_view piece) {
 
 // The first entry of `directory`, in byte order, that `matches` accepts.
 template <typename Matches>
-std::optional<std::string> FirstMatchingEntry(const std::string& directory, LookUp look_up,
-                                              Matches matches) {
+std::optional<std::string> FirstMatchingEntry(const std::string& directory, Matches matches) {
   const std::string path = directory.empty() ? "." : directory;
   const auto fail = [&](int errno_value) -> std::optional<std::string> {
-    if (errno_value == ENOENT || look_up == LookUp::kOutput) return std::nullopt;
+    if (errno_value == ENOENT) return std::nullopt;
     RaiseErrno(errno_value, FileAction::kLookUp, path);
   };
   DIR* listing = sys::OpenDirectory(path.c_str());
@@ -75,10 +71,10 @@ std::optional<std::string> FirstMatchingEntry(const std::string& directory, Look
 
 // Finds one piece inside `directory`: as written first, then without regard to case.
 std::optional<std::string> FindPiece(const std::string& directory, std::string_view piece,
-                                     bool as_pattern, LookUp look_up) {
+                                     bool as_pattern) {
   const std::string exact = Join(directory, piece);
-  if (piece == "." || piece == ".." || EntryExists(exact, look_up)) return exact;
-  auto found = FirstMatchingEntry(directory, look_up, [&](std::string_view entry) {
+  if (piece == "." || piece == ".." || EntryExists(exact)) return exact;
+  auto found = FirstMatchingEntry(directory, [&](std::string_view entry) {
     return as_pattern ? WildcardMatch(piece, entry) : EqualIgnoringAsciiCase(piece, entry);
   });
   if (!found) return std::nullopt;
@@ -123,7 +119,7 @@ std::optional<std::string> FindExistingEntry(const std::string& name) {
   std::string path = RootOf(name);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const bool last = i + 1 == pieces.size();
-    auto found = FindPiece(path, pieces[i], last && HasWildcard(pieces[i]), LookUp::kInput);
+    auto found = FindPiece(path, pieces[i], last && HasWildcard(pieces[i]));
     if (!found) return std::nullopt;
     path = std::move(*found);
   }
@@ -141,7 +137,7 @@ std::string ResolveOutputPath(const std::string& name) {
   if (pieces.empty()) return name;
   std::string path = RootOf(name);
   for (const std::string_view piece : pieces) {
-    auto found = FindPiece(path, piece, false, LookUp::kOutput);
+    auto found = FindPiece(path, piece, false);
     // A piece that is nowhere stays as written; opening then reports what is missing.
     path = found ? std::move(*found) : Join(path, piece);
   }

@@ -19,7 +19,8 @@ namespace vorn {
 std::optional<std::string> FindExistingEntry(const std::string& name);
 
 // The path under which an output called `name` is opened: its directories found as above,
-// its last piece an existing entry matching it, or else `name`'s last piece as written.
+// its last piece an existing entry matching it, or else `name`'s last piece as written. A
+// look-up that fails for any reason but absence raises its number, as above.
 std::string ResolveOutputPath(const std::string& name);
 
 bool HasWildcard(std::string_view text) noexcept;

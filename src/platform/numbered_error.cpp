@@ -45,6 +45,8 @@ ErrorNumber ErrorForErrno(int errno_value, FileAction action) noexcept {
       return creating || action == FileAction::kReplace ? error::kPathNotFound
                                                         : error::kDeviceIoError;
     case ENAMETOOLONG:
+    case ELOOP:
+      // A name no file can stand behind: too long, or links that lead round in a circle.
       return error::kBadFileName;
     default:
       return error::kDeviceIoError;

@@ -20,6 +20,59 @@ constexpr auto kByteOfCharacter = [] {
 }();
 static_assert(std::ranges::max(kCodePage437) == kLastCharacter);
 
+// Unicode's first block of combining marks, the accents a letter of the table may carry.
+constexpr char32_t kFirstCombiningMark = 0x0300;
+constexpr char32_t kLastCombiningMark = 0x036F;
+
+// The characters of the table that Unicode spells also as a letter and a combining mark
+// after it (é is e and U+0301), as text in its decomposed form (NFD, the names of many a
+// file system) carries them: each character, its letter and its mark.
+struct Decomposition {
+  char32_t character;
+  char32_t letter;
+  char32_t mark;
+};
+constexpr Decomposition kDecompositions[] = {
+    {U'Ç', U'C', 0x0327}, {U'ü', U'u', 0x0308}, {U'é', U'e', 0x0301}, {U'â', U'a', 0x0302},
+    {U'ä', U'a', 0x0308}, {U'à', U'a', 0x0300}, {U'å', U'a', 0x030A}, {U'ç', U'c', 0x0327},
+    {U'ê', U'e', 0x0302}, {U'ë', U'e', 0x0308}, {U'è', U'e', 0x0300}, {U'ï', U'i', 0x0308},
+    {U'î', U'i', 0x0302}, {U'ì', U'i', 0x0300}, {U'Ä', U'A', 0x0308}, {U'Å', U'A', 0x030A},
+    {U'É', U'E', 0x0301}, {U'ô', U'o', 0x0302}, {U'ö', U'o', 0x0308}, {U'ò', U'o', 0x0300},
+    {U'û', U'u', 0x0302}, {U'ù', U'u', 0x0300}, {U'ÿ', U'y', 0x0308}, {U'Ö', U'O', 0x0308},
+    {U'Ü', U'U', 0x0308}, {U'á', U'a', 0x0301}, {U'í', U'i', 0x0301}, {U'ó', U'o', 0x0301},
+    {U'ú', U'u', 0x0301}, {U'ñ', U'n', 0x0303}, {U'Ñ', U'N', 0x0303},
+};
+
+// The same in bytes of code page 437, found in its table: the letter's byte, the mark, and
+// the byte of the character they make.
+struct Composition {
+  unsigned char letter;
+  char32_t mark;
+  unsigned char character;
+};
+constexpr auto kCompositions = [] {
+  std::array<Composition, std::size(kDecompositions)> compositions{};
+  for (std::size_t i = 0; i < compositions.size(); ++i) {
+    const Decomposition& d = kDecompositions[i];
+    const std::uint16_t letter = kByteOfCharacter[d.letter];
+    const std::uint16_t character = kByteOfCharacter[d.character];
+    // A character or letter the table lacks stops the build here.
+    if (letter > 0xFF || character > 0xFF) throw "a decomposition of a character not in the table";
+    compositions[i] = {static_cast<unsigned char>(letter), d.mark,
+                       static_cast<unsigned char>(character)};
+  }
+  return compositions;
+}();
+
+// The byte of the character `letter` and the combining mark `mark` after it make, 0 for
+// none.
+unsigned char ComposedByte(unsigned char letter, char32_t mark) noexcept {
+  for (const Composition& composition : kCompositions) {
+    if (composition.mark == mark && composition.letter == letter) return composition.character;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::optional<unsigned char> ByteForCharacter(char32_t character) noexcept {
@@ -33,6 +86,7 @@ void AreaFiller::Begin(char* area, std::size_t capacity) noexcept {
   capacity_ = capacity;
   result_ = {};
   pending_left_ = 0;
+  last_ = 0;
 }
 
 void AreaFiller::AppendCharacter(char32_t character) noexcept {
@@ -45,6 +99,17 @@ void AreaFiller::AppendCharacter(char32_t character) noexcept {
   if (byte) {
     Store(*byte);
     return;
+  }
+  // A combining mark has no byte of its own; with the letter before it, it may make one
+  // character the table has, which takes the letter's place.
+  if (character >= kFirstCombiningMark && character <= kLastCombiningMark) {
+    if (const unsigned char composed = ComposedByte(last_, character); composed != 0) {
+      if (result_.characters <= capacity_) {
+        area_[result_.characters - 1] = static_cast<char>(composed);
+      }
+      last_ = composed;
+      return;
+    }
   }
   if (result_.without_byte == 0) result_.without_byte = character;
   Store('?');
@@ -63,6 +128,7 @@ void AreaFiller::Append(std::string_view utf8) noexcept {
         }
         result_.characters += run;
         i += run;
+        last_ = static_cast<unsigned char>(utf8[i - 1]);
         continue;
       }
     }
@@ -103,6 +169,7 @@ void AreaFiller::Append(std::string_view utf8) noexcept {
           std::memset(area_ + result_.characters, 0, std::min(run, capacity_ - result_.characters));
         }
         result_.characters += run;
+        last_ = 0;
         continue;
       }
       // The table's glyphs are three bytes each: whole in the piece, read at once.

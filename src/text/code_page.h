@@ -111,7 +111,8 @@ inline char* PutGlyph(char* out, char cp437) noexcept {
 
 // Text in UTF-8, given in pieces that may split a character, written as code page 437
 // into a text field's area: a character code page 437 has no byte for, or bytes that are
-// not UTF-8, become "?".
+// not UTF-8, become "?". A letter followed by a combining mark (e and U+0301) is the one
+// character they make where the table has it (é), as though written precomposed.
 class AreaFiller {
  public:
   struct Result {
@@ -132,6 +133,7 @@ class AreaFiller {
   void Store(unsigned char byte) noexcept {
     if (result_.characters < capacity_) area_[result_.characters] = static_cast<char>(byte);
     ++result_.characters;
+    last_ = byte;
   }
   void StartCharacter(char32_t bits, int continuations, char32_t smallest) noexcept {
     pending_ = bits;
@@ -149,6 +151,7 @@ class AreaFiller {
   char32_t pending_ = 0;           // the bits of an unfinished character
   int pending_left_ = 0;           // its continuation bytes still to come
   char32_t pending_smallest_ = 0;  // the least character its length may spell
+  unsigned char last_ = 0;         // the byte of the last character, stored or beyond the area
 };
 
 }  // namespace vorn

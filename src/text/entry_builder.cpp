@@ -203,7 +203,7 @@ const ListRecord& EntryBuilder::Finish() {
     if (given_[i] || area_given_[i]) continue;
     const auto column = static_cast<Column>(i);
     if (IsDate(column)) {
-      entry_.SetStamp(DateOffsetOf(column), stamp_.Get());
+      entry_.SetStamp(DateOffsetOf(column), stamp_.Get(subject_));
     } else {
       StoreText(entry_, FieldOf(column), column == Column::kAddedBy ? stamp_.added_by() : "");
     }

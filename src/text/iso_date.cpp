@@ -188,15 +188,6 @@ std::optional<CalendarTime> LocalCalendarOf(const DateText& date) {
   return time;
 }
 
-bool StampHolds(const CalendarTime& time) noexcept {
-  const auto key = [](const CalendarTime& t) {
-    return std::array{t.year, t.month, t.day, t.hour, t.minute, t.second};
-  };
-  constexpr CalendarTime kEarliest{20, 45, 52, 12, 13, 1};
-  constexpr CalendarTime kLatest{3, 14, 7, 1, 19, 138};
-  return key(time) >= key(kEarliest) && key(time) <= key(kLatest);
-}
-
 std::optional<Timestamp> ParseIsoDate(std::string_view text) {
   const std::optional<DateText> date = ReadIsoDate(text);
   if (!date) return std::nullopt;

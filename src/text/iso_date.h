@@ -12,9 +12,6 @@ namespace vorn {
 // Dates as the text formats write them: ISO 8601 local date and time without a zone, as
 // the stamps carry none: "YYYY-MM-DDTHH:MM:SS".
 inline constexpr std::size_t kIsoDateSize = 19;
-// The first and last moments a stamp holds.
-inline constexpr std::string_view kEarliestIsoDate = "1901-12-13T20:45:52";
-inline constexpr std::string_view kLatestIsoDate = "2038-01-19T03:14:07";
 
 // The date of `stamp` at `out`; gives the end.
 char* PutIsoDate(char* out, Timestamp stamp) noexcept;
@@ -38,9 +35,6 @@ std::optional<DateText> ReadIsoDate(std::string_view text) noexcept;
 // a zone, the local time at that moment by the host's rules (TZ). Nothing when the host
 // cannot tell.
 std::optional<CalendarTime> LocalCalendarOf(const DateText& date);
-
-// Whether a stamp holds the moment: from kEarliestIsoDate to kLatestIsoDate.
-bool StampHolds(const CalendarTime& time) noexcept;
 
 // The stamp of a date text read as above; nothing when it is not a date. Raises 6 for a
 // moment a stamp cannot hold.

@@ -1,7 +1,7 @@
 // Every system call of a job, failed in turn: the job must report the failure with its
 // number, never report success, never touch its input, and leave only whole entries. The
-// few calls whose failure a job may get over (a look-up for an output's name, an attribute
-// it may not copy) must then leave exactly what a run without the failure leaves.
+// few calls whose failure a job may get over (a thread it may not start, an attribute it may
+// not copy) must then leave exactly what a run without the failure leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -101,9 +101,6 @@ std::set<int> ExpectedNumbers(int errno_value, const std::string& failed) {
 bool MayRecover(const std::string& failed, int errno_value) {
   // A thread the host will not start: the job reads and writes in line instead.
   if (StartsWith(failed, "pthread_create")) return true;
-  for (const char* look_up : {"opendir", "readdir", "closedir", "lstat"}) {
-    if (StartsWith(failed, look_up)) return true;  // the output's name is then used as built
-  }
   return errno_value == EACCES &&
          (StartsWith(failed, "setxattr") || StartsWith(failed, "removexattr"));
 }
@@ -355,6 +352,55 @@ TEST(SystemCallFaults, StraceFailsCallsBelowTheLibrary) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 4u) << c.what << ": a file was left behind";
+  }
+}
+
+// An old job whose output's name cannot be looked up (its directory not listed, its entry
+// not examined) must not take the name for absent: that would make a second file beside a
+// list.txt it could not see. It fails with the look-up's number and makes nothing.
+TEST(SystemCallFaults, AnOldJobWhoseOutputNameCannotBeLookedUpFails) {
+  struct Case {
+    const char* what;
+    const char* command;
+    const char* old_output;  // what the folder holds under the output's name
+    const char* only_on;     // strace -P
+    const char* inject;
+    int number;
+  };
+  const Case cases[] = {
+      {"reading the folder for the name's case", "/RT:LIST.BBS", "list.txt", nullptr,
+       "getdents64:error=EIO", 57},
+      {"opening the folder with no handle left", "/B:RAW.TXT", "raw.bbs", ".",
+       "openat:error=EMFILE", 67},
+      {"opening the folder without access", "/T:LIST.BBS", "List.Txt", ".", "openat:error=EACCES",
+       75},
+      {"examining the name as written", "/RT:LIST.BBS", "LIST.TXT", "LIST.TXT",
+       "newfstatat:error=EIO:when=1", 57},
+  };
+  std::string list;
+  for (int i = 0; i < 3; ++i) list += EntryBytes({});
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "LIST.BBS", list);
+    WriteFile(dir / "RAW.TXT", RawGroup({}));
+    WriteFile(dir / c.old_output, "an old output");
+    RunOptions options;
+    options.prefix = {
+        "strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("inject=") + c.inject};
+    if (c.only_on != nullptr) options.prefix.insert(options.prefix.end() - 2, {"-P", c.only_on});
+    // The leak checker cannot work under ptrace.
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+      options.extra_environment = {std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0"};
+    }
+    const ProgramRun run = RunVorn(dir.path(), {c.command}, options);
+    EXPECT_EQ(run.exit_code, c.number) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output.find(" created..."), std::string::npos) << c.what;
+    EXPECT_EQ(ReadFile(dir / c.old_output), "an old output") << c.what;
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      left.insert(entry.path().filename());
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"LIST.BBS", "RAW.TXT", c.old_output})) << c.what;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -257,6 +258,58 @@ TEST_F(ModernInterface, ImportsWithAGivenStampAreTheSame) {
   EXPECT_EQ(check.exit_code, 2) << check.output;
 }
 
+// A clock past what a stamp holds stops the import at the first input that needs the
+// clock's moment, named with what the clock reads.
+TEST_F(ModernInterface, AClockPastWhatAStampHoldsNamesTheInputThatNeedsIt) {
+  VORN_SKIP_WITHOUT_PRELOAD();  // faketime
+  WriteFile(dir_ / "list.bbs", EntryBytes({}));
+  WriteFile(dir_ / "new.csv", "phone,system\r\n555-0100,Harbor\r\n");
+  WriteFile(dir_ / "dated.csv", "phone,first_recorded,last_edited\r\n1,1996-10-20,1996-10-20\r\n");
+  const std::string why =
+      "Math Overflow. (the clock reads 2040-01-01T00:00:00, not from 1901-12-13T20:45:52 to "
+      "2038-01-19T03:14:07, the moments a list can hold; --stamp gives the moment instead)\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::string> input;
+    int exit_code;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-o", "out.bbs", "new.csv"}, std::nullopt, 6, "vorn: new.csv: " + why},
+      // The list carries its dates; the text after it is the first to need the clock.
+      {{"-o", "out.bbs", "list.bbs", "dated.csv", "new.csv"},
+       std::nullopt,
+       6,
+       "vorn: new.csv: " + why},
+      {{"-f", "raw", "-o", "out.bbs"},
+       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n",
+       6,
+       "vorn: standard input: " + why},
+      // Nothing needs the clock, or a moment is given.
+      {{"-o", "out.bbs", "list.bbs", "dated.csv"}, std::nullopt, 0, ""},
+      {{"-o", "out.bbs", "--stamp=@0", "new.csv"}, std::nullopt, 0, ""},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.separate_error = true;
+    options.input = c.input;
+    options.extra_environment = {"TZ=UTC"};
+    options.prefix = {"faketime", "-f", "2040-01-01 00:00:00"};
+    const ProgramRun run = RunVorn(dir_.path(), c.arguments, options);
+    EXPECT_EQ(run.exit_code, c.exit_code) << ::testing::PrintToString(c.arguments) << run.error;
+    EXPECT_EQ(run.error, c.error) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(fs::exists(dir_ / "out.bbs"), c.exit_code == 0)
+        << ::testing::PrintToString(c.arguments);
+    fs::remove(dir_ / "out.bbs");
+  }
+  // A check says so of the input, as a conversion does.
+  RunOptions options;
+  options.prefix = {"faketime", "-f", "2040-01-01 00:00:00"};
+  const ProgramRun check = RunVorn(dir_.path(), {"--check", "new.csv"}, options);
+  EXPECT_EQ(check.exit_code, 6);
+  EXPECT_EQ(check.output, "new.csv: csv (by its extension), 0 entries, then " + why);
+}
+
 // A job of several inputs names in a writer's warning the input and the entry's number there.
 TEST_F(ModernInterface, AWarningNamesTheInputAndItsOwnEntry) {
   WriteFile(dir_ / "a.bbs", EntryBytes({}) + EntryBytes({}));
@@ -394,11 +447,24 @@ TEST_F(ModernInterface, FailuresAreOneLineOnStandardErrorAndTheirNumber) {
       {{"-o", "no/such/dir/x.csv", "list.bbs"},
        76,
        "vorn: no/such/dir/x.csv: Path not Found. (No such file or directory)\n"},
+      // Links that lead round in a circle are a name no file stands behind.
+      {{"-t", "csv", "circle.bbs"},
+       64,
+       "vorn: circle.bbs: Bad File Name. (Too many levels of symbolic links)\n"},
+      {{"-o", "circle.csv", "list.bbs"},
+       64,
+       "vorn: circle.csv: Bad File Name. (Too many levels of symbolic links)\n"},
+      // An empty name is no file, as with -o: nothing is read or written.
+      {{"-t", "csv", "list.bbs", ""}, 2, "vorn: an empty name for an input. Try 'vorn --help'.\n"},
   };
+  fs::create_symlink("circle.bbs", dir_ / "circle.bbs");
+  fs::create_symlink("round.csv", dir_ / "circle.csv");
+  fs::create_symlink("circle.csv", dir_ / "round.csv");
   for (const Case& c : cases) {
     const ProgramRun run = Vorn(c.arguments);
     EXPECT_EQ(run.exit_code, c.exit_code) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(run.error, c.error) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.output, "") << ::testing::PrintToString(c.arguments);
   }
   // Reading the file standard output writes would never end.
   RunOptions into_input;

@@ -70,5 +70,31 @@ TEST(OtherTools, WhatTheyWriteOfAListReadsBackAsTheList) {
   }
 }
 
+// Text in Unicode's decomposed form (NFD, as macOS names files and some editors save), here
+// as Python's unicodedata makes it: every accented letter of the table a letter and a
+// combining mark. A list of every byte in every place reads back from it byte for byte.
+TEST(OtherTools, DecomposedTextReadsBackAsTheListItCameFrom) {
+  TempDir dir;
+  std::string list;
+  for (int byte = 0; byte < 256; ++byte) list += std::string(173, static_cast<char>(byte));
+  WriteFile(dir / "list.bbs", list);
+  RunOptions options;
+  options.separate_error = true;
+  options.extra_environment = {"TZ=UTC"};
+  const ProgramRun jsonl = RunVorn(dir.path(), {"-o", "list.jsonl", "list.bbs"}, options);
+  ASSERT_EQ(jsonl.exit_code, 0) << jsonl.error;
+  const std::string command =
+      "cd " + dir.path().string() +
+      " && /usr/bin/python3 -c 'import unicodedata; t = open(\"list.jsonl\", "
+      "encoding=\"utf-8\").read(); open(\"nfd.jsonl\", \"w\", "
+      "encoding=\"utf-8\").write(unicodedata.normalize(\"NFD\", t))'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_NE(ReadFile(dir / "nfd.jsonl"), ReadFile(dir / "list.jsonl"));  // decomposed indeed
+  const ProgramRun back = RunVorn(dir.path(), {"-t", "list", "nfd.jsonl"}, options);
+  EXPECT_EQ(back.exit_code, 0);
+  EXPECT_EQ(back.error, "");
+  EXPECT_TRUE(back.output == list) << "not the list it came from";
+}
+
 }  // namespace
 }  // namespace vorn::testing

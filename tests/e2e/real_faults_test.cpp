@@ -174,7 +174,15 @@ TEST_F(RealFaults, LookUpFailuresAreNotMissingFiles) {
   WriteFile(dir_ / "locked" / "OPEN.BBS", Entries(1));
   ::chmod((dir_ / "locked").c_str(), 0311);
   EXPECT_EQ(RunVorn(dir_.path(), {"/RT:LOCKED/OPEN.BBS"}, WithTimeout()).exit_code, 0);
+  // Not so an output's name: in a directory that may be written but not listed, an open.txt
+  // could be there unseen, and a new OPEN.TXT would stand beside it.
+  fs::remove(dir_ / "locked" / "OPEN.TXT");
+  ::chmod((dir_ / "locked").c_str(), 0333);
+  const ProgramRun unlisted = RunVorn(dir_.path(), {"/RT:LOCKED/OPEN.BBS"}, WithTimeout(ordinary));
+  EXPECT_EQ(unlisted.exit_code, 75) << unlisted.output;
+  EXPECT_NE(unlisted.output.find("Path/File access error."), std::string::npos);
   ::chmod((dir_ / "locked").c_str(), 0755);
+  EXPECT_FALSE(fs::exists(dir_ / "locked" / "OPEN.TXT"));
 }
 
 TEST_F(RealFaults, FifosAreReadFromTheirWriterAndDevicesHoldNoEntries) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -295,6 +296,67 @@ TEST_F(Screen, TheNewCommandLineShowsProgressOnlyWhileALongJobRunsAndErasesIt) {
   EXPECT_EQ(rows[0], "exit 0") << ::testing::PrintToString(rows);  // nothing left behind
   const std::string csv = ReadFile(dir_ / "out.csv");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3 * 4096 + 1);
+}
+
+// The writing end of the FIFO `path`, opened once the program under test has opened the
+// reading end (so that what is written after it comes while the program runs); -1 when no
+// reader came within ten seconds.
+int OpenWhenRead(const fs::path& path) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// Entries that trickle in through a pipe, one every tenth of a second, as from a slow line:
+// their progress shows once the job has run for a second, long before a thousand of them
+// have come, and so it does when a burst of them came first.
+TEST_F(Screen, TheNewCommandLineShowsProgressOfEntriesThatTrickleIn) {
+  constexpr int kTrickled = 30;
+  // A program that stops reading must fail this test, not end it.
+  std::signal(SIGPIPE, SIG_IGN);
+  for (const int burst : {0, 3000}) {
+    SCOPED_TRACE("a burst of " + std::to_string(burst));
+    fs::remove(dir_ / "feed.bbs");
+    ASSERT_EQ(::mkfifo((dir_ / "feed.bbs").c_str(), 0644), 0);
+    std::vector<std::string> during;
+    std::thread writer([&] {
+      const int feed = OpenWhenRead(dir_ / "feed.bbs");
+      if (feed < 0) return;
+      const auto send = [&](const std::string& entries) {
+        for (std::size_t sent = 0; sent < entries.size();) {
+          const ssize_t got = ::write(feed, entries.data() + sent, entries.size() - sent);
+          if (got <= 0) return false;
+          sent += static_cast<std::size_t>(got);
+        }
+        return true;
+      };
+      bool sending = send(Entries(burst));
+      for (int i = 0; sending && i < kTrickled; ++i) {
+        sending = send(Entries(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (i == 25) during = terminal_.Rows();
+      }
+      ::close(feed);
+    });
+    const int script_exit =
+        terminal_.Run(dir_.path(), "$VORN -t jsonl -o out.jsonl - < feed.bbs\necho \"exit $?\"");
+    writer.join();
+    ASSERT_EQ(script_exit, 0);
+    const auto progress = std::find_if(during.begin(), during.end(), [](const std::string& row) {
+      return row.starts_with("vorn: ") && row.find(" entries, ") != std::string::npos &&
+             row.ends_with(" MB/s");
+    });
+    EXPECT_NE(progress, during.end()) << ::testing::PrintToString(during);
+    EXPECT_EQ(terminal_.Rows()[0], "exit 0");  // erased at the end
+    const std::string jsonl = ReadFile(dir_ / "out.jsonl");
+    EXPECT_EQ(std::count(jsonl.begin(), jsonl.end(), '\n'), burst + kTrickled);
+  }
 }
 
 TEST_F(Screen, TheNewCommandLineWritesNoBinaryListToATerminal) {

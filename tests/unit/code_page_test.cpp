@@ -111,6 +111,51 @@ TEST(AreaFiller, WritesUtf8IntoAnAreaAsCodePage437) {
       {"a character cut short at the end", {"ab\xe2\x98"}, "ab?.....", 3, false, 0, true},
       {"a character cut short by another", {"\xe2\x98z"}, "?z......", 2, false, 0, true},
       {"control characters as themselves", {"a\tb\r\n"}, "a\tb\r\n...", 5, false, 0, false},
+      // A letter and a combining mark after it, as decomposed text spells é.
+      {"a letter and its accent", {"Cafe\xcc\x81"}, "Caf\x82....", 4, false, 0, false},
+      {"capitals and other marks",
+       {"E\xcc\x81"
+        "N\xcc\x83"
+        "A\xcc\x8a"
+        "u\xcc\x88"
+        "C\xcc\xa7"},
+       "\x90\xa5\x8f\x81\x80...",
+       5,
+       false,
+       0,
+       false},
+      {"the accent in a piece of its own",
+       {"e", "\xcc", "\x81"},
+       "\x82.......",
+       1,
+       false,
+       0,
+       false},
+      {"a second accent, which nothing takes",
+       {"e\xcc\x81\xcc\x81"},
+       "\x82?......",
+       2,
+       false,
+       0x0301,
+       false},
+      {"an accent the table has no letter with",
+       {"x\xcc\x81"},
+       "x?......",
+       2,
+       false,
+       0x0301,
+       false},
+      {"an accent first",
+       {"\xcc\x81"
+        "a"},
+       "?a......",
+       2,
+       false,
+       0x0301,
+       false},
+      {"an accent after a ?", {"\x80\xcc\x81"}, "??......", 2, false, 0x0301, true},
+      {"an accent on the area's last letter", {"abce\xcc\x81"}, "abc\x82", 4, false, 0, false},
+      {"an accent on a letter past the area", {"abcde\xcc\x81"}, "abcd", 5, true, 0, false},
   };
   for (const Case& c : cases) {
     const std::size_t capacity = c.area.size() == 4 ? 4 : 8;
@@ -121,6 +166,16 @@ TEST(AreaFiller, WritesUtf8IntoAnAreaAsCodePage437) {
     EXPECT_EQ(filled.result.without_byte, c.without_byte) << c.what;
     EXPECT_EQ(filled.result.not_utf8, c.not_utf8) << c.what;
   }
+  // An accent escaped in JSON ("e\u0301") comes as a character of its own.
+  std::string area(4, '.');
+  AreaFiller filler;
+  filler.Begin(area.data(), area.size());
+  filler.Append("e");
+  filler.AppendCharacter(0x0301);
+  filler.AppendCharacter(U'n');
+  filler.AppendCharacter(0x0303);
+  EXPECT_EQ(filler.Finish().characters, 2u);
+  EXPECT_EQ(area, "\x82\xa4..");
 }
 
 TEST(AreaFiller, GivesBackEveryByteItsTableWrote) {

@@ -70,6 +70,8 @@ TEST(ModernCommandLine, SaysWhatIsWrongInOneLine) {
       {{"-f", "report"}, "unknown format 'report' for --from (list, raw, csv, jsonl, json)"},
       {{"-e", "latin1"}, "unknown encoding 'latin1' (utf-8, cp437)"},
       {{"-o", ""}, "an empty name for --output"},
+      {{"-t", "csv", "s.bbs", ""}, "an empty name for an input"},
+      {{"-t", "csv", "--", ""}, "an empty name for an input"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseModernCommandLine(c.arguments).error, c.error)

@@ -62,22 +62,31 @@ TEST_F(NameResolution, TakesExactPiecesFirstThenAnyCase) {
   EXPECT_FALSE(FindExistingEntry(""));
 }
 
+// For an input and for an output's name alike: an output's name taken for absent when it
+// could not be looked up would be made beside the file it matches.
 TEST_F(NameResolution, OnlyATrueAbsenceIsNoSuchFile) {
   struct Case {
     std::string name;
     ErrorNumber number;
+    bool as_output;  // an output's name ending in "/" is its last piece all the same
   };
   const Case cases[] = {
-      {"LISTS/OTHER.TXT/X", error::kPathNotFound},  // a file where a directory should be
-      {"LISTS/OTHER.TXT/", error::kPathNotFound},
-      {"LISTS/" + std::string(300, 'N'), error::kBadFileName},  // longer than a name can be
+      // a file where a directory should be
+      {"LISTS/OTHER.TXT/X", error::kPathNotFound, true},
+      {"LISTS/OTHER.TXT/", error::kPathNotFound, false},
+      // longer than a name can be
+      {"LISTS/" + std::string(300, 'N'), error::kBadFileName, true},
   };
   for (const Case& c : cases) {
-    try {
-      Find(c.name);
-      ADD_FAILURE() << c.name << " was looked up without a failure";
-    } catch (const NumberedError& failure) {
-      EXPECT_EQ(failure.number(), c.number) << c.name;
+    for (const bool output : {false, true}) {
+      if (output && !c.as_output) continue;
+      const std::string what = c.name + (output ? " as an output" : " as an input");
+      try {
+        output ? Output(c.name) : Find(c.name);
+        ADD_FAILURE() << what << " was looked up without a failure";
+      } catch (const NumberedError& failure) {
+        EXPECT_EQ(failure.number(), c.number) << what;
+      }
     }
   }
   EXPECT_EQ(Find("LISTS/OLD/"), "Lists/old");  // after a directory, "/" is as good as none

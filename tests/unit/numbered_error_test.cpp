@@ -41,7 +41,9 @@ TEST(ErrorForErrno, GivesTheOldSystemsNumbers) {
       {EIO, A::kRead, 57},
       {EIO, A::kWrite, 57},
       {EINVAL, A::kRead, 57},
-      {ELOOP, A::kOpenInput, 57},
+      {ELOOP, A::kOpenInput, 64},
+      {ELOOP, A::kCreateOutput, 64},
+      {ELOOP, A::kLookUp, 64},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorForErrno(c.errno_value, c.action), c.expected)

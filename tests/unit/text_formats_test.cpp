@@ -364,6 +364,61 @@ TEST(JsonlSource, AreasGiveFieldsTheirWholeAreasAndLengthBytes) {
   EXPECT_TRUE(warnings.told.empty());
 }
 
+// A tool that holds numbers as floating point may write a length byte as 3.0 or 3e0: any
+// spelling of a whole number from 0 to 255 is that number, and anything else is refused
+// as what it is not.
+TEST(JsonlSource, ALengthIsAWholeNumberHoweverJsonSpellsIt) {
+  struct Case {
+    const char* length;
+    int expected;  // -1: refused
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"255", 255},
+      {"1.0", 1},
+      {"1e0", 1},
+      {"2.0e0", 2},
+      {"0.2e1", 2},
+      {"200E-2", 2},
+      {"2E+2", 200},
+      {"25500e-2", 255},
+      {"0.0", 0},
+      {"-0", 0},
+      {"0e99999999999999999999", 0},
+      {"1.5", -1},
+      {"256.0", -1},
+      {"2.56e2", -1},
+      {"1e3", -1},
+      {"2.5e0", -1},
+      {"-1", -1},
+      {"-1.0", -1},
+      {"1e-99999999999999999999", -1},
+      {"100000000000000000000", -1},
+      {"1e99999999999999999999", -1},
+      {"007", -1},
+      {"1.", -1},
+      {"\"5\"", -1},
+      {"true", -1},
+  };
+  for (const Case& c : cases) {
+    const std::string line =
+        std::string(R"({"areas":{"phone":{"length":)") + c.length + R"(,"area":"555"}}})" + "\n";
+    Recording warnings;
+    std::string refusal;
+    try {
+      const auto entries = ReadAll<JsonlSource>(line, warnings);
+      ASSERT_EQ(entries.size(), 1u) << c.length;
+      EXPECT_EQ(entries[0].LengthByte(kPhoneNumber), c.expected) << c.length;
+    } catch (const NumberedError& failure) {
+      EXPECT_EQ(failure.number(), error::kBadFileMode) << c.length;
+      refusal = failure.detail();
+    }
+    if (c.expected < 0) {
+      EXPECT_EQ(refusal, R"(line 1: the member "areas": a number from 0 to 255)") << c.length;
+    }
+  }
+}
+
 // A text beside its area, in either order, must say what the area says (up to trailing
 // blanks): an edit of the text alone would otherwise be lost without a word.
 TEST(JsonlSource, ATextUnlikeItsAreaIsToldOfAndTheAreaKept) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -55,6 +56,53 @@ class ShortText {
   std::size_t length_ = 0;
   bool cut_ = false;
 };
+
+// The integer a number as JSON spells it stands for, when it is one from 0 to `largest`,
+// however it is written: 2, 2.0, 2e0 and 0.2e1 are all 2, as a tool that holds numbers as
+// floating point may write them; 1.5 and 256.0 are none.
+std::optional<unsigned> WholeNumber(std::string_view number, unsigned largest) {
+  const bool negative = number.starts_with('-');
+  if (negative) number.remove_prefix(1);
+  const std::size_t e = std::min(number.find_first_of("eE"), number.size());
+  // An exponent this far out leaves nothing from 0 to 255 but zero; it is held there, so
+  // that any number of digits can be read.
+  constexpr std::int64_t kFarthest = 1'000'000'000'000;
+  std::int64_t exponent = 0;
+  if (e < number.size()) {
+    std::string_view digits = number.substr(e + 1);
+    const bool below = digits.starts_with('-');
+    if (below || digits.starts_with('+')) digits.remove_prefix(1);
+    for (const char digit : digits) exponent = std::min(exponent * 10 + (digit - '0'), kFarthest);
+    if (below) exponent = -exponent;
+  }
+  const std::string_view mantissa = number.substr(0, e);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  std::string_view whole = mantissa.substr(0, point);
+  std::string_view fraction = mantissa.substr(std::min(point + 1, mantissa.size()));
+  // The value is the digits of both, without the zeros that mean nothing, times a power of
+  // ten; the digits then end in one that is not zero.
+  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+  fraction.remove_suffix(fraction.size() - (fraction.find_last_not_of('0') + 1));
+  if (whole.empty())
+    fraction.remove_prefix(std::min(fraction.find_first_not_of('0'), fraction.size()));
+  std::int64_t scale = exponent - static_cast<std::int64_t>(fraction.size());
+  if (fraction.empty()) {
+    const std::size_t zeros = whole.size() - (whole.find_last_not_of('0') + 1);
+    whole.remove_suffix(zeros);
+    scale += static_cast<std::int64_t>(zeros);
+  }
+  const auto digits = static_cast<std::int64_t>(whole.size() + fraction.size());
+  if (digits == 0) return 0;  // -0 and 0.0e5 too
+  // A fraction, or more digits than any number up to `largest` has.
+  if (scale < 0 || negative || digits + scale > 9) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const std::string_view part : {whole, fraction}) {
+    for (const char digit : part) value = value * 10 + static_cast<unsigned>(digit - '0');
+  }
+  for (std::int64_t i = 0; i < scale; ++i) value *= 10;
+  if (value > largest) return std::nullopt;
+  return static_cast<unsigned>(value);
+}
 
 }  // namespace
 
@@ -259,17 +307,14 @@ class JsonObjectReader::Parser {
     return true;
   }
 
+  // A whole number from 0 to `largest`, in any spelling JSON has for it.
   unsigned Number(unsigned largest) {
-    unsigned number = 0;
     const std::size_t start = at_;
-    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9' && at_ - start < 4) {
-      number = number * 10 + static_cast<unsigned>(text_[at_++] - '0');
-    }
-    const bool leading_zero = at_ - start > 1 && text_[start] == '0';
-    if (at_ == start || leading_zero || number > largest) {
-      Fail("a number from 0 to " + std::to_string(largest));
-    }
-    return number;
+    ReadNumber();
+    const std::optional<unsigned> number =
+        at_ == start ? std::nullopt : WholeNumber(text_.substr(start, at_ - start), largest);
+    if (!number) Fail("a number from 0 to " + std::to_string(largest));
+    return *number;
   }
 
   // Any value, passed over; checked all the same, as JSON.

@@ -253,7 +253,7 @@ const ListRecord* RawTextSource::Next() {
   }
   if (!started_) {
     started_ = true;
-    const Timestamp stamp = stamp_->Get();
+    const Timestamp stamp = stamp_->Get(text_.name());
     entry_.SetStamp(kFirstDateRecorded, stamp);
     entry_.SetStamp(kLastDateEdited, stamp);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "curate/entry_key.h"
+#include "curate/run_merge.h"
 #include "curate/run_spiller.h"
 #include "curate/spill_file.h"
 #include "listfile/list_record.h"
@@ -55,8 +56,6 @@ class ExternalSorter {
   std::size_t spilled_runs() const noexcept { return spilled_runs_; }
 
  private:
-  class Merge;
-
   // Room for the next entry: the half's whole capacity, after spilling it when it is full.
   void MakeRoom();
   void SpillGathered();
@@ -77,7 +76,8 @@ class ExternalSorter {
   // When runs were: the file they are in, and their merge.
   std::unique_ptr<SpillFile> file_;
   std::vector<SpilledRun> runs_;
-  std::unique_ptr<Merge> merge_;
+  std::unique_ptr<RunMerge> merge_;
+  std::unique_ptr<GroupedRunMerge> grouped_merge_;
 };
 
 }  // namespace vorn

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "curate/entry_key.h"
+#include "curate/run_spiller.h"
+#include "curate/spill_file.h"
+
+namespace vorn {
+
+// The runs of a file merged into one order, a buffer of records for each run. The entry
+// handed out is the current one of its run's reader, which moves on at the next call.
+class RunMerge {
+ public:
+  RunMerge(const SpillFile& file, const std::vector<SpilledRun>& runs, const EntryKey& key);
+
+  // The next entry in order, valid until the next call; nullptr after the last.
+  const SortedEntry* Next();
+  // The start of the key of the entry Next gave last.
+  const EntryKey::Prefix& prefix() const noexcept { return readers_[heap_.back()].prefix; }
+
+ private:
+  struct Reader {
+    static constexpr std::size_t kBufferedRecords = 128;
+
+    std::unique_ptr<char[]> buffer =
+        std::make_unique_for_overwrite<char[]>(kBufferedRecords * kSpilledRecordSize);
+    std::size_t buffered = 0;  // records in the buffer
+    std::size_t at = 0;        // the next of them
+    std::uint64_t next_offset = 0;
+    std::uint64_t left_in_file = 0;  // records of the run not yet read into the buffer
+    SortedEntry current;
+    EntryKey::Prefix prefix;
+  };
+
+  // The reader's next record made current; false at the end of its run.
+  bool Advance(Reader& reader);
+  // The heap's order: the reader whose current entry comes first on top.
+  bool After(std::size_t a, std::size_t b) const noexcept;
+
+  const SpillFile& file_;
+  const EntryKey& key_;
+  std::vector<Reader> readers_;
+  std::vector<std::size_t> heap_;  // the readers with entries left; the last handed out last
+  bool handed_out_ = false;
+};
+
+// The same, with the runs parted in groups, each merged on a thread of its own into
+// batches, and the groups' orders merged on the caller's: the merge of many runs, the
+// longest step of a large sort, then takes a fraction of its time. A failure of a group's
+// thread (a read of the temporary file) is raised on the caller's.
+class GroupedRunMerge {
+ public:
+  static constexpr std::size_t kMostGroups = 4;
+
+  GroupedRunMerge(const SpillFile& file, const std::vector<SpilledRun>& runs, const EntryKey& key);
+  ~GroupedRunMerge();
+  GroupedRunMerge(const GroupedRunMerge&) = delete;
+  GroupedRunMerge& operator=(const GroupedRunMerge&) = delete;
+
+  const SortedEntry* Next();
+
+ private:
+  static constexpr std::size_t kBatchEntries = 512;
+
+  struct Batch {
+    std::vector<SortedEntry> entries = std::vector<SortedEntry>(kBatchEntries);
+    std::vector<EntryKey::Prefix> prefixes = std::vector<EntryKey::Prefix>(kBatchEntries);
+    std::size_t count = 0;
+    bool last = false;  // the group's order ends with it
+    std::exception_ptr failure;
+  };
+  struct Group {
+    std::unique_ptr<RunMerge> merge;
+    std::array<Batch, 2> batches;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t ready = 0;    // batches filled and not yet given back
+    std::size_t filling = 0;  // the batch the thread fills next
+    std::size_t reading = 0;  // the batch the caller reads
+    std::size_t at = 0;       // the next entry of it
+    bool held = false;        // the caller holds the batch `reading`
+    bool finished = false;    // the caller has read the group's last entry
+    bool stopping = false;
+    std::thread thread;
+  };
+
+  static void Fill(Group& group);
+  // The group's next entry made its head: false when it has none left.
+  bool Step(Group& group);
+
+  std::vector<std::unique_ptr<Group>> groups_;
+  Group* handed_out_ = nullptr;
+  bool started_ = false;
+  const EntryKey& key_;
+};
+
+}  // namespace vorn

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <algorithm>
 #include <filesystem>
@@ -195,6 +196,10 @@ TEST_F(Curator, AFailedOrInterruptedSortLeavesNothingBehind) {
   full.extra_environment = {"TMPDIR=" + tmp_.path().string(), "VORN_SORT_MEMORY=100000"};
   full.prefix = {
       "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=pwrite64:error=ENOSPC:when=1"};
+  // The leak checker cannot stop the sort's threads under ptrace.
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+    full.extra_environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+  }
   const ProgramRun run =
       RunVorn(dir_.path(), {"-q", "--sort=phone", "-o", "out.bbs", "big.bbs"}, full);
   EXPECT_EQ(run.exit_code, 61) << run.error;

@@ -28,8 +28,12 @@ void CuratingSink::Finish() {
     ExternalSorter kept(curation_.sort.value_or(EntryKey::None()));
     const EntryKey& key = *curation_.unique;
     std::optional<SortedEntry> keeping;
+    EntryKey::Prefix keeping_prefix;
     while (const SortedEntry* next = gathered_.Next()) {
-      if (keeping && key.Compare(keeping->entry, next->entry) == 0) {
+      const EntryKey::Prefix& prefix = gathered_.prefix();
+      if (keeping && prefix == keeping_prefix &&
+          ((prefix.whole && keeping_prefix.whole) ||
+           key.Compare(keeping->entry, next->entry) == 0)) {
         ++dropped_;
         if (curation_.keep_last) {
           TellDouble(*keeping, *next);
@@ -41,6 +45,7 @@ void CuratingSink::Finish() {
       }
       if (keeping) kept.Add(keeping->entry, keeping->input, keeping->number, keeping->place);
       keeping = *next;
+      keeping_prefix = prefix;
     }
     if (keeping) kept.Add(keeping->entry, keeping->input, keeping->number, keeping->place);
     Emit(kept);

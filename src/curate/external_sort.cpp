@@ -94,4 +94,10 @@ const SortedEntry* ExternalSorter::Next() {
   return &gathered_[order_[next_gathered_++].index];
 }
 
+const EntryKey::Prefix& ExternalSorter::prefix() const noexcept {
+  if (grouped_merge_) return grouped_merge_->prefix();
+  if (merge_) return merge_->prefix();
+  return order_[next_gathered_ - 1].prefix;
+}
+
 }  // namespace vorn

@@ -50,6 +50,9 @@ class ExternalSorter {
   // After the last Add: the entries in order, one a call; nullptr after the last. Each
   // stays valid until the next call.
   const SortedEntry* Next();
+  // The start of the key of the entry Next gave last (see EntryKey::PrefixOf): two entries
+  // of equal whole prefixes are of the same key, with no look at the entries.
+  const EntryKey::Prefix& prefix() const noexcept;
 
   std::uint64_t size() const noexcept { return added_; }
   // How many runs went to the temporary file (0: all was sorted in memory).

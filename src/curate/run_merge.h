@@ -66,6 +66,10 @@ class GroupedRunMerge {
   GroupedRunMerge& operator=(const GroupedRunMerge&) = delete;
 
   const SortedEntry* Next();
+  // The start of the key of the entry Next gave last.
+  const EntryKey::Prefix& prefix() const noexcept {
+    return handed_out_->batches[handed_out_->reading].prefixes[handed_out_->at];
+  }
 
  private:
   static constexpr std::size_t kBatchEntries = 512;

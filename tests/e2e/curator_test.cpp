@@ -87,6 +87,16 @@ TEST_F(Curator, UniqueKeepsOneEntryOfEachKeyByteForByte) {
   const ProgramRun by_system = Vorn({"--unique=system", "-o", "s.bbs", "sample.bbs", "other.bbs"});
   ASSERT_EQ(by_system.exit_code, 0) << by_system.error;
   EXPECT_EQ(ReadFile(dir_ / "s.bbs"), sample + other);
+  // A text that fills the 32 bytes the sort looks at first is no double of a longer one
+  // that begins with it; the same text again, in memory and spilled, is.
+  const std::string a32 = EntryBytes({.added_by = std::string(32, 'A')});
+  const std::string a33 = EntryBytes({.added_by = std::string(33, 'A')});
+  WriteFile(dir_ / "long.bbs", a32 + a33 + a32 + a33);
+  for (const char* memory : {"", "400"}) {
+    ASSERT_EQ(Vorn({"-q", "--unique=added_by", "-o", "long-u.bbs", "long.bbs"}, memory).exit_code,
+              0);
+    EXPECT_EQ(ReadFile(dir_ / "long-u.bbs"), a32 + a33) << memory;
+  }
   // Texts of other formats go through the same way.
   ASSERT_EQ(Vorn({"-q", "-o", "sample.jsonl", "sample.bbs"}).exit_code, 0);
   ASSERT_EQ(Vorn({"--unique", "-o", "mixed.bbs", "sample.jsonl", "other.bbs"}).exit_code, 0);

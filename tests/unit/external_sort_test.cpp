@@ -25,6 +25,12 @@ ListRecord EntryOf(const std::string& phone, const std::string& system = "", Tim
   return entry;
 }
 
+ListRecord AddedBy(const std::string& text) {
+  ListRecord entry = EntryOf("1");
+  StoreText(entry, kAddedBy, text);
+  return entry;
+}
+
 TEST(EntryKey, MatchesAndOrdersAsItsPartsSay) {
   struct Case {
     const char* key;
@@ -44,6 +50,9 @@ TEST(EntryKey, MatchesAndOrdersAsItsPartsSay) {
       {"last_edited", EntryOf("1", "", -5), EntryOf("1", "", 5), -1},  // before 1970 first
       {"last_edited,system", EntryOf("1", "B", 7), EntryOf("1", "A", 7), 1},
       {"system", EntryOf("1", "\x82t\x82"), EntryOf("1", "zz"), 1},  // bytes from 80h after
+      // A text that fills the whole prefix is not the same as a longer one it begins.
+      {"added_by", AddedBy(std::string(32, 'A')), AddedBy(std::string(33, 'A')), -1},
+      {"system,phone", EntryOf("1", std::string(32, 'A')), EntryOf("2", std::string(32, 'A')), -1},
   };
   for (const Case& c : cases) {
     const std::optional<EntryKey> key = EntryKey::Named(c.key);
@@ -55,6 +64,8 @@ TEST(EntryKey, MatchesAndOrdersAsItsPartsSay) {
     const auto b = key->PrefixOf(c.b);
     if (a != b) {
       EXPECT_EQ(a < b, c.order < 0) << c.key;
+    } else if (a.whole && b.whole) {
+      EXPECT_EQ(c.order, 0) << c.key;  // equal whole prefixes are equal keys
     }
   }
   for (const char* wrong : {"", "notes", "phone,", "phone digits"}) {

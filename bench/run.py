@@ -126,10 +126,12 @@ class Bench:
             command = ["faketime", "-f", FROZEN_CLOCK] + command
         return command
 
-    def measure(self, size, job, arguments, source, output, to_stdout=False, with_cat=True):
+    def measure(self, size, job, arguments, source, output, to_stdout=False, with_cat=True,
+                reads=1):
         """Times `vorn ARGUMENTS` reading `source` and writing `output` (its standard output
         when `to_stdout`), alternately with its floor, cat and, for the old switches, the
-        baseline, so that each ratio is of runs made under the same load. At most one output
+        baseline, so that each ratio is of runs made under the same load. A job that reads
+        `source` `reads` times (--diff of a list with itself) has a floor that does too. At most one output
         exists at a time, besides the input, so that the largest sizes fit in tmpfs; the
         output is left in place at the end."""
         command = [self.vorn] + arguments
@@ -143,7 +145,7 @@ class Bench:
             job_times.append(wall)
             out_bytes = (self.work / output).stat().st_size
             remove(self.work / output)
-            floor_times.append(self.floor(source, out_bytes))
+            floor_times.append(self.floor(source, out_bytes, reads))
             if with_cat:
                 ref_times.append(timed(["cat", source.name], self.work, self.work / "OUT")[0])
                 remove(self.work / "OUT")
@@ -173,12 +175,12 @@ class Bench:
         row["ns_per_entry"] = row["job_s"] / max(entries, 1) * 1e9
         self.rows.append(row)
 
-    def floor(self, source, out_bytes):
+    def floor(self, source, out_bytes, reads=1):
         """The least a job can cost here: reading its input into user space and writing its
         output's number of bytes, each with dd in 64 KiB blocks (cat copies inside the
         kernel, which no program that transforms its input can)."""
-        read = timed(["dd", f"if={source.name}", "of=/dev/null", "bs=64K", "status=none"],
-                     self.work)[0]
+        read = sum(timed(["dd", f"if={source.name}", "of=/dev/null", "bs=64K", "status=none"],
+                         self.work)[0] for _ in range(reads))
         return read + dd_write(self.work, out_bytes)
 
     def check(self, what, ok):
@@ -278,7 +280,8 @@ class Bench:
         for job, arguments in (("--unique -t list", ["--unique", "-t", "list", lst.name]),
                                ("--sort=system -t list", ["--sort=system", "-t", "list", lst.name]),
                                ("--diff LIST LIST", ["--diff", lst.name, lst.name])):
-            self.measure(size, job, arguments, lst, "CURATED", to_stdout=True, with_cat=False)
+            self.measure(size, job, arguments, lst, "CURATED", to_stdout=True, with_cat=False,
+                         reads=2 if job.startswith("--diff") else 1)
             remove(self.work / "CURATED")
 
     def read_back(self, size, lst, job, format_name, source_name):

@@ -1,6 +1,7 @@
 #include "curate/entry_key.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/ascii_case.h"
@@ -96,8 +97,11 @@ EntryKey::Prefix EntryKey::PrefixOf(const ListRecord& entry) const noexcept {
     filled = std::min(filled + PartWidth(part), prefix.size());
   }
   Prefix result;
+  // Each word high byte first, so that the words' order is the bytes'.
   for (std::size_t w = 0; w < result.words.size(); ++w) {
-    for (std::size_t i = 0; i < 8; ++i) result.words[w] = result.words[w] << 8 | prefix[8 * w + i];
+    std::uint64_t word = 0;
+    std::memcpy(&word, prefix.data() + 8 * w, 8);
+    result.words[w] = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
   }
   result.whole = whole;
   return result;

@@ -42,9 +42,18 @@ class EntryKey {
   struct Prefix {
     std::array<std::uint64_t, 4> words{};
     bool whole = false;
-    bool operator<(const Prefix& other) const noexcept { return words < other.words; }
-    bool operator>(const Prefix& other) const noexcept { return words > other.words; }
-    bool operator==(const Prefix& other) const noexcept { return words == other.words; }
+    // Word by word in line: these are the comparisons of every step of a sort.
+    bool operator<(const Prefix& other) const noexcept {
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] != other.words[i]) return words[i] < other.words[i];
+      }
+      return false;
+    }
+    bool operator>(const Prefix& other) const noexcept { return other < *this; }
+    bool operator==(const Prefix& other) const noexcept {
+      return ((words[0] ^ other.words[0]) | (words[1] ^ other.words[1]) |
+              (words[2] ^ other.words[2]) | (words[3] ^ other.words[3])) == 0;
+    }
   };
   Prefix PrefixOf(const ListRecord& entry) const noexcept;
 

@@ -29,7 +29,7 @@ class ExternalSorter {
   ExternalSorter(const ExternalSorter&) = delete;
   ExternalSorter& operator=(const ExternalSorter&) = delete;
 
-  static constexpr std::size_t kMostMerged = 128;
+  static constexpr std::size_t kMostMerged = 512;
   // kDefaultMemory, or VORN_SORT_MEMORY's count of bytes, a setting for tests that spill
   // small inputs.
   static std::size_t DefaultMemory();

@@ -33,7 +33,11 @@ void Prefetch(const SortedEntry& sorted) noexcept {
   }
 }
 
-RunSpiller::RunSpiller(const EntryKey& key) : key_(key) {}
+RunSpiller::RunSpiller(const EntryKey& key) : key_(key) {
+  for (std::unique_ptr<char[]>& buffer : buffers_) {
+    buffer = std::make_unique_for_overwrite<char[]>(kPackedRecords * kSpilledRecordSize);
+  }
+}
 
 RunSpiller::~RunSpiller() {
   if (!thread_.joinable()) return;
@@ -46,51 +50,56 @@ RunSpiller::~RunSpiller() {
 }
 
 void RunSpiller::Write(std::vector<SortedEntry>& run) {
-  // The run is ordered in slices, each on a thread of its own, and the slices merged as
-  // the run is written: the sort of a run then takes a fraction of the time it takes to
-  // gather the next.
+  // The run is cut in slices, each ordered and written as a run of its own on a thread of
+  // its own, at its own place in the file: the writing of a run then takes a fraction of
+  // the time it takes to gather the next.
   const std::size_t slices =
       buffer_sizes::kThreads ? std::clamp<std::size_t>(run.size() / 4096, 1, kSlices) : 1;
   order_.resize(run.size());
   std::array<std::size_t, kSlices + 1> bounds{};
   for (std::size_t s = 0; s <= slices; ++s) bounds[s] = run.size() * s / slices;
-  const auto order_slice = [&](std::size_t s) {
+  if (!file_) file_ = std::make_unique<SpillFile>();
+  const std::uint64_t start = file_->Reserve(run.size() * kSpilledRecordSize);
+  std::array<std::exception_ptr, kSlices> failures;
+  const auto write_slice = [&](std::size_t s) {
+    const auto begin = order_.begin() + static_cast<std::ptrdiff_t>(bounds[s]);
+    const auto end = order_.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]);
     for (std::size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
       order_[i] = {key_.PrefixOf(run[i].entry), run[i].place, static_cast<std::uint32_t>(i)};
     }
-    const auto begin = order_.begin();
-    OrderItems(key_, run, begin + static_cast<std::ptrdiff_t>(bounds[s]),
-               begin + static_cast<std::ptrdiff_t>(bounds[s + 1]));
+    OrderItems(key_, run, begin, end);
+    // The failure is the caller's to raise: it is carried to its thread, not handled here.
+    try {
+      char* const buffer = buffers_[s].get();
+      std::uint64_t offset = start + bounds[s] * kSpilledRecordSize;
+      std::size_t packed = 0;
+      for (auto item = begin; item != end; ++item) {
+        // The entries are read in an order unlike the one they stand in: each is asked
+        // of memory a few ahead of its turn, which hides the wait for it.
+        if (end - item > static_cast<std::ptrdiff_t>(kPrefetchDistance)) {
+          Prefetch(run[(item + kPrefetchDistance)->index]);
+        }
+        PackSpilled(run[item->index], buffer + packed * kSpilledRecordSize);
+        if (++packed == kPackedRecords || item + 1 == end) {
+          file_->WriteAt(buffer, packed * kSpilledRecordSize, offset);
+          offset += packed * kSpilledRecordSize;
+          packed = 0;
+        }
+      }
+    } catch (...) {
+      failures[s] = std::current_exception();
+    }
   };
   {
     std::array<std::jthread, kSlices> helpers;
-    for (std::size_t s = 1; s < slices; ++s) helpers[s] = std::jthread(order_slice, s);
-    order_slice(0);
+    for (std::size_t s = 1; s < slices; ++s) helpers[s] = std::jthread(write_slice, s);
+    write_slice(0);
   }
-  if (!file_) file_ = std::make_unique<SpillFile>();
-  runs_.push_back({file_->size(), run.size()});
-  std::array<std::size_t, kSlices> next{};
-  for (std::size_t s = 0; s < slices; ++s) next[s] = bounds[s];
-  for (std::size_t written = 0; written < run.size(); ++written) {
-    std::size_t least = kSlices;
-    for (std::size_t s = 0; s < slices; ++s) {
-      if (next[s] == bounds[s + 1]) continue;
-      if (least == kSlices) {
-        least = s;
-        continue;
-      }
-      const RunItem& a = order_[next[s]];
-      const RunItem& b = order_[next[least]];
-      if (Before(a.prefix, a.place, b.prefix, b.place,
-                 [&] { return key_.Compare(run[a.index].entry, run[b.index].entry); })) {
-        least = s;
-      }
-    }
-    // The entries are read in an order unlike the one they stand in: each is asked of
-    // memory a few ahead of its turn, which hides the wait for it.
-    const std::size_t ahead = next[least] + kPrefetchDistance;
-    if (ahead < bounds[least + 1]) Prefetch(run[order_[ahead].index]);
-    PackSpilled(run[order_[next[least]++].index], file_->Claim(kSpilledRecordSize));
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  for (std::size_t s = 0; s < slices; ++s) {
+    runs_.push_back({start + bounds[s] * kSpilledRecordSize, bounds[s + 1] - bounds[s]});
   }
   run.clear();
 }

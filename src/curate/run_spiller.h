@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -82,8 +83,8 @@ struct SpilledRun {
   std::uint64_t count;
 };
 
-// Orders gathered runs and writes them, one after another, to a SpillFile: on a thread of
-// its own, so that the next run is gathered while one is sorted and written. Two buffers
+// Orders gathered runs and writes them to a SpillFile, each in up to kSlices runs: on
+// threads of its own, so that the next run is gathered while one is sorted and written. Two buffers
 // take turns, the one being filled and the one being spilled, and their memory is kept
 // from run to run. A failure of the thread (a full disk) is raised on the caller's, at its
 // next call.
@@ -103,8 +104,10 @@ class RunSpiller {
   const std::vector<SpilledRun>& runs() const noexcept { return runs_; }
 
  private:
-  // The threads that order a run, each a slice of it.
+  // The threads that order and write a run, each a slice of it, and the records each
+  // packs for a write.
   static constexpr std::size_t kSlices = 4;
+  static constexpr std::size_t kPackedRecords = 1024;
 
   void Write(std::vector<SortedEntry>& run);
   void Work();
@@ -115,6 +118,7 @@ class RunSpiller {
   std::unique_ptr<SpillFile> file_;
   std::vector<SpilledRun> runs_;
   std::vector<RunItem> order_;
+  std::array<std::unique_ptr<char[]>, kSlices> buffers_;
 
   std::thread thread_;
   std::mutex mutex_;

@@ -83,6 +83,19 @@ void SpillFile::Flush() {
   buffered_ = 0;
 }
 
+std::uint64_t SpillFile::Reserve(std::uint64_t count) {
+  Flush();
+  const std::uint64_t start = size_;
+  size_ += count;
+  return start;
+}
+
+void SpillFile::WriteAt(const void* bytes, std::size_t count, std::uint64_t offset) const {
+  if (sys::WriteAllAt(fd_, bytes, count, static_cast<off_t>(offset)) < 0) {
+    RaiseErrno(errno, FileAction::kWrite, name_);
+  }
+}
+
 void SpillFile::ReadAt(void* into, std::size_t count, std::uint64_t offset) const {
   auto* to = static_cast<char*>(into);
   while (count > 0) {

@@ -24,6 +24,11 @@ class SpillFile {
   char* Claim(std::size_t count);
   // What was appended reaches the file, to be read.
   void Flush();
+  // The next `count` bytes of the file, kept for WriteAt: where they start.
+  std::uint64_t Reserve(std::uint64_t count);
+  // Writes `count` bytes at `offset`, within what was reserved; threads may write their
+  // own parts of it at once.
+  void WriteAt(const void* bytes, std::size_t count, std::uint64_t offset) const;
   std::uint64_t size() const noexcept { return size_; }
   // Reads `count` bytes from `offset`, within what was flushed.
   void ReadAt(void* into, std::size_t count, std::uint64_t offset) const;

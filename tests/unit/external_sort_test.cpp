@@ -81,9 +81,9 @@ TEST(ExternalSorter, SpilledRunsMergeIntoTheOrderOfASortInMemory) {
   ::setenv("TMPDIR", tmp.path().c_str(), 1);
   std::mt19937 random(1996);
   std::vector<ListRecord> entries;
-  entries.reserve(5000);
-  for (int i = 0; i < 5000; ++i) {
-    entries.push_back(EntryOf(std::to_string(random() % 300), std::to_string(i)));
+  entries.reserve(40000);
+  for (int i = 0; i < 40000; ++i) {
+    entries.push_back(EntryOf(std::to_string(random() % 3000), std::to_string(i)));
   }
   const EntryKey key = *EntryKey::Named("phone_digits");
   std::vector<std::size_t> expected(entries.size());
@@ -91,9 +91,11 @@ TEST(ExternalSorter, SpilledRunsMergeIntoTheOrderOfASortInMemory) {
   std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
     return key.Compare(entries[a], entries[b]) < 0;
   });
-  // In memory; in runs of about 20 entries (some 250 runs, merged in two rounds); of one
-  // entry. Each run takes half the memory.
-  for (const std::size_t memory : {std::size_t{0}, std::size_t{20} * 2 * 256, std::size_t{1}}) {
+  // In memory; in runs of about 200 entries (some 200 runs, merged in groups on threads);
+  // of about 10000, each written in slices that are runs of their own; of about 40 (1000
+  // runs, merged in rounds first). Each run takes half the memory.
+  for (const std::size_t memory : {std::size_t{0}, std::size_t{200} * 2 * 256,
+                                   std::size_t{10000} * 2 * 256, std::size_t{40} * 2 * 256}) {
     ExternalSorter sorter(key, memory == 0 ? std::optional<std::size_t>() : memory);
     for (std::size_t i = 0; i < entries.size(); ++i) sorter.Add(entries[i], 0, i + 1);
     std::vector<std::size_t> got;

@@ -28,7 +28,7 @@ class RunMerge {
 
  private:
   struct Reader {
-    static constexpr std::size_t kBufferedRecords = 128;
+    static constexpr std::size_t kBufferedRecords = 64;
 
     std::unique_ptr<char[]> buffer =
         std::make_unique_for_overwrite<char[]>(kBufferedRecords * kSpilledRecordSize);

@@ -28,6 +28,7 @@ enum class Option {
   kStamp,
   kAddedBy,
   kCheck,
+  kNoFormulaGuard,
 };
 
 struct OptionName {
@@ -37,7 +38,7 @@ struct OptionName {
   bool takes_value;
 };
 
-constexpr std::array<OptionName, 13> kOptions{{
+constexpr std::array<OptionName, 14> kOptions{{
     {Option::kFrom, 'f', "from", true},
     {Option::kTo, 't', "to", true},
     {Option::kOutput, 'o', "output", true},
@@ -51,6 +52,7 @@ constexpr std::array<OptionName, 13> kOptions{{
     {Option::kStamp, 0, "stamp", true},
     {Option::kAddedBy, 0, "added-by", true},
     {Option::kCheck, 0, "check", false},
+    {Option::kNoFormulaGuard, 0, "no-formula-guard", false},
 }};
 
 // The help's own words; the lists of formats and their extensions come from the registry.
@@ -73,6 +75,11 @@ constexpr std::string_view kHelpOtherOptions =
   -e, --encoding=ENCODING  the text of raw and report: utf-8 or cp437, read and
                            written (default: utf-8); the other text formats are
                            always UTF-8
+      --no-formula-guard CSV as the texts stand: by default a text that begins
+                           with = + - @, a tab or a CR (after any apostrophes)
+                           is written with one more apostrophe before it, so
+                           that no spreadsheet runs it as a formula, and read
+                           with one apostrophe less
       --stamp=WHEN       the moment given to entries without dates: a date and
                            time (1996-10-20T13:45:30, a zone allowed) or
                            @SECONDS since 1970 (default: SOURCE_DATE_EPOCH when
@@ -283,6 +290,9 @@ bool Take(const OptionName& option, std::string_view value, ModernOptions& optio
       return true;
     case Option::kCheck:
       options.check = true;
+      return true;
+    case Option::kNoFormulaGuard:
+      options.formula_guard = false;
       return true;
   }
   return false;

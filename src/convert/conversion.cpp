@@ -27,8 +27,8 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
   JobOutput output = conversion.output
                          ? JobOutput::Replacing(*conversion.output, *conversion.output, behind)
                          : JobOutput::StandardOutput(behind);
-  const std::unique_ptr<EntrySink> sink =
-      conversion.to->make_sink({output.file(), conversion.encoding, warnings});
+  const std::unique_ptr<EntrySink> sink = conversion.to->make_sink(
+      {output.file(), conversion.encoding, warnings, conversion.formula_guard});
   ImportStamp stamp(conversion.stamp, conversion.added_by);
   progress.Started();
   std::optional<OpenedInput> opened(std::move(first));
@@ -40,8 +40,8 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
       RaiseError(error::kFileAlreadyOpen, file.name(), "it is also where the output goes");
     }
     progress.Reading(file);
-    const std::unique_ptr<EntrySource> source =
-        opened->format.format->make_source({file, stamp, conversion.encoding, warnings});
+    const std::unique_ptr<EntrySource> source = opened->format.format->make_source(
+        {file, stamp, conversion.encoding, warnings, conversion.formula_guard});
     sink->BeginInput(file.name());
     CopyEntries(*source, *sink, progress);
     TellIfEmpty(*opened, warnings);

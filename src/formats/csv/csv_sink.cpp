@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "formats/csv/formula_guard.h"
 #include "text/code_page.h"
 #include "text/columns.h"
 #include "text/iso_date.h"
@@ -19,16 +20,22 @@ constexpr auto kHeader = [] {
   return header.Add("\r\n");
 }();
 
-// The longest row: every text at three bytes a byte and quoted, both dates, the commas and
-// the line end.
-constexpr std::size_t kLongestRow = kTextCapacity * kLongestGlyph + 2 * kTextFields.size() +
+// The longest row: every text at three bytes a byte, quoted and guarded, both dates, the
+// commas and the line end.
+constexpr std::size_t kLongestRow = kTextCapacity * kLongestGlyph + 3 * kTextFields.size() +
                                     2 * kIsoDateSize + (kColumnCount - 1) + 2;
 static_assert(kLongestRow <= OutputFile::kBufferSize);
 
-char* PutCsvText(char* out, std::string_view text, unsigned classes) {
+// The guard's apostrophe goes inside the quotes, where a spreadsheet reads the cell.
+char* PutCsvText(char* out, std::string_view text, unsigned classes, bool guarded) {
   // A comma or a quote (one byte each in UTF-8 as in code page 437) asks for quotes.
-  if ((classes & kSpecialByte) == 0) return PutUtf8(out, text, classes);
+  if ((classes & kSpecialByte) == 0) {
+    *out = '\'';
+    return PutUtf8(out + (guarded ? 1 : 0), text, classes);
+  }
   *out++ = '"';
+  *out = '\'';
+  out += guarded ? 1 : 0;
   for (const char byte : text) {
     if (byte == '"') *out++ = '"';
     out = PutGlyph(out, byte);
@@ -39,9 +46,12 @@ char* PutCsvText(char* out, std::string_view text, unsigned classes) {
 
 // Column I of a row, its comma before it. Printable ASCII without a comma or a quote, nearly
 // every text, is its whole area copied at once, a size the compiler knows, of which only the
-// text is kept: the rest lies within the room the row has for the field.
+// text is kept: the rest lies within the room the row has for the field. The guard's
+// apostrophe, when the text asks for one, is written ahead of it all the same and kept or
+// not.
 template <std::size_t I>
-char* PutCsvColumn(char* out, const ListRecord& entry, const CsvClasses& classes) {
+char* PutCsvColumn(char* out, const ListRecord& entry, const CsvClasses& classes,
+                   bool formula_guard) {
   constexpr auto column = static_cast<Column>(I);
   if constexpr (I > 0) *out++ = ',';
   if constexpr (IsDate(column)) {
@@ -50,11 +60,14 @@ char* PutCsvColumn(char* out, const ListRecord& entry, const CsvClasses& classes
     constexpr CountedText field = FieldOf(column);
     const std::string_view text = TextOf(entry, field);
     const unsigned text_classes = classes.Of(text);
+    const bool guarded = formula_guard && NeedsFormulaGuard(text);
     if ((text_classes & (kSpecialByte | kNotPrintableAscii)) == 0) {
+      *out = '\'';
+      out += guarded ? 1 : 0;
       std::memcpy(out, entry.Characters(field).data(), field.capacity);
       return out + text.size();
     }
-    return PutCsvText(out, text, text_classes);
+    return PutCsvText(out, text, text_classes, guarded);
   }
 }
 
@@ -77,7 +90,7 @@ void CsvSink::Write(const ListRecord& entry) {
   char* const start = out_.Reserve(kLongestRow);
   char* out = start;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((out = PutCsvColumn<I>(out, entry, classes)), ...);
+    ((out = PutCsvColumn<I>(out, entry, classes, formula_guard_)), ...);
   }
   (std::make_index_sequence<kColumnCount>());
   *out++ = '\r';
@@ -98,7 +111,7 @@ void CsvSink::TellWhatIsNotCarried(const ListRecord& entry, const CsvClasses& cl
 }
 
 std::unique_ptr<EntrySink> MakeCsvSink(const Writing& writing) {
-  return std::make_unique<CsvSink>(writing.output, writing.warnings);
+  return std::make_unique<CsvSink>(writing.output, writing.warnings, writing.formula_guard);
 }
 
 }  // namespace vorn

@@ -25,7 +25,8 @@ const char* const kReadable[] = {"list", "raw", "csv", "jsonl", "json"};
 const char* const kWritable[] = {"list", "raw", "csv", "jsonl", "json", "report"};
 
 // A few entries that hold everything a field may: bytes of every kind, length bytes past
-// their areas, filler other than blanks, the stamps' extremes, quotes and commas.
+// their areas, filler other than blanks, the stamps' extremes, quotes and commas, and texts
+// a spreadsheet would run as formulas.
 std::string HostileList() {
   std::string list;
   EntryFields plain;
@@ -46,6 +47,13 @@ std::string HostileList() {
   leftover.description = "Old text still in the area";
   leftover.phone_length = 3;
   list += EntryBytes(leftover);
+  EntryFields formulas;
+  formulas.system = "=A1&A1";
+  formulas.sysop = "''@x";
+  formulas.description = "=HYPERLINK(\"x\",\"y\")";
+  formulas.speed = "-123";
+  formulas.added_by = "\t=1";
+  list += EntryBytes(formulas);
   std::string all(173, '\0');
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<char>(255 - i);
   list += all;

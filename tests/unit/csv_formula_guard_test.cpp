@@ -3,6 +3,8 @@
 // comes back exactly through each of the reader's ways of reading a row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "formats/csv/csv_source.h"
 #include "formats/csv/formula_guard.h"
 #include "listfile/list_record.h"
+#include "platform/output_file.h"
 #include "text/code_page.h"
 #include "text/columns.h"
 #include "text/line_batches.h"
@@ -113,6 +116,42 @@ TEST(CsvFormulaGuard, WritesNoTextAsAFormulaAndReadsEveryTextBack) {
         EXPECT_TRUE(back.entries == entries) << what;
       }
     }
+  }
+}
+
+// Whether a text is guarded is its own first byte's say, not what its area holds beyond its
+// length; rows that need the guard and rows that need none follow each other unchanged.
+TEST(CsvFormulaGuard, GuardsATextByItsOwnFirstByteNotByWhatItsAreaHolds) {
+  struct Case {
+    std::string area;  // the system's area, from its start
+    std::uint8_t length;
+    std::string cell;  // the system's cell, with the guard
+  };
+  const Case cases[] = {
+      {"=x", 0, ""},    {"=x", 1, "'="}, {"''", 0, ""}, {"'=", 1, "'"},
+      {"'=", 2, "''="}, {"a=", 1, "a"},  {"\t", 0, ""}, {"-", 1, "'-"},
+  };
+  const std::string plain_row = ",,,,,,1970-01-01T00:00:00,1970-01-01T00:00:00,\r\n";
+  for (const Case& c : cases) {
+    ListRecord plain;
+    for (const CountedText each : kTextFields) StoreText(plain, each, "");
+    ListRecord entry = plain;
+    std::copy(c.area.begin(), c.area.end(), entry.CharacterArea(kSystemName));
+    entry.SetLengthByte(kSystemName, c.length);
+    fuzzing::MemoryFile file;
+    {
+      OutputFile out(file.OpenForWriting(), "written");
+      fuzzing::Recording told;  // of the filler beyond a text, which CSV does not carry
+      CsvSink sink(out, told);
+      for (const ListRecord* each : {&plain, &entry, &plain}) sink.Write(*each);
+      sink.Finish();
+      out.Close();
+    }
+    const std::string csv = file.Contents();
+    const std::string rows = csv.substr(csv.find('\n') + 1);
+    const std::string expected =
+        std::string(plain_row).append(",").append(c.cell).append(plain_row, 1).append(plain_row);
+    EXPECT_EQ(rows, expected) << "area \"" << c.area << "\", length " << int{c.length};
   }
 }
 

@@ -103,6 +103,14 @@ std::string_view TextField(const SimpleRow& row, std::size_t index, bool formula
   return formula_guard ? WithoutFormulaGuard(field) : field;
 }
 
+// Whether a text's field fits its capacity: nearly every one as it stands, and a text
+// that fills its field with the guard's apostrophe before it without the apostrophe.
+bool Fits(const SimpleRow& row, std::size_t index, std::size_t capacity,
+          bool formula_guard) noexcept {
+  return row.Field(index).size() <= capacity ||
+         TextField(row, index, formula_guard).size() <= capacity;
+}
+
 // A date stored the full way, which raises for a text that is no date, or only the quick
 // way, which a worker can take: false for any other text.
 template <bool kQuick>
@@ -126,7 +134,7 @@ bool StoreInWritersOrder(EntryBuilder& builder, const SimpleRow& row, bool formu
     if constexpr (IsDate(column)) {
       return true;
     } else {
-      return TextField(row, K, formula_guard).size() <= FieldOf(column).capacity;
+      return Fits(row, K, FieldOf(column).capacity, formula_guard);
     }
   };
   if (!(fits(std::integral_constant<std::size_t, I>{}) && ...)) return false;
@@ -166,8 +174,8 @@ bool Store(const SimpleRow& row, const CsvColumns& columns, EntryBuilder& builde
   };
   for (std::size_t k = 0; given(k); ++k) {
     const Column column = columns.known[k].column;
-    if (!IsDate(column) && TextField(row, columns.known[k].index, columns.formula_guard).size() >
-                               FieldOf(column).capacity) {
+    if (!IsDate(column) &&
+        !Fits(row, columns.known[k].index, FieldOf(column).capacity, columns.formula_guard)) {
       return false;
     }
   }

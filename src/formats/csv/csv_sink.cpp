@@ -44,14 +44,24 @@ char* PutCsvText(char* out, std::string_view text, unsigned classes, bool guarde
   return out;
 }
 
+// Whether some text of `entry` may ask for the guard: one look at each area's first byte
+// (there even when its text is empty), so that a row of none, nearly every row, is written
+// without any look of its own.
+bool SomeTextMayBeGuarded(const ListRecord& entry) noexcept {
+  bool may = false;
+  for (const CountedText field : kTextFields) {
+    may |= kMayBeGuarded[static_cast<unsigned char>(entry.Characters(field).front())];
+  }
+  return may;
+}
+
 // Column I of a row, its comma before it. Printable ASCII without a comma or a quote, nearly
 // every text, is its whole area copied at once, a size the compiler knows, of which only the
-// text is kept: the rest lies within the room the row has for the field. The guard's
-// apostrophe, when the text asks for one, is written ahead of it all the same and kept or
-// not.
-template <std::size_t I>
-char* PutCsvColumn(char* out, const ListRecord& entry, const CsvClasses& classes,
-                   bool formula_guard) {
+// text is kept: the rest lies within the room the row has for the field. With kGuard, the
+// guard's apostrophe is written ahead of it all the same and kept when the text asks for
+// it.
+template <std::size_t I, bool kGuard>
+char* PutCsvColumn(char* out, const ListRecord& entry, const CsvClasses& classes) {
   constexpr auto column = static_cast<Column>(I);
   if constexpr (I > 0) *out++ = ',';
   if constexpr (IsDate(column)) {
@@ -60,10 +70,12 @@ char* PutCsvColumn(char* out, const ListRecord& entry, const CsvClasses& classes
     constexpr CountedText field = FieldOf(column);
     const std::string_view text = TextOf(entry, field);
     const unsigned text_classes = classes.Of(text);
-    const bool guarded = formula_guard && NeedsFormulaGuard(text);
+    const bool guarded = kGuard && NeedsFormulaGuard(text);
     if ((text_classes & (kSpecialByte | kNotPrintableAscii)) == 0) {
-      *out = '\'';
-      out += guarded ? 1 : 0;
+      if constexpr (kGuard) {
+        *out = '\'';
+        out += guarded ? 1 : 0;
+      }
       std::memcpy(out, entry.Characters(field).data(), field.capacity);
       return out + text.size();
     }
@@ -89,10 +101,14 @@ void CsvSink::Write(const ListRecord& entry) {
   TellWhatIsNotCarried(entry, classes, Counted());
   char* const start = out_.Reserve(kLongestRow);
   char* out = start;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((out = PutCsvColumn<I>(out, entry, classes, formula_guard_)), ...);
+  const auto put_columns = [&]<bool kGuard, std::size_t... I>(std::index_sequence<I...>) {
+    ((out = PutCsvColumn<I, kGuard>(out, entry, classes)), ...);
+  };
+  if (formula_guard_ && SomeTextMayBeGuarded(entry)) [[unlikely]] {
+    put_columns.operator()<true>(std::make_index_sequence<kColumnCount>());
+  } else {
+    put_columns.operator()<false>(std::make_index_sequence<kColumnCount>());
   }
-  (std::make_index_sequence<kColumnCount>());
   *out++ = '\r';
   *out++ = '\n';
   out_.Commit(static_cast<std::size_t>(out - start));

@@ -70,8 +70,8 @@ _vorn() {
       [[ $word == separate ]] || return 0
       if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-f -t -o -e -q --from= --to= --output= --encoding=
-          --quiet --strict --check --stamp= --added-by= --list-input-formats --list-output-formats
-          --help --version" -- "$cur")
+          --quiet --strict --check --stamp= --added-by= --no-formula-guard --list-input-formats
+          --list-output-formats --help --version" -- "$cur")
         # A value follows "--from=" directly.
         if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
           compopt -o nospace 2>/dev/null || :

@@ -114,7 +114,19 @@ inline std::optional<char> ModelDeclaredSeparator(std::string_view& in) {
   return line[4];
 }
 
-inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
+// The formula guard: a text of apostrophes and then = + - @, a tab or a CR (as bytes of code
+// page 437) stands for itself with one apostrophe fewer.
+inline void TakeOffGuard(std::string& cp437) {
+  const std::size_t first = cp437.find_first_not_of('\'');
+  if (first != 0 && first != std::string::npos &&
+      std::string_view("=+-@\t\r").find(cp437[first]) != std::string_view::npos) {
+    cp437.erase(0, 1);
+  }
+}
+
+// `formula_guard`: as the reader is made, with the guard or without it.
+inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp,
+                        bool formula_guard = true) {
   Outcome outcome;
   const std::optional<char> declared = ModelDeclaredSeparator(bytes);
   std::size_t after_end = 0;
@@ -175,6 +187,7 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
       } else {
         ModelText text;
         text.Utf8(field.bytes);
+        if (formula_guard) TakeOffGuard(text.bytes);
         entry.Text(column, text.bytes);
         Tell(texts_told[column], number, column, text);
       }

@@ -1,7 +1,9 @@
 // The CSV and JSON Lines readers against a plain model of their rules. The first byte of an
 // input, modulo 3, says what the rest is:
 //   0 ('c')  CSV, split by the model byte by byte: the same entries, byte for byte, the same
-//            warnings in the same order, and the same failure (54, 62 or 6) at the same row;
+//            warnings in the same order, and the same failure (54, 62 or 6) at the same row,
+//            with the formula guard and without it; written back, no cell of it begins as a
+//            formula;
 //   1 ('j')  JSON Lines as they come: read, or refused with 54 (6 for a date no stamp holds, 62
 //            for a last line cut short), every entry all its own line's, and each the same once
 //            written and read back;
@@ -49,18 +51,34 @@ using vorn::fuzzing::PrintTold;
 using vorn::fuzzing::Read;
 using vorn::fuzzing::Told;
 
-void FuzzCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
-  const Outcome got = Read<vorn::CsvSource>(bytes, stamp);
-  const Outcome expected = ModelCsv(bytes, stamp);
-  CheckFailure(got.failure, expected.failure, "CSV failed otherwise than the model");
-  CheckSameEntries(got.entries, expected.entries, "CSV entries differ from the model");
-  if (got.told != expected.told) {
-    PrintTold("told", got.told);
-    PrintTold("expected", expected.told);
-    vorn::fuzzing::Fail("CSV warnings differ from the model");
+// What the guard keeps a spreadsheet from: a cell that begins with one of these.
+void CheckNoCellBeginsAFormula(const std::vector<std::string>& entries) {
+  const std::string written =
+      vorn::fuzzing::Written<vorn::CsvSink>(entries, "CSV written", true).Contents();
+  for (const vorn::fuzzing::CsvRow& row : vorn::fuzzing::SplitCsv(written, ',')) {
+    for (const vorn::fuzzing::CsvField& field : row) {
+      Check(field.bytes.empty() ||
+                std::string_view("=+-@\t\r").find(field.bytes[0]) == std::string_view::npos,
+            "a cell of the CSV written begins as a formula");
+    }
   }
-  CheckComesBack<vorn::CsvSink, vorn::CsvSource>(got.entries, stamp,
-                                                 "CSV entries do not come back from CSV");
+}
+
+void FuzzCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
+  for (const bool formula_guard : {true, false}) {
+    const Outcome got = Read<vorn::CsvSource>(bytes, stamp, formula_guard);
+    const Outcome expected = ModelCsv(bytes, stamp, formula_guard);
+    CheckFailure(got.failure, expected.failure, "CSV failed otherwise than the model");
+    CheckSameEntries(got.entries, expected.entries, "CSV entries differ from the model");
+    if (got.told != expected.told) {
+      PrintTold("told", got.told);
+      PrintTold("expected", expected.told);
+      vorn::fuzzing::Fail("CSV warnings differ from the model");
+    }
+    CheckComesBack<vorn::CsvSink, vorn::CsvSource>(
+        got.entries, stamp, "CSV entries do not come back from CSV", formula_guard);
+    if (formula_guard) CheckNoCellBeginsAFormula(got.entries);
+  }
 }
 
 // The lines that hold an entry, as JSON Lines has them: split at LF, those of blanks, tabs

@@ -32,13 +32,14 @@ class Recording final : public vorn::Warnings {
   std::vector<Told> told;
 };
 
-template <typename Source>
-Outcome ReadThrough(const MemoryFile& file, vorn::ImportStamp& stamp) {
+// `options`: what the source is made with after its input, stamp and warnings.
+template <typename Source, typename... Options>
+Outcome ReadThrough(const MemoryFile& file, vorn::ImportStamp& stamp, Options... options) {
   vorn::InputFile input = vorn::InputFile::Open(file.path());
   Recording warnings;
   Outcome outcome;
   try {
-    Source source(input, stamp, warnings);
+    Source source(input, stamp, warnings, options...);
     while (source.HasNext()) {
       // As a job's loop takes it: an input that ends inside an entry.
       const vorn::ListRecord* entry = source.Next();
@@ -52,11 +53,11 @@ Outcome ReadThrough(const MemoryFile& file, vorn::ImportStamp& stamp) {
   return outcome;
 }
 
-template <typename Source>
-Outcome Read(std::string_view bytes, vorn::ImportStamp& stamp) {
+template <typename Source, typename... Options>
+Outcome Read(std::string_view bytes, vorn::ImportStamp& stamp, Options... options) {
   static MemoryFile file;
   file.Replace(bytes);
-  return ReadThrough<Source>(file, stamp);
+  return ReadThrough<Source>(file, stamp, options...);
 }
 
 // Says where two lists of entries part, then fails.
@@ -94,20 +95,21 @@ inline void CheckFailure(int got, int expected, const char* what) {
   Fail(what);
 }
 
-// Entries written by `Sink` read back by `Source` as they were, with nothing to tell.
-template <typename Sink, typename Source>
-void CheckComesBack(const std::vector<std::string>& entries, vorn::ImportStamp& stamp,
-                    const char* what) {
+// The text `Sink` writes of `entries`; `options`: what it is made with after its output
+// and warnings.
+template <typename Sink, typename... Options>
+const MemoryFile& Written(const std::vector<std::string>& entries, const char* what,
+                          Options... options) {
   static MemoryFile written;
   {
     vorn::OutputFile out(written.OpenForWriting(), "written");
     // The entries a reader made hold their texts alone: a writer has nothing to tell of them.
     Recording told_writing;
     Sink sink = [&] {
-      if constexpr (std::is_constructible_v<Sink, vorn::OutputFile&, vorn::Warnings&>) {
-        return Sink(out, told_writing);
+      if constexpr (std::is_constructible_v<Sink, vorn::OutputFile&, vorn::Warnings&, Options...>) {
+        return Sink(out, told_writing, options...);
       } else {
-        return Sink(out);
+        return Sink(out, options...);
       }
     }();
     for (const std::string& bytes : entries) {
@@ -119,7 +121,16 @@ void CheckComesBack(const std::vector<std::string>& entries, vorn::ImportStamp& 
     out.Close();
     Check(told_writing.told.empty(), what);
   }
-  const Outcome back = ReadThrough<Source>(written, stamp);
+  return written;
+}
+
+// Entries written by `Sink` read back by `Source` as they were, with nothing to tell; both
+// made with `options`.
+template <typename Sink, typename Source, typename... Options>
+void CheckComesBack(const std::vector<std::string>& entries, vorn::ImportStamp& stamp,
+                    const char* what, Options... options) {
+  const MemoryFile& written = Written<Sink>(entries, what, options...);
+  const Outcome back = ReadThrough<Source>(written, stamp, options...);
   CheckFailure(back.failure, 0, what);
   CheckSameEntries(back.entries, entries, what);
   Check(back.told.empty(), what);

@@ -16,14 +16,15 @@ mkdir lists
 touch "list one.bbs" list.txt lists/inner.bbs notes.csv ./-dash.bbs
 all_files="-dash.bbs 'list one.bbs' list.txt lists notes.csv"
 options="-e -f -o -q -t --added-by= --check --encoding= --from= --help --list-input-formats
-  --list-output-formats --output= --quiet --stamp= --strict --to= --version"
+  --list-output-formats --no-formula-guard --output= --quiet --stamp= --strict --to= --version"
 
 # The words of the command line up to the cursor, the last one the word being completed,
 # then what COMPREPLY must hold (in any order). "=" is a word of its own, as bash splits
 # at it while it is in COMP_WORDBREAKS; "--to=c" stands for a shell where it is not.
 cases=(
   "vorn -                    | $options"
-  "vorn --                   | --added-by= --check --encoding= --from= --help --list-input-formats --list-output-formats --output= --quiet --stamp= --strict --to= --version"
+  "vorn --                   | --added-by= --check --encoding= --from= --help --list-input-formats --list-output-formats --no-formula-guard --output= --quiet --stamp= --strict --to= --version"
+  "vorn --no                 | --no-formula-guard"
   "vorn --st                 | --stamp= --strict"
   "vorn --fr                 | --from="
   "vorn --ver                | --version"

@@ -216,7 +216,8 @@ int RunCheck(const ModernOptions& options, ErrorStream& err, WritesBehind& behin
       std::optional<NumberedError> failure;
       // Each input is a job of its own: its failure is its verdict, and the next goes on.
       try {
-        CheckInput({name, options.from}, options.encoding, stamp, findings, quiet, found);
+        CheckInput({name, options.from}, options.encoding, options.formula_guard, stamp, findings,
+                   quiet, found);
       } catch (const NumberedError& caught) {
         failure = caught;
       } catch (const std::bad_alloc&) {

@@ -42,10 +42,10 @@ class Unseen final : public JobProgress {
 };
 
 void ReadInto(const Conversion::Input& input, std::uint32_t index, ImportStamp& stamp,
-              TextEncoding encoding, Warnings& warnings, ExternalSorter& sorter) {
+              const ModernOptions& options, Warnings& warnings, ExternalSorter& sorter) {
   OpenedInput opened = OpenInput(input);
-  const std::unique_ptr<EntrySource> source =
-      opened.format.format->make_source({opened.file, stamp, encoding, warnings});
+  const std::unique_ptr<EntrySource> source = opened.format.format->make_source(
+      {opened.file, stamp, options.encoding, warnings, options.formula_guard});
   Gatherer gatherer(sorter, index);
   Unseen unseen;
   CopyEntries(*source, gatherer, unseen);
@@ -196,9 +196,9 @@ int RunDiff(const ModernOptions& options, ErrorStream& err, Warnings& warnings,
   // its merge needs while the new one is read.
   ExternalSorter old_entries(*key, ExternalSorter::DefaultMemory() / 2);
   ExternalSorter new_entries(*key, ExternalSorter::DefaultMemory() / 2);
-  ReadInto({names[0], options.from}, 0, stamp, options.encoding, warnings, old_entries);
+  ReadInto({names[0], options.from}, 0, stamp, options, warnings, old_entries);
   old_entries.Seal();
-  ReadInto({names[1], options.from}, 1, stamp, options.encoding, warnings, new_entries);
+  ReadInto({names[1], options.from}, 1, stamp, options, warnings, new_entries);
   OutputFile out = OutputFile::StandardOutput(&behind);
   DiffCounts counts;
   if (options.to != nullptr) {

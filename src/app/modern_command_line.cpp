@@ -33,6 +33,7 @@ enum class Option {
   kSort,
   kDiff,
   kShowDoubles,
+  kNoFormulaGuard,
 };
 
 struct OptionName {
@@ -42,7 +43,7 @@ struct OptionName {
   bool takes_value;
 };
 
-constexpr std::array<OptionName, 18> kOptions{{
+constexpr std::array<OptionName, 19> kOptions{{
     {Option::kFrom, 'f', "from", true},
     {Option::kTo, 't', "to", true},
     {Option::kOutput, 'o', "output", true},
@@ -61,6 +62,7 @@ constexpr std::array<OptionName, 18> kOptions{{
     {Option::kSort, 0, "sort", true},
     {Option::kDiff, 0, "diff", false},
     {Option::kShowDoubles, 0, "show-doubles", false},
+    {Option::kNoFormulaGuard, 0, "no-formula-guard", false},
 }};
 
 // Options whose value is optional, given only after "=": --unique[=KEY], --diff[=KEY].
@@ -88,6 +90,11 @@ constexpr std::string_view kHelpOtherOptions =
   -e, --encoding=ENCODING  the text of raw and report: utf-8 or cp437, read and
                            written (default: utf-8); the other text formats are
                            always UTF-8
+      --no-formula-guard CSV as the texts stand: by default a text that begins
+                           with = + - @, a tab or a CR (after any apostrophes)
+                           is written with one more apostrophe before it, so
+                           that no spreadsheet runs it as a formula, and read
+                           with one apostrophe less
       --stamp=WHEN       the moment given to entries without dates: a date and
                            time (1996-10-20T13:45:30, a zone allowed) or
                            @SECONDS since 1970 (default: SOURCE_DATE_EPOCH when
@@ -331,6 +338,9 @@ bool Take(const OptionName& option, std::string_view value, ModernOptions& optio
       return true;
     case Option::kShowDoubles:
       options.show_doubles = true;
+      return true;
+    case Option::kNoFormulaGuard:
+      options.formula_guard = false;
       return true;
   }
   return false;

@@ -27,6 +27,7 @@ struct ModernOptions {
   TextEncoding encoding = TextEncoding::kUtf8;
   bool quiet = false;
   bool strict = false;
+  bool formula_guard = true;            // off: --no-formula-guard
   std::optional<std::string> stamp;     // --stamp, as given
   std::optional<std::string> added_by;  // --added-by, as given
   bool help = false;

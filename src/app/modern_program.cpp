@@ -280,6 +280,7 @@ std::string Plan(const ModernOptions& options, Conversion& conversion) {
     if (conversion.to == nullptr) conversion.to = named;
   }
   conversion.encoding = options.encoding;
+  conversion.formula_guard = options.formula_guard;
   std::string wrong;
   const ImportOptions import = ImportOptionsOf(options, wrong);
   if (!wrong.empty()) return wrong;

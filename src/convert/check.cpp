@@ -21,12 +21,13 @@ class Counter {
 
 }  // namespace
 
-void CheckInput(const Conversion::Input& input, TextEncoding encoding, ImportStamp& stamp,
-                Warnings& warnings, JobProgress& progress, CheckedInput& found) {
+void CheckInput(const Conversion::Input& input, TextEncoding encoding, bool formula_guard,
+                ImportStamp& stamp, Warnings& warnings, JobProgress& progress,
+                CheckedInput& found) {
   OpenedInput opened = OpenInput(input);
   found.format = opened.format;
   const std::unique_ptr<EntrySource> source =
-      opened.format.format->make_source({opened.file, stamp, encoding, warnings});
+      opened.format.format->make_source({opened.file, stamp, encoding, warnings, formula_guard});
   Counter counter(found.entries);
   CopyEntries(*source, counter, progress);
   TellIfEmpty(opened, warnings);

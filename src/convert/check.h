@@ -20,8 +20,9 @@ struct CheckedInput {
 
 // Reads `input` as a conversion would, entry by entry, and writes nothing: what it could
 // not carry over goes to `warnings`, and `found` says what was found as it is found, so that
-// a failure, which is raised, leaves it as far as the reading went.
-void CheckInput(const Conversion::Input& input, TextEncoding encoding, ImportStamp& stamp,
-                Warnings& warnings, JobProgress& progress, CheckedInput& found);
+// a failure, which is raised, leaves it as far as the reading went. `encoding` and
+// `formula_guard` are a conversion's (see Reading).
+void CheckInput(const Conversion::Input& input, TextEncoding encoding, bool formula_guard,
+                ImportStamp& stamp, Warnings& warnings, JobProgress& progress, CheckedInput& found);
 
 }  // namespace vorn

@@ -31,12 +31,12 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
       conversion.to->make_sink({.output = output.file(),
                                 .encoding = conversion.encoding,
                                 .terminal = output.file().IsTerminal(),
-                                .warnings = warnings});
+                                .warnings = warnings,
+                                .formula_guard = conversion.formula_guard});
   if (conversion.curation.active()) {
-    sink = std::make_unique<CuratingSink>(std::move(sink), output.file(), conversion.curation,
-                                          [&progress](const std::string& line) {
-                                            progress.Tell(line);
-                                          });
+    sink = std::make_unique<CuratingSink>(
+        std::move(sink), output.file(), conversion.curation,
+        [&progress](const std::string& line) { progress.Tell(line); });
   }
   ImportStamp stamp(conversion.stamp, conversion.added_by);
   progress.Started();
@@ -49,8 +49,8 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
       RaiseError(error::kFileAlreadyOpen, file.name(), "it is also where the output goes");
     }
     progress.Reading(file);
-    const std::unique_ptr<EntrySource> source =
-        opened->format.format->make_source({file, stamp, conversion.encoding, warnings});
+    const std::unique_ptr<EntrySource> source = opened->format.format->make_source(
+        {file, stamp, conversion.encoding, warnings, conversion.formula_guard});
     sink->BeginInput(file.name(), source->StampsEveryEntry());
     CopyEntries(*source, *sink, progress);
     TellIfEmpty(*opened, warnings);

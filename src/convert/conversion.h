@@ -28,6 +28,7 @@ struct Conversion {
   std::optional<std::string> output;  // nothing: standard output
   const FormatDescription* to = nullptr;
   TextEncoding encoding = TextEncoding::kUtf8;
+  bool formula_guard = true;  // see Writing
   // What entries without dates and without "added by" get: nothing, the clock's moment.
   std::optional<Timestamp> stamp;
   std::string added_by{kAddedByStamp};

@@ -14,21 +14,25 @@ namespace vorn {
 
 // What a source of the command line that reports in words is made with: its input, the
 // run's one stamp for entries without dates, the text encoding of -e (for the formats it
-// concerns) and where to tell of what is lost.
+// concerns), where to tell of what is lost, and whether CSV reads off the apostrophe that
+// keeps a spreadsheet from running a text as a formula (--no-formula-guard: no).
 struct Reading {
   InputFile& input;
   ImportStamp& stamp;
   TextEncoding encoding;
   Warnings& warnings;
+  bool formula_guard;
 };
 
 // What a sink is made with. `terminal`: the output is a terminal, which would act on the
-// control bytes of a text written as it stands.
+// control bytes of a text written as it stands; `formula_guard`: whether CSV puts that
+// apostrophe before a text a spreadsheet would take for a formula.
 struct Writing {
   OutputFile& output;
   TextEncoding encoding;
   bool terminal;
   Warnings& warnings;
+  bool formula_guard;
 };
 
 using SourceMaker = std::unique_ptr<EntrySource> (*)(const Reading& reading);

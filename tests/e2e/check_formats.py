@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks what vorn writes from a list against an independent reading of the list: the CSV
-with Python's csv module, every JSON Lines line and the JSON array with its json module, the
+with Python's csv module (a text a spreadsheet would run as a formula with one more
+apostrophe before it), every JSON Lines line and the JSON array with its json module, the
 report and raw text line by line against their layouts. The code page table is written out
 here anew.
 
@@ -67,6 +68,20 @@ def values(entry):
             + [text(entry, ADDED_BY[1], ADDED_BY[2])])
 
 
+def guarded(entry, offset, width):
+    """The CSV cell of a text: after any apostrophes, = + - @, a tab or a CR asks for one more
+    apostrophe."""
+    raw = entry[offset + 1:offset + 1 + min(entry[offset], width)]
+    after = raw.lstrip(b"'")
+    return ("'" if after and after[0] in b"=+-@\t\r" else "") + decoded(raw)
+
+
+def csv_values(entry):
+    first, last = struct.unpack_from("<ii", entry, 128)
+    return ([guarded(entry, o, w) for _, o, w in TEXTS] + [iso(first), iso(last)]
+            + [guarded(entry, ADDED_BY[1], ADDED_BY[2])])
+
+
 def check(condition, what):
     if not condition:
         raise SystemExit(f"check_formats: {what}")
@@ -90,7 +105,7 @@ def main(list_path, csv_path, jsonl_path, report_path, raw_path, json_path):
     check(rows[0] == NAMES, f"CSV header {rows[0]}")
     check(len(rows) == len(entries) + 1, f"{len(rows) - 1} CSV rows for {len(entries)} entries")
     for k, (row, entry) in enumerate(zip(rows[1:], entries), 1):
-        check(row == values(entry), f"CSV row {k}: {row} != {values(entry)}")
+        check(row == csv_values(entry), f"CSV row {k}: {row} != {csv_values(entry)}")
 
     with open(jsonl_path, encoding="utf-8") as f:
         lines = f.read().split("\n")

@@ -26,7 +26,8 @@ const char* const kReadable[] = {"list", "raw", "csv", "jsonl", "json"};
 const char* const kWritable[] = {"list", "raw", "csv", "jsonl", "json", "report"};
 
 // A few entries that hold everything a field may: bytes of every kind, length bytes past
-// their areas, filler other than blanks, the stamps' extremes, quotes and commas.
+// their areas, filler other than blanks, the stamps' extremes, quotes and commas, and texts
+// a spreadsheet would run as formulas.
 std::string HostileList() {
   std::string list;
   EntryFields plain;
@@ -47,6 +48,13 @@ std::string HostileList() {
   leftover.description = "Old text still in the area";
   leftover.phone_length = 3;
   list += EntryBytes(leftover);
+  EntryFields formulas;
+  formulas.system = "=A1&A1";
+  formulas.sysop = "''@x";
+  formulas.description = "=HYPERLINK(\"x\",\"y\")";
+  formulas.speed = "-123";
+  formulas.added_by = "\t=1";
+  list += EntryBytes(formulas);
   std::string all(173, '\0');
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<char>(255 - i);
   list += all;
@@ -169,6 +177,69 @@ TEST_F(ModernInterface, CsvGivesBackEveryEntryThatHoldsItsTextAndBlanks) {
     list += entry;
   }
   EXPECT_EQ(Vorn({"-f", "csv", "-t", "list"}, Converted(list, "csv")).output, list);
+}
+
+// No cell of the CSV begins as a formula: a text a spreadsheet would run has one more
+// apostrophe before it, which the reader takes off again, so that the list comes back byte
+// for byte; --no-formula-guard writes and reads the texts as they stand.
+TEST_F(ModernInterface, CsvGuardsTextsASpreadsheetWouldRunAndGivesThemBack) {
+  EntryFields formulas;
+  formulas.phone = "-1-555-0100";
+  formulas.system = "=HYPERLINK(\"http://x\",\"y\")";
+  formulas.sysop = "@SUM(A1)";
+  formulas.description = "=A1&A1";
+  formulas.speed = "-123";
+  formulas.software = "+x";
+  formulas.added_by = "'=already";
+  EntryFields plain;
+  plain.system = "'quoted";
+  plain.sysop = "a=b";
+  plain.description = "Files, -doors";
+  const std::string list = EntryBytes(formulas) + EntryBytes(plain);
+  WriteFile(dir_ / "list.bbs", list);
+  const std::string guarded_rows =
+      "'-1-555-0100,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'@SUM(A1),'=A1&A1,'-123,'+x,"
+      "1970-01-01T00:00:00,1970-01-01T00:00:00,''=already\r\n"
+      "555-0100,'quoted,a=b,\"Files, -doors\",2400,TestWare,"
+      "1970-01-01T00:00:00,1970-01-01T00:00:00,Tester\r\n";
+  const std::string plain_rows =
+      "-1-555-0100,\"=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",@SUM(A1),=A1&A1,-123,+x,"
+      "1970-01-01T00:00:00,1970-01-01T00:00:00,'=already\r\n"
+      "555-0100,'quoted,a=b,\"Files, -doors\",2400,TestWare,"
+      "1970-01-01T00:00:00,1970-01-01T00:00:00,Tester\r\n";
+  const ProgramRun guarded = Vorn({"-t", "csv", "list.bbs"});
+  ASSERT_EQ(guarded.exit_code, 0) << guarded.error;
+  EXPECT_EQ(guarded.output.substr(guarded.output.find('\n') + 1), guarded_rows);
+  const ProgramRun unguarded = Vorn({"--no-formula-guard", "-t", "csv", "list.bbs"});
+  ASSERT_EQ(unguarded.exit_code, 0) << unguarded.error;
+  EXPECT_EQ(unguarded.output.substr(unguarded.output.find('\n') + 1), plain_rows);
+
+  // Each way, the list comes back byte for byte, with nothing to tell (the speed's
+  // apostrophe is beyond its field of four), and its CSV again.
+  WriteFile(dir_ / "guarded.csv", guarded.output);
+  WriteFile(dir_ / "plain.csv", unguarded.output);
+  for (const auto& [csv, option] :
+       {std::pair{"guarded.csv", "--quiet"}, std::pair{"plain.csv", "--no-formula-guard"}}) {
+    const ProgramRun back = Vorn({option, "--strict", "-t", "list", csv});
+    EXPECT_EQ(back.exit_code, 0) << csv << ": " << back.error;
+    EXPECT_EQ(back.output, list) << csv;
+    EXPECT_EQ(Vorn({option, "-t", "csv"}, back.output).output, ReadFile(dir_ / csv)) << csv;
+  }
+  // Read as it stands, the guarded CSV keeps its apostrophes, and a speed's no longer fits.
+  const ProgramRun kept = Vorn({"--no-formula-guard", "-t", "jsonl", "guarded.csv"});
+  EXPECT_NE(kept.output.find(R"x("sysop":"'@SUM(A1)")x"), std::string::npos) << kept.output;
+  EXPECT_NE(kept.output.find(R"("added_by":"''=already")"), std::string::npos) << kept.output;
+  EXPECT_NE(kept.error.find("entry 1, speed: a text of 5 characters for a field of 4"),
+            std::string::npos)
+      << kept.error;
+  // A check reads as the conversion would.
+  EXPECT_EQ(Vorn({"--check", "guarded.csv"}).output,
+            "guarded.csv: csv (by its extension), 2 "
+            "entries, sound\n");
+  const ProgramRun check = Vorn({"--check", "--no-formula-guard", "guarded.csv"});
+  EXPECT_EQ(check.exit_code, 50);
+  EXPECT_NE(check.output.find("texts cut to fit their fields: 1"), std::string::npos)
+      << check.output;
 }
 
 TEST_F(ModernInterface, ReadsFilesInOrderAsOneStreamAndWritesAFileWhenAllIsDone) {

@@ -43,7 +43,7 @@ TEST(ModernCommandLine, IsEnteredByADashTheOldSwitchesDoNotTake) {
 TEST(ModernCommandLine, TakesOptionsAsGnuToolsDo) {
   const ParsedCommandLine parsed = ParseModernCommandLine(
       std::vector<std::string>{"a.jsonl", "-qfjsonl", "--to", "list", "--out=merged.bbs", "-e",
-                               "CP437", "--str", "--", "-b.jsonl", "-"});
+                               "CP437", "--str", "--no-f", "--", "-b.jsonl", "-"});
   ASSERT_EQ(parsed.error, "");
   const ModernOptions& options = parsed.options;
   EXPECT_EQ(options.from, FormatNamed("jsonl"));
@@ -52,6 +52,7 @@ TEST(ModernCommandLine, TakesOptionsAsGnuToolsDo) {
   EXPECT_EQ(options.encoding, TextEncoding::kCodePage437);
   EXPECT_TRUE(options.quiet);
   EXPECT_TRUE(options.strict);
+  EXPECT_FALSE(options.formula_guard);
   EXPECT_EQ(options.files, (std::vector<std::string>{"a.jsonl", "-b.jsonl", "-"}));
 }
 
@@ -87,9 +88,10 @@ TEST(ModernCommandLine, SaysWhatIsWrongInOneLine) {
 
 TEST(ModernCommandLine, HelpAndVersionAreInTheFormHelp2manReads) {
   EXPECT_TRUE(HelpText().starts_with("Usage: vorn [OPTION]... [FILE]...\n"));
-  for (const char* option : {"  -f, --from=FORMAT", "  -t, --to=FORMAT", "  -o, --output=FILE",
-                             "  -e, --encoding=", "  -q, --quiet", "      --strict", "      --help",
-                             "      --version", "\nExamples:\n", "\nExit status:\n"}) {
+  for (const char* option :
+       {"  -f, --from=FORMAT", "  -t, --to=FORMAT", "  -o, --output=FILE",
+        "  -e, --encoding=", "  -q, --quiet", "      --strict", "      --help", "      --version",
+        "      --no-formula-guard", "\nExamples:\n", "\nExit status:\n"}) {
     EXPECT_NE(HelpText().find(option), std::string_view::npos) << option;
   }
   EXPECT_TRUE(VersionText().starts_with("vorn 1.10\n"));

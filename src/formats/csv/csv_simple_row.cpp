@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "formats/csv/formula_guard.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -95,6 +97,20 @@ bool SimpleRow::Find(std::string_view bytes, char separator) noexcept {
 
 namespace {
 
+// The text a simple row's field stands for: its bytes, ASCII, less the guard's apostrophe.
+std::string_view TextField(const SimpleRow& row, std::size_t index, bool formula_guard) noexcept {
+  const std::string_view field = row.Field(index);
+  return formula_guard ? WithoutFormulaGuard(field) : field;
+}
+
+// Whether a text's field fits its capacity: nearly every one as it stands, and a text
+// that fills its field with the guard's apostrophe before it without the apostrophe.
+bool Fits(const SimpleRow& row, std::size_t index, std::size_t capacity,
+          bool formula_guard) noexcept {
+  return row.Field(index).size() <= capacity ||
+         TextField(row, index, formula_guard).size() <= capacity;
+}
+
 // A date stored the full way, which raises for a text that is no date, or only the quick
 // way, which a worker can take: false for any other text.
 template <bool kQuick>
@@ -111,13 +127,14 @@ bool StoreDate(EntryBuilder& builder, Column column, std::string_view field) {
 // A row of the nine columns in the writer's order, column by column as the compiler knows
 // them: each text stored with its field's fill of a fixed size.
 template <bool kQuick, std::size_t... I>
-bool StoreInWritersOrder(EntryBuilder& builder, const SimpleRow& row, std::index_sequence<I...>) {
+bool StoreInWritersOrder(EntryBuilder& builder, const SimpleRow& row, bool formula_guard,
+                         std::index_sequence<I...>) {
   const auto fits = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
     constexpr auto column = static_cast<Column>(K);
     if constexpr (IsDate(column)) {
       return true;
     } else {
-      return row.Field(K).size() <= FieldOf(column).capacity;
+      return Fits(row, K, FieldOf(column).capacity, formula_guard);
     }
   };
   if (!(fits(std::integral_constant<std::size_t, I>{}) && ...)) return false;
@@ -126,7 +143,7 @@ bool StoreInWritersOrder(EntryBuilder& builder, const SimpleRow& row, std::index
     if constexpr (IsDate(column)) {
       return StoreDate<kQuick>(builder, column, row.Field(K));
     } else {
-      builder.SetFittingText<column>(row.Field(K));
+      builder.SetFittingText<column>(TextField(row, K, formula_guard));
       return true;
     }
   };
@@ -144,7 +161,8 @@ bool Store(const SimpleRow& row, const CsvColumns& columns, EntryBuilder& builde
   }
   if (!has_value) return false;
   if (columns.writers_order && row.fields() == kColumnCount) {
-    return StoreInWritersOrder<kQuick>(builder, row, std::make_index_sequence<kColumnCount>());
+    return StoreInWritersOrder<kQuick>(builder, row, columns.formula_guard,
+                                       std::make_index_sequence<kColumnCount>());
   }
   // Fields beyond the header, and texts longer than their fields, are told of: the full
   // reader does that.
@@ -156,16 +174,17 @@ bool Store(const SimpleRow& row, const CsvColumns& columns, EntryBuilder& builde
   };
   for (std::size_t k = 0; given(k); ++k) {
     const Column column = columns.known[k].column;
-    if (!IsDate(column) && row.Field(columns.known[k].index).size() > FieldOf(column).capacity) {
+    if (!IsDate(column) &&
+        !Fits(row, columns.known[k].index, FieldOf(column).capacity, columns.formula_guard)) {
       return false;
     }
   }
   for (std::size_t k = 0; given(k); ++k) {
     const Column column = columns.known[k].column;
-    const std::string_view field = row.Field(columns.known[k].index);
+    const std::size_t index = columns.known[k].index;
     if (!IsDate(column)) {
-      builder.SetFittingText(column, field);
-    } else if (!StoreDate<kQuick>(builder, column, field)) {
+      builder.SetFittingText(column, TextField(row, index, columns.formula_guard));
+    } else if (!StoreDate<kQuick>(builder, column, row.Field(index))) {
       return false;
     }
   }

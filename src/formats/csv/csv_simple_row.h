@@ -72,6 +72,8 @@ struct CsvColumns {
   std::uint64_t count = 0;
   bool writers_order = false;  // the nine columns, in the writer's order
   char separator = ',';        // what parts the fields, found from the header
+  // The texts' fields read with the formula guard: one apostrophe of a guarded text off.
+  bool formula_guard = true;
 };
 
 // A simple row's fields stored by the builder, when the full reader would tell nothing of

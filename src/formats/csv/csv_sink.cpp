@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "formats/csv/formula_guard.h"
 #include "text/code_page.h"
 #include "text/columns.h"
 #include "text/iso_date.h"
@@ -19,16 +20,22 @@ constexpr auto kHeader = [] {
   return header.Add("\r\n");
 }();
 
-// The longest row: every text at three bytes a byte and quoted, both dates, the commas and
-// the line end.
-constexpr std::size_t kLongestRow = kTextCapacity * kLongestGlyph + 2 * kTextFields.size() +
+// The longest row: every text at three bytes a byte, quoted and guarded, both dates, the
+// commas and the line end.
+constexpr std::size_t kLongestRow = kTextCapacity * kLongestGlyph + 3 * kTextFields.size() +
                                     2 * kIsoDateSize + (kColumnCount - 1) + 2;
 static_assert(kLongestRow <= OutputFile::kBufferSize);
 
-char* PutCsvText(char* out, std::string_view text, unsigned classes) {
+// The guard's apostrophe goes inside the quotes, where a spreadsheet reads the cell.
+char* PutCsvText(char* out, std::string_view text, unsigned classes, bool guarded) {
   // A comma or a quote (one byte each in UTF-8 as in code page 437) asks for quotes.
-  if ((classes & kSpecialByte) == 0) return PutUtf8(out, text, classes);
+  if ((classes & kSpecialByte) == 0) {
+    *out = '\'';
+    return PutUtf8(out + (guarded ? 1 : 0), text, classes);
+  }
   *out++ = '"';
+  *out = '\'';
+  out += guarded ? 1 : 0;
   for (const char byte : text) {
     if (byte == '"') *out++ = '"';
     out = PutGlyph(out, byte);
@@ -37,10 +44,23 @@ char* PutCsvText(char* out, std::string_view text, unsigned classes) {
   return out;
 }
 
+// Whether some text of `entry` may ask for the guard: one look at each area's first byte
+// (there even when its text is empty), so that a row of none, nearly every row, is written
+// without any look of its own.
+bool SomeTextMayBeGuarded(const ListRecord& entry) noexcept {
+  bool may = false;
+  for (const CountedText field : kTextFields) {
+    may |= kMayBeGuarded[static_cast<unsigned char>(entry.Characters(field).front())];
+  }
+  return may;
+}
+
 // Column I of a row, its comma before it. Printable ASCII without a comma or a quote, nearly
 // every text, is its whole area copied at once, a size the compiler knows, of which only the
-// text is kept: the rest lies within the room the row has for the field.
-template <std::size_t I>
+// text is kept: the rest lies within the room the row has for the field. With kGuard, the
+// guard's apostrophe is written ahead of it all the same and kept when the text asks for
+// it.
+template <std::size_t I, bool kGuard>
 char* PutCsvColumn(char* out, const ListRecord& entry, const CsvClasses& classes) {
   constexpr auto column = static_cast<Column>(I);
   if constexpr (I > 0) *out++ = ',';
@@ -50,11 +70,16 @@ char* PutCsvColumn(char* out, const ListRecord& entry, const CsvClasses& classes
     constexpr CountedText field = FieldOf(column);
     const std::string_view text = TextOf(entry, field);
     const unsigned text_classes = classes.Of(text);
+    const bool guarded = kGuard && NeedsFormulaGuard(text);
     if ((text_classes & (kSpecialByte | kNotPrintableAscii)) == 0) {
+      if constexpr (kGuard) {
+        *out = '\'';
+        out += guarded ? 1 : 0;
+      }
       std::memcpy(out, entry.Characters(field).data(), field.capacity);
       return out + text.size();
     }
-    return PutCsvText(out, text, text_classes);
+    return PutCsvText(out, text, text_classes, guarded);
   }
 }
 
@@ -76,10 +101,14 @@ void CsvSink::Write(const ListRecord& entry) {
   TellWhatIsNotCarried(entry, classes, Counted());
   char* const start = out_.Reserve(kLongestRow);
   char* out = start;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((out = PutCsvColumn<I>(out, entry, classes)), ...);
+  const auto put_columns = [&]<bool kGuard, std::size_t... I>(std::index_sequence<I...>) {
+    ((out = PutCsvColumn<I, kGuard>(out, entry, classes)), ...);
+  };
+  if (formula_guard_ && SomeTextMayBeGuarded(entry)) [[unlikely]] {
+    put_columns.operator()<true>(std::make_index_sequence<kColumnCount>());
+  } else {
+    put_columns.operator()<false>(std::make_index_sequence<kColumnCount>());
   }
-  (std::make_index_sequence<kColumnCount>());
   *out++ = '\r';
   *out++ = '\n';
   out_.Commit(static_cast<std::size_t>(out - start));
@@ -98,7 +127,7 @@ void CsvSink::TellWhatIsNotCarried(const ListRecord& entry, const CsvClasses& cl
 }
 
 std::unique_ptr<EntrySink> MakeCsvSink(const Writing& writing) {
-  return std::make_unique<CsvSink>(writing.output, writing.warnings);
+  return std::make_unique<CsvSink>(writing.output, writing.warnings, writing.formula_guard);
 }
 
 }  // namespace vorn

@@ -18,10 +18,13 @@ using CsvClasses = BlockClasses<',', '"'>;
 // after each; a field holding a comma or a quote is quoted, its quotes doubled. Texts are
 // UTF-8 through the code page table, each as its length byte gives it, dates ISO 8601. A
 // field that holds more than its text (a length byte the import would not give it, filler
-// other than blanks) is told of: only JSON Lines carries it.
+// other than blanks) is told of: only JSON Lines carries it. With `formula_guard`, a text
+// that a spreadsheet would take for a formula is written with one more apostrophe before
+// it (see formula_guard.h); dates never begin so.
 class CsvSink final : public EntrySink {
  public:
-  CsvSink(OutputFile& out, Warnings& warnings) : EntrySink(out), warnings_(warnings) {}
+  CsvSink(OutputFile& out, Warnings& warnings, bool formula_guard = true)
+      : EntrySink(out), warnings_(warnings), formula_guard_(formula_guard) {}
   void Write(const ListRecord& entry) override;
   void Finish() override;
 
@@ -33,6 +36,7 @@ class CsvSink final : public EntrySink {
   void TellWhatIsNotCarried(const ListRecord& entry, const CsvClasses& classes,
                             std::uint64_t number);
   Warnings& warnings_;
+  const bool formula_guard_;
   bool header_written_ = false;
 };
 

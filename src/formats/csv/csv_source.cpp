@@ -75,8 +75,10 @@ std::optional<char> DeclaredSeparator(std::string_view line) noexcept {
 
 }  // namespace
 
-CsvSource::CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings)
-    : text_(text), warnings_(warnings), builder_(stamp, warnings, text.name()) {}
+CsvSource::CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings, bool formula_guard)
+    : text_(text), warnings_(warnings), builder_(stamp, warnings, text.name()) {
+  columns_.formula_guard = formula_guard;
+}
 
 void CsvSource::SkipEmptyLines() {
   for (std::string_view next = Peek(); !next.empty(); next = Peek()) {
@@ -183,6 +185,7 @@ void CsvSource::BeginField(std::size_t index, bool header) {
   } else {
     target_ = Target::kText;
     filler_ = &builder_.BeginText(column_);
+    if (columns_.formula_guard) guarded_start_.Begin();
   }
 }
 
@@ -192,6 +195,7 @@ void CsvSource::Append(std::string_view run) {
   row_has_value_ = row_has_value_ || target_ == Target::kText || target_ == Target::kDate;
   switch (target_) {
     case Target::kText:
+      if (guarded_start_.deciding()) run = guarded_start_.Pass(run, *filler_);
       filler_->Append(run);
       return;
     case Target::kDate:
@@ -240,6 +244,7 @@ void CsvSource::EndField() {
       return;
     }
     case Target::kText:
+      guarded_start_.End(*filler_);
       builder_.EndText();
       return;
     case Target::kDate:
@@ -438,7 +443,8 @@ Likeness LooksLikeCsv(const FirstBytes& first) noexcept {
 }
 
 std::unique_ptr<EntrySource> MakeCsvSource(const Reading& reading) {
-  return std::make_unique<CsvSource>(reading.input, reading.stamp, reading.warnings);
+  return std::make_unique<CsvSource>(reading.input, reading.stamp, reading.warnings,
+                                     reading.formula_guard);
 }
 
 }  // namespace vorn

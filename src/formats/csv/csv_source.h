@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "formats/csv/csv_simple_row.h"
+#include "formats/csv/formula_guard.h"
 #include "formats/format.h"
 #include "listfile/entry_stream.h"
 #include "platform/input_file.h"
@@ -23,14 +24,16 @@ namespace vorn {
 // header that names no field at all is refused. Fields are parted by commas, semicolons or
 // tabs, whichever the header's first line names the most columns with. Rows end in LF, CR
 // LF or a lone CR; quoted fields may hold separators, quotes and line breaks. Every file
-// starts with its header, and an empty line is no row.
+// starts with its header, and an empty line is no row. With `formula_guard`, a text that
+// begins with apostrophes and then a byte that starts a formula loses one apostrophe, the
+// one the writer put there (see formula_guard.h).
 //
 // The rows after the header come in batches whose simple rows (most rows of most files) are
 // made into entries ahead, on worker threads; each is taken where a row begins at its
 // line's start, and every other row is read here as it comes.
 class CsvSource final : public EntrySource {
  public:
-  CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings);
+  CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings, bool formula_guard = true);
 
   bool HasNext() override;
   const ListRecord* Next() override;
@@ -88,6 +91,7 @@ class CsvSource final : public EntrySource {
   Target target_ = Target::kNowhere;
   Column column_ = Column::kPhone;
   AreaFiller* filler_ = nullptr;
+  GuardedFieldStart guarded_start_;
   std::string name_;            // a header's column name, as far as a message shows it
   bool name_too_long_ = false;  // for any column's: more than blanks after what is kept
   // A date's text, as far as a date goes: a longer text is none.

@@ -48,11 +48,10 @@ void ExternalSorter::MergeRounds() {
     std::vector<SpilledRun> merged_runs;
     for (std::size_t first = 0; first < runs_.size(); first += kMostMerged) {
       const std::size_t last = std::min(first + kMostMerged, runs_.size());
-      RunMerge round(*file_,
-                     {runs_.begin() + static_cast<std::ptrdiff_t>(first),
+      RunMerge round({runs_.begin() + static_cast<std::ptrdiff_t>(first),
                       runs_.begin() + static_cast<std::ptrdiff_t>(last)},
                      key_);
-      SpilledRun run{merged->size(), 0};
+      SpilledRun run{merged.get(), merged->size(), 0};
       while (const SortedEntry* sorted = round.Next()) {
         PackSpilled(*sorted, merged->Claim(kSpilledRecordSize));
         ++run.count;
@@ -60,7 +59,8 @@ void ExternalSorter::MergeRounds() {
       merged_runs.push_back(run);
     }
     merged->Flush();
-    file_ = std::move(merged);
+    files_.clear();
+    files_.push_back(std::move(merged));
     runs_ = std::move(merged_runs);
   }
 }
@@ -75,14 +75,14 @@ void ExternalSorter::Seal() {
   if (!gathered_.empty()) SpillGathered();
   // What gathered them is not needed again: its memory is the next sort's.
   std::vector<SortedEntry>().swap(gathered_);
-  file_ = spiller_->Finish();
+  files_ = spiller_->Finish();
   runs_ = spiller_->runs();
   spiller_.reset();
   MergeRounds();
   if (buffer_sizes::kThreads && runs_.size() >= 16) {
-    grouped_merge_ = std::make_unique<GroupedRunMerge>(*file_, runs_, key_);
+    grouped_merge_ = std::make_unique<GroupedRunMerge>(runs_, key_);
   } else {
-    merge_ = std::make_unique<RunMerge>(*file_, runs_, key_);
+    merge_ = std::make_unique<RunMerge>(runs_, key_);
   }
 }
 

@@ -77,7 +77,7 @@ class ExternalSorter {
   std::vector<RunItem> order_;
   std::size_t next_gathered_ = 0;
   // When runs were: the file they are in, and their merge.
-  std::unique_ptr<SpillFile> file_;
+  std::vector<std::unique_ptr<SpillFile>> files_;
   std::vector<SpilledRun> runs_;
   std::unique_ptr<RunMerge> merge_;
   std::unique_ptr<GroupedRunMerge> grouped_merge_;

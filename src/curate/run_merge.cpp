@@ -6,11 +6,11 @@
 
 namespace vorn {
 
-RunMerge::RunMerge(const SpillFile& file, const std::vector<SpilledRun>& runs, const EntryKey& key)
-    : file_(file), key_(key) {
+RunMerge::RunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key) : key_(key) {
   readers_.reserve(runs.size());
   for (const SpilledRun& run : runs) {
     Reader& reader = readers_.emplace_back();
+    reader.file = run.file;
     reader.next_offset = run.offset;
     reader.left_in_file = run.count;
     if (Advance(reader)) heap_.push_back(readers_.size() - 1);
@@ -40,7 +40,7 @@ bool RunMerge::Advance(Reader& reader) {
     if (reader.left_in_file == 0) return false;
     const auto count = static_cast<std::size_t>(
         std::min<std::uint64_t>(reader.left_in_file, Reader::kBufferedRecords));
-    file_.ReadAt(reader.buffer.get(), count * kSpilledRecordSize, reader.next_offset);
+    reader.file->ReadAt(reader.buffer.get(), count * kSpilledRecordSize, reader.next_offset);
     reader.next_offset += count * kSpilledRecordSize;
     reader.left_in_file -= count;
     reader.buffered = count;
@@ -58,8 +58,7 @@ bool RunMerge::After(std::size_t a, std::size_t b) const noexcept {
                 [&] { return key_.Compare(y.current.entry, x.current.entry); });
 }
 
-GroupedRunMerge::GroupedRunMerge(const SpillFile& file, const std::vector<SpilledRun>& runs,
-                                 const EntryKey& key)
+GroupedRunMerge::GroupedRunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key)
     : key_(key) {
   const std::size_t count = std::clamp<std::size_t>(runs.size() / 8, 1, kMostGroups);
   for (std::size_t g = 0; g < count; ++g) {
@@ -67,7 +66,7 @@ GroupedRunMerge::GroupedRunMerge(const SpillFile& file, const std::vector<Spille
         runs.begin() + static_cast<std::ptrdiff_t>(runs.size() * g / count),
         runs.begin() + static_cast<std::ptrdiff_t>(runs.size() * (g + 1) / count));
     Group& group = *groups_.emplace_back(std::make_unique<Group>());
-    group.merge = std::make_unique<RunMerge>(file, part, key);
+    group.merge = std::make_unique<RunMerge>(part, key);
     group.thread = std::thread(&GroupedRunMerge::Fill, std::ref(group));
   }
 }

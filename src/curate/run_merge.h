@@ -19,7 +19,7 @@ namespace vorn {
 // handed out is the current one of its run's reader, which moves on at the next call.
 class RunMerge {
  public:
-  RunMerge(const SpillFile& file, const std::vector<SpilledRun>& runs, const EntryKey& key);
+  RunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key);
 
   // The next entry in order, valid until the next call; nullptr after the last.
   const SortedEntry* Next();
@@ -34,6 +34,7 @@ class RunMerge {
         std::make_unique_for_overwrite<char[]>(kBufferedRecords * kSpilledRecordSize);
     std::size_t buffered = 0;  // records in the buffer
     std::size_t at = 0;        // the next of them
+    const SpillFile* file = nullptr;
     std::uint64_t next_offset = 0;
     std::uint64_t left_in_file = 0;  // records of the run not yet read into the buffer
     SortedEntry current;
@@ -45,7 +46,6 @@ class RunMerge {
   // The heap's order: the reader whose current entry comes first on top.
   bool After(std::size_t a, std::size_t b) const noexcept;
 
-  const SpillFile& file_;
   const EntryKey& key_;
   std::vector<Reader> readers_;
   std::vector<std::size_t> heap_;  // the readers with entries left; the last handed out last
@@ -60,7 +60,7 @@ class GroupedRunMerge {
  public:
   static constexpr std::size_t kMostGroups = 4;
 
-  GroupedRunMerge(const SpillFile& file, const std::vector<SpilledRun>& runs, const EntryKey& key);
+  GroupedRunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key);
   ~GroupedRunMerge();
   GroupedRunMerge(const GroupedRunMerge&) = delete;
   GroupedRunMerge& operator=(const GroupedRunMerge&) = delete;

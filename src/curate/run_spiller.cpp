@@ -58,8 +58,11 @@ void RunSpiller::Write(std::vector<SortedEntry>& run) {
   order_.resize(run.size());
   std::array<std::size_t, kSlices + 1> bounds{};
   for (std::size_t s = 0; s <= slices; ++s) bounds[s] = run.size() * s / slices;
-  if (!file_) file_ = std::make_unique<SpillFile>();
-  const std::uint64_t start = file_->Reserve(run.size() * kSpilledRecordSize);
+  std::array<std::uint64_t, kSlices> starts{};
+  for (std::size_t s = 0; s < slices; ++s) {
+    if (!files_[s]) files_[s] = std::make_unique<SpillFile>();
+    starts[s] = files_[s]->Reserve((bounds[s + 1] - bounds[s]) * kSpilledRecordSize);
+  }
   std::array<std::exception_ptr, kSlices> failures;
   const auto write_slice = [&](std::size_t s) {
     const auto begin = order_.begin() + static_cast<std::ptrdiff_t>(bounds[s]);
@@ -71,7 +74,7 @@ void RunSpiller::Write(std::vector<SortedEntry>& run) {
     // The failure is the caller's to raise: it is carried to its thread, not handled here.
     try {
       char* const buffer = buffers_[s].get();
-      std::uint64_t offset = start + bounds[s] * kSpilledRecordSize;
+      std::uint64_t offset = starts[s];
       std::size_t packed = 0;
       for (auto item = begin; item != end; ++item) {
         // The entries are read in an order unlike the one they stand in: each is asked
@@ -81,7 +84,7 @@ void RunSpiller::Write(std::vector<SortedEntry>& run) {
         }
         PackSpilled(run[item->index], buffer + packed * kSpilledRecordSize);
         if (++packed == kPackedRecords || item + 1 == end) {
-          file_->WriteAt(buffer, packed * kSpilledRecordSize, offset);
+          files_[s]->WriteAt(buffer, packed * kSpilledRecordSize, offset);
           offset += packed * kSpilledRecordSize;
           packed = 0;
         }
@@ -99,7 +102,7 @@ void RunSpiller::Write(std::vector<SortedEntry>& run) {
     if (failure) std::rethrow_exception(failure);
   }
   for (std::size_t s = 0; s < slices; ++s) {
-    runs_.push_back({start + bounds[s] * kSpilledRecordSize, bounds[s + 1] - bounds[s]});
+    runs_.push_back({files_[s].get(), starts[s], bounds[s + 1] - bounds[s]});
   }
   run.clear();
 }
@@ -152,12 +155,15 @@ void RunSpiller::Wait() {
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
-std::unique_ptr<SpillFile> RunSpiller::Finish() {
+std::vector<std::unique_ptr<SpillFile>> RunSpiller::Finish() {
   Wait();
   std::vector<SortedEntry>().swap(spare_);
   std::vector<RunItem>().swap(order_);
-  file_->Flush();
-  return std::move(file_);
+  std::vector<std::unique_ptr<SpillFile>> files;
+  for (std::unique_ptr<SpillFile>& file : files_) {
+    if (file) files.push_back(std::move(file));
+  }
+  return files;
 }
 
 }  // namespace vorn

@@ -77,8 +77,9 @@ void OrderItems(const EntryKey& key, const std::vector<SortedEntry>& run,
 void Prefetch(const SortedEntry& sorted) noexcept;
 inline constexpr std::size_t kPrefetchDistance = 8;
 
-// A run of a file: where it starts, in bytes, and how many entries it holds.
+// A run: the file it is in, where it starts there, in bytes, and how many entries it holds.
 struct SpilledRun {
+  const SpillFile* file;
   std::uint64_t offset;
   std::uint64_t count;
 };
@@ -98,8 +99,8 @@ class RunSpiller {
   // Takes a full run to order and spill; gives back an empty buffer for the next, the
   // memory of the one spilled before it (none the first time).
   std::vector<SortedEntry> Spill(std::vector<SortedEntry> run);
-  // After the last run: waits for it, and gives the file, flushed, to read the runs from.
-  std::unique_ptr<SpillFile> Finish();
+  // After the last run: waits for it, and gives the files to read the runs from.
+  std::vector<std::unique_ptr<SpillFile>> Finish();
 
   const std::vector<SpilledRun>& runs() const noexcept { return runs_; }
 
@@ -115,7 +116,9 @@ class RunSpiller {
   void Wait();
 
   const EntryKey& key_;
-  std::unique_ptr<SpillFile> file_;
+  // A file a slice: the writes of the slices' threads, to files of their own, then take
+  // no lock of one file by turns.
+  std::array<std::unique_ptr<SpillFile>, kSlices> files_;
   std::vector<SpilledRun> runs_;
   std::vector<RunItem> order_;
   std::array<std::unique_ptr<char[]>, kSlices> buffers_;

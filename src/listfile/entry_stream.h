@@ -53,6 +53,8 @@ class EntrySink {
     entries_of_input_ = 0;
     input_stamped_ = stamped;
   }
+  // The name is kept by reference: it must outlive the input's entries.
+  void BeginInput(std::string&& name, bool stamped) = delete;
   // The next entry is entry `number` of the input `name`, for a sink that is handed the
   // entries in another order than they were read.
   void NextIsEntryOf(const std::string& name, std::uint64_t number) {

@@ -25,6 +25,8 @@ class EntryBuilder {
  public:
   EntryBuilder(ImportStamp& stamp, Warnings& warnings, const std::string& subject)
       : stamp_(stamp), warnings_(warnings), subject_(subject) {}
+  // The subject is kept by reference: it must outlive the builder.
+  EntryBuilder(ImportStamp& stamp, Warnings& warnings, std::string&& subject) = delete;
 
   // A new entry, its `number` in the input, with no value given yet.
   void Begin(std::uint64_t number);

@@ -134,7 +134,8 @@ std::string Text(const ListRecord& entry, CountedText field) {
 TEST(IsoDate, AnEntryStoresTheStampItsDateNames) {
   ImportStamp stamp;
   Recording warnings;
-  EntryBuilder builder(stamp, warnings, "input");
+  const std::string input = "input";  // the builder keeps the name
+  EntryBuilder builder(stamp, warnings, input);
   std::vector<std::int64_t> moments{-2147483647 - 1, -1, 0, 951782400, 2147483647};
   for (std::int64_t moment = -2147483647 - 1; moment <= 2147483647; moment += 86400 + 3607) {
     moments.push_back(moment);
@@ -635,7 +636,8 @@ TEST(JsonlSource, ALineAsWrittenReadsAsTheFullParserReadsIt) {
   // The lines as written do take the quick way, and the one with a blank in front does not.
   ImportStamp stamp;
   Recording warnings;
-  EntryBuilder builder(stamp, warnings, "input");
+  const std::string input = "input";  // the builder keeps the name
+  EntryBuilder builder(stamp, warnings, input);
   for (const std::size_t i : {0, 2, 6, 7}) {
     builder.Begin(1);
     EXPECT_TRUE(ReadWrittenLine(lines[i], builder)) << lines[i];

@@ -1,10 +1,12 @@
-// Arbitrary arguments: the command line is the tail transformed as the old system did, and
-// the switch chosen is the first of the table, in its order, that the line begins with.
+// Arbitrary arguments: the command line is the tail transformed as the old system did, the
+// switch chosen is the first of the table, in its order, that the line begins with, and
+// only a line that no switch answers may enter the new command line.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/modern_command_line.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -51,6 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (first >= 0 && first < 6) {
     Check(*screen == (first < 2 ? vorn::Screen::kVersion : vorn::Screen::kUsage), "wrong screen");
   }
+
+  // The entrance: the new command line takes a line no old switch answers (a conversion
+  // switch with a dash counts as one, as it always showed the banner) when its first word
+  // begins with "-" or a later word is an option, "-" alone being standard input.
+  bool old_switch = first >= 0;
+  for (const char* dashed : {"-T:", "-RT:", "-B:"}) {
+    if (line.compare(0, std::string(dashed).size(), dashed) == 0) old_switch = true;
+  }
+  bool option = arguments[0].starts_with('-');
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (arguments[i].size() > 1 && arguments[i][0] == '-') option = true;
+  }
+  Check(vorn::UsesModernCommandLine(arguments) == (!old_switch && option),
+        "the entrance chose the wrong command line");
+
   if (first < 0 || first < 6) return 0;
   const vorn::Job jobs[] = {vorn::Job::kExportLabelled, vorn::Job::kRawImport,
                             vorn::Job::kExportRaw};

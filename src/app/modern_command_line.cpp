@@ -78,8 +78,9 @@ entries) into the text formats below, and back into a list.
 
 Every FILE is read in order as one stream of entries; with no FILE, or when FILE
 is -, standard input is read. Data goes to standard output, messages to standard
-error. The first argument is an option or -: a command line that begins with
-anything else, or with -H, -? or -VER, is the old one (below).
+error. Options and files come in any order. A command line that holds no
+option and does not begin with -, or one that begins with an old switch (/T:,
+/RT:, /B:, /VER, /H, -H, -? or -VER), is the old one (below).
 
 )";
 
@@ -349,14 +350,22 @@ bool Take(const OptionName& option, std::string_view value, ModernOptions& optio
 }  // namespace
 
 bool UsesModernCommandLine(std::span<const std::string> arguments) {
-  if (arguments.empty() || !StartsWith(arguments.front(), "-")) return false;
+  if (arguments.empty()) return false;
   const std::string command_line = BuildCommandLine(arguments);
   // A conversion switch written with a dash (-T:LIST.BBS) was answered with the banner and
   // the usage screen, and still is: no option of this command line looks like one.
   for (const std::string_view dashed : {"-T:", "-RT:", "-B:"}) {
     if (StartsWith(command_line, dashed)) return false;
   }
-  return !MatchSwitch(command_line, kScreenSwitches);
+  if (MatchSwitch(command_line, kScreenSwitches) || MatchSwitch(command_line, kJobSwitches)) {
+    return false;
+  }
+  if (StartsWith(arguments.front(), "-")) return true;
+  // Files first and options after them (vorn list.bbs -t csv), as GNU's tools take them;
+  // a lone "-" is standard input, no option.
+  return std::any_of(arguments.begin() + 1, arguments.end(), [](const std::string& word) {
+    return word.size() > 1 && word.front() == '-';
+  });
 }
 
 ParsedCommandLine ParseModernCommandLine(std::span<const std::string> arguments) {

@@ -11,10 +11,12 @@
 
 namespace vorn {
 
-// Whether a command line is for the command line of today's converters: its first argument
-// begins with "-" and the old switch table does not match it. Every such line showed the
-// usage screen before, so no old use changes (-H, -? and -VER keep their old meaning, and a
-// conversion switch written with a dash, -T:, -RT: or -B:, its banner and usage screen).
+// Whether a command line is for the command line of today's converters: the old switch
+// table does not match it, and its first argument begins with "-", or a later one is an
+// option (files first, options after). Every such line showed the usage screen before, so
+// no old use changes (-H, -? and -VER keep their old meaning, a conversion switch written
+// with a dash, -T:, -RT: or -B:, its banner and usage screen, and /T:NAME -X is still the
+// job on the name "NAME -X").
 bool UsesModernCommandLine(std::span<const std::string> arguments);
 
 // vorn [OPTION]... [FILE]..., as GNU's tools take their options: short ones bundled or

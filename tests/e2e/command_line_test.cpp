@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "support/entry_bytes.h"
 #include "support/expected_screens.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -9,33 +12,95 @@
 namespace vorn::testing {
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string kBanner = AsPlainOutput({"", kBannerText, ""});
 const std::string kUsage = AsPlainOutput(kUsageLines);
 const std::string kVersion = AsPlainOutput(kVersionLines);
 
+const std::string kNewCommandLinePointer =
+    "vorn: the usage of the old command line; try 'vorn --help' for the new one\n";
+
+// The screen on standard output exactly as ever; on standard error, a line that points to
+// the new command line when the usage screen answers a line that names no switch.
 TEST(CommandLine, ChoosesTheScreenOrJob) {
   struct Case {
     std::vector<std::string> arguments;
     std::string output;
+    bool names_no_switch;
   };
   const Case cases[] = {
-      {{}, kBanner + kUsage},
-      {{"   "}, kBanner + kUsage},
-      {{"/ver"}, kVersion},
-      {{"-Ver"}, kVersion},
-      {{"/VERBOSE"}, kVersion},
-      {{"/V"}, kBanner + kUsage},
-      {{"/help"}, kUsage},
-      {{"-?", "anything"}, kUsage},
-      {{"\t/VER"}, kBanner + kUsage},
-      {{"-T:LIST.BBS"}, kBanner + kUsage},
-      {{"RT:LIST.BBS"}, kBanner + kUsage},
+      {{}, kBanner + kUsage, true},
+      {{"   "}, kBanner + kUsage, true},
+      {{"/ver"}, kVersion, false},
+      {{"-Ver"}, kVersion, false},
+      {{"/VERBOSE"}, kVersion, false},
+      {{"/V"}, kBanner + kUsage, true},
+      {{"/help"}, kUsage, false},
+      {{"-?", "anything"}, kUsage, false},
+      {{"-h", "-t", "csv"}, kUsage, false},
+      {{"\t/VER"}, kBanner + kUsage, true},
+      {{"-T:LIST.BBS"}, kBanner + kUsage, true},
+      {{"RT:LIST.BBS"}, kBanner + kUsage, true},
+      {{"LIST.BBS"}, kBanner + kUsage, true},
+      {{"LIST.BBS", "-"}, kBanner + kUsage, true},
+      // A job whose input is missing is the old switch's own answer.
+      {{"/RT:NONE.BBS"}, kBanner + kUsage, false},
+      {{"/RT:LIST.BBS", "-q"}, kBanner + kUsage, false},  // the name "LIST.BBS -Q"
   };
   TempDir dir;
+  WriteFile(dir / "LIST.BBS", EntryBytes({}));
   for (const Case& c : cases) {
-    const ProgramRun run = RunVorn(dir.path(), c.arguments);
+    RunOptions options;
+    options.separate_error = true;
+    const ProgramRun run = RunVorn(dir.path(), c.arguments, options);
     EXPECT_EQ(run.exit_code, 0) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(run.output, c.output) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.error, c.names_no_switch ? kNewCommandLinePointer : "")
+        << ::testing::PrintToString(c.arguments);
+  }
+  EXPECT_FALSE(fs::exists(dir / "LIST.TXT"));
+}
+
+TEST(CommandLine, AListPipedToABareVornGetsThePointerToo) {
+  TempDir dir;
+  RunOptions options;
+  options.separate_error = true;
+  options.input = EntryBytes({});
+  const ProgramRun run = RunVorn(dir.path(), {}, options);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, kBanner + kUsage);
+  EXPECT_EQ(run.error, kNewCommandLinePointer);
+}
+
+// Options after the files are the new command line's, as they are before them.
+TEST(CommandLine, OptionsAfterTheFilesEnterTheNewCommandLine) {
+  TempDir dir;
+  WriteFile(dir / "list.bbs", EntryBytes({}));
+  WriteFile(dir / "more.bbs", EntryBytes({.phone = "555-0199"}));
+  struct Case {
+    std::vector<std::string> after;
+    std::vector<std::string> before;
+  };
+  const Case cases[] = {
+      {{"list.bbs", "-t", "csv"}, {"-t", "csv", "list.bbs"}},
+      {{"list.bbs", "more.bbs", "--to=jsonl"}, {"--to=jsonl", "list.bbs", "more.bbs"}},
+      {{"list.bbs", "-q", "more.bbs", "-tcsv"}, {"-q", "-tcsv", "list.bbs", "more.bbs"}},
+      {{"list.bbs", "--check"}, {"--check", "list.bbs"}},
+      {{"list.bbs", "--"}, {"--", "list.bbs"}},
+      {{"nosuch.bbs", "-t", "csv"}, {"-t", "csv", "nosuch.bbs"}},
+      {{"list.bbs", "--bogus"}, {"--bogus", "list.bbs"}},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.separate_error = true;
+    const ProgramRun after = RunVorn(dir.path(), c.after, options);
+    const ProgramRun before = RunVorn(dir.path(), c.before, options);
+    EXPECT_EQ(after.exit_code, before.exit_code) << ::testing::PrintToString(c.after);
+    EXPECT_EQ(after.output, before.output) << ::testing::PrintToString(c.after);
+    EXPECT_EQ(after.error, before.error) << ::testing::PrintToString(c.after);
+    EXPECT_EQ(after.output.find("The proper command line"), std::string::npos)
+        << ::testing::PrintToString(c.after);
   }
 }
 

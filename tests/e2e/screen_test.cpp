@@ -74,6 +74,22 @@ TEST_F(Screen, TheVersionAndUsageScreensComeWithoutColour) {
   }
 }
 
+TEST_F(Screen, ThePointerToTheNewCommandLineFollowsTheUsageScreenInTheTerminalsColours) {
+  ASSERT_EQ(terminal_.Run(dir_.path(), "$VORN list.bbs"), 0);
+  const auto rows = terminal_.Rows();
+  std::vector<std::string> expected{"", kBannerText, ""};
+  expected.insert(expected.end(), kUsageLines.begin(), kUsageLines.end());
+  expected.emplace_back(
+      "vorn: the usage of the old command line; try 'vorn --help' for the new one");
+  ASSERT_GE(rows.size(), expected.size());
+  EXPECT_EQ(
+      std::vector<std::string>(rows.begin(), rows.begin() + static_cast<long>(expected.size())),
+      expected);
+  const ScreenCell first = terminal_.Cells()[expected.size() - 1][0];
+  EXPECT_EQ(first.foreground, kDefault);
+  EXPECT_EQ(first.background, kDefault);
+}
+
 TEST_F(Screen, TheBlockGoesAtTheCursorAndNeverOverWhatWasThere) {
   WriteFile(dir_ / "LIST.BBS", Entries(2));
   for (const int start_row : {1, 21, 22, 25}) {

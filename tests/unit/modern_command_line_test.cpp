@@ -33,6 +33,20 @@ TEST(ModernCommandLine, IsEnteredByADashTheOldSwitchesDoNotTake) {
       {{"/T:LIST.BBS"}, false},
       {{"LIST.BBS"}, false},
       {{}, false},
+      // Options after the files, when the line is no old switch.
+      {{"LIST.BBS", "-t", "csv"}, true},
+      {{"a.bbs", "b.bbs", "--check"}, true},
+      {{"LIST.BBS", "--"}, true},
+      {{"LIST.BBS", "-"}, false},      // standard input, no option
+      {{"/V", "-q"}, true},            // /V is no switch: it was the usage screen
+      {{"/T:LIST.BBS", "-q"}, false},  // the job on the name "LIST.BBS -Q", as ever
+      {{"/rt:list.bbs", "-t", "csv"}, false},
+      {{"/B:LIST.TXT", "--to=csv"}, false},
+      {{"/VER", "--help"}, false},
+      {{"/?", "-x"}, false},
+      {{"", "/T:LIST.BBS", "-q"}, false},  // blanks before a switch are passed over
+      {{" ", "-H", "-q"}, false},
+      {{"-T:LIST.BBS", "-q"}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UsesModernCommandLine(c.arguments), c.modern)

@@ -1,11 +1,34 @@
 # bash completion for vorn                                 -*- shell-script -*-
 #
 # Option names after "-" or "--", the formats after -f/--from and -t/--to, the encodings
-# after -e/--encoding, and file names everywhere else, after -o/--output and "--" too.
+# after -e/--encoding, and file names everywhere else, after -o/--output and "--" too. A
+# long option may be shortened as the program allows (--enc=, --t csv).
 # It needs nothing but bash; where the bash-completion package is loaded, its _filedir
 # completes the file names (it knows about quoting and "~"). The formats are the program's
 # own list (--list-input-formats, --list-output-formats), asked of the vorn being
 # completed, so that they are always those it reads and writes.
+
+# The long options, "=" after those whose value follows it.
+_vorn_long_options="from= to= output= encoding= quiet strict check stamp= added-by= unique
+  keep-last sort= diff show-doubles no-formula-guard list-input-formats list-output-formats
+  help version"
+
+# The long option a word names ("--enc" is --encoding), by its full name or by a beginning
+# that names it alone, as the program takes it; nothing when it names none or several.
+_vorn_long_option() {
+  local name=${1#--} option found=""
+  for option in $_vorn_long_options; do
+    option=${option%=}
+    if [[ $option == "$name" ]]; then
+      found=$option
+      break
+    elif [[ $option == "$name"* ]]; then
+      [[ -z $found ]] || return 0
+      found=$option
+    fi
+  done
+  [[ -z $found ]] || printf -- '--%s\n' "$found"
+}
 
 _vorn_files() {
   # $1: what stands in the word before the name ("--output=" when "=" is no word break).
@@ -52,13 +75,15 @@ _vorn() {
     option=$prev word=separate
   fi
 
+  [[ $option == --?* ]] && option=$(_vorn_long_option "$option")
+
   local values=""
   case $option in
     -f | --from) values=$(_vorn_formats "${1:-vorn}" --list-input-formats) ;;
     -t | --to) values=$(_vorn_formats "${1:-vorn}" --list-output-formats) ;;
     -e | --encoding) values="utf-8 cp437" ;;
-    --stamp | --added-by)
-      # A moment or a name of the user's own: nothing to offer.
+    --stamp | --added-by | --sort)
+      # A moment, a name or a key of the user's own: nothing to offer.
       return 0
       ;;
     -o | --output)
@@ -69,9 +94,8 @@ _vorn() {
       # An option that takes no value, joined to one: nothing fits.
       [[ $word == separate ]] || return 0
       if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "-f -t -o -e -q --from= --to= --output= --encoding=
-          --quiet --strict --check --stamp= --added-by= --no-formula-guard --list-input-formats
-          --list-output-formats --help --version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "-f -t -o -e -q $(printf -- '--%s ' $_vorn_long_options)" \
+          -- "$cur")
         # A value follows "--from=" directly.
         if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
           compopt -o nospace 2>/dev/null || :

@@ -15,17 +15,20 @@ cd "$work"
 mkdir lists
 touch "list one.bbs" list.txt lists/inner.bbs notes.csv ./-dash.bbs
 all_files="-dash.bbs 'list one.bbs' list.txt lists notes.csv"
-options="-e -f -o -q -t --added-by= --check --encoding= --from= --help --list-input-formats
-  --list-output-formats --no-formula-guard --output= --quiet --stamp= --strict --to= --version"
+long_options="--added-by= --check --diff --encoding= --from= --help --keep-last
+  --list-input-formats --list-output-formats --no-formula-guard --output= --quiet --show-doubles
+  --sort= --stamp= --strict --to= --unique --version"
+options="-e -f -o -q -t $long_options"
 
 # The words of the command line up to the cursor, the last one the word being completed,
 # then what COMPREPLY must hold (in any order). "=" is a word of its own, as bash splits
 # at it while it is in COMP_WORDBREAKS; "--to=c" stands for a shell where it is not.
 cases=(
   "vorn -                    | $options"
-  "vorn --                   | --added-by= --check --encoding= --from= --help --list-input-formats --list-output-formats --no-formula-guard --output= --quiet --stamp= --strict --to= --version"
+  "vorn --                   | $long_options"
   "vorn --no                 | --no-formula-guard"
   "vorn --st                 | --stamp= --strict"
+  "vorn --s                  | --show-doubles --sort= --stamp= --strict"
   "vorn --fr                 | --from="
   "vorn --ver                | --version"
   "vorn -t ''                | report raw csv jsonl json list"
@@ -42,6 +45,23 @@ cases=(
   "vorn --encoding =         | utf-8 cp437"
   "vorn --encoding = c       | cp437"
   "vorn --encoding=u         | --encoding=utf-8"
+  # A long option shortened as the program allows, before "=" or a word of its own.
+  "vorn --enc=               | --enc=utf-8 --enc=cp437"
+  "vorn --enc = c            | cp437"
+  "vorn --e = ''             | utf-8 cp437"
+  "vorn --enc ''             | utf-8 cp437"
+  "vorn --t=j                | --t=jsonl --t=json"
+  "vorn --t = j              | jsonl json"
+  "vorn --fr j               | jsonl json"
+  "vorn --out=no             | --out=notes.csv"
+  "vorn --o = li             | 'list one.bbs' list.txt lists"
+  "vorn --s=                 |"
+  "vorn --st = ''            |"
+  "vorn --sta ''             |"
+  "vorn --so ''              |"
+  "vorn --qu = ''            |"
+  "vorn --qu no              | notes.csv"
+  "vorn --li = ''            |"
   "vorn --to x               |"
   "vorn --quiet = ''         |"
   "vorn --stamp ''           |"

@@ -2,13 +2,13 @@
 # Builds the fuzz targets (clang, libFuzzer, ASan and UBSan) and runs each for SECONDS
 # (default 30) from the seed corpus in fuzz/corpus. What the fuzzer finds on the way is
 # kept in build/fuzz/corpus, outside the repository; a crash fails the run and leaves its
-# input in build/fuzz/artifacts.
+# input in build/fuzz/artifacts. JOBS=N bounds its build (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --build --preset fuzz -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" >/dev/null
 
 mkdir -p build/fuzz/artifacts
 total=0

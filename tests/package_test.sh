@@ -48,6 +48,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # Found by dpkg-shlibdeps in the binary, so with the version of libc it needs.
 grep -Eq '(^|, )libc6 \(>= [0-9][0-9.]*\)' <<<"$(field Depends)" || fail "Depends: $(field Depends)"
 grep -q 'JSON Lines' <<<"$(field Description)" || fail "Description: $(field Description)"
+# The project's own maintainer, who signs the changelog too, and its home.
+signer=$(dpkg-parsechangelog -l "$source/packaging/changelog" -S Maintainer)
+[ "$(field Maintainer)" = "$signer" ] || fail "Maintainer: $(field Maintainer), the changelog's: $signer"
+grep -q '^vorn maintainers <' <<<"$(field Maintainer)" || fail "Maintainer: $(field Maintainer)"
+grep -Eq '^https://[^/]+/' <<<"$(field Homepage)" || fail "Homepage: $(field Homepage)"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
@@ -55,8 +60,16 @@ tar -xzf "$tarball" -C "$work"
 unpacked="$work/vorn-$version-Linux"
 vorn="$root/usr/bin/vorn"
 
-cmp -s "$vorn" "$unpacked/bin/vorn" || fail "the two packages hold different programs"
-file "$vorn" | grep -q ', stripped' || fail "bin/vorn is not stripped: $(file "$vorn")"
+# The .deb's program is linked to Debian's libc (Depends, above); the tarball's is linked
+# statically, so that it runs on any x86-64 Linux: no loader, no library to find.
+for program in "$vorn" "$unpacked/bin/vorn"; do
+  file "$program" | grep -q ', stripped' || fail "${program#"$work"/} is not stripped: $(file "$program")"
+done
+headers=$(readelf --program-headers --dynamic "$unpacked/bin/vorn")
+if grep -Eq 'INTERP|NEEDED' <<<"$headers"; then
+  fail "the tarball's program asks for a loader or a library: $(grep -E 'INTERP|NEEDED' <<<"$headers")"
+fi
+readelf --dynamic "$vorn" | grep -q 'NEEDED.*libc\.so' || fail "the .deb's program is not linked to libc"
 expected=$(printf '\nHarlavin Bbs List Converter v1.10\nOstavel Software\nCompiled on October 20, 1996')
 for program in "$vorn" "$unpacked/bin/vorn"; do
   shown=$("$program" /VER) || fail "${program#"$work"/} /VER exited with $?"

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""README.md as a newcomer reads it: every ```console block is a transcript, run in order in
+one shell from the top of a clone (its examples and the program under test as
+build/program/vorn), under a clock frozen at the tour's moment, and each command must show
+what the block shows beneath it. What a command writes to standard error is told from
+what it writes to standard output by the "vorn: " its messages begin with, as the two may
+meet in any order on a screen; blanks and CRs at the ends of lines are not compared. The
+sizes README gives of the packages' programs are checked against the ones built.
+
+usage: readme_test.py SOURCE_DIR VORN [--sizes DEB_PROGRAM TARBALL_PROGRAM]
+"""
+import os
+import re
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# The moment of the tour, which the lists it makes are stamped with.
+TOUR_CLOCK = "2026-12-22 15:30:00"
+STEP_SECONDS = 60
+DONE = "__readme_step_done__"
+
+SIZES = re.compile(r"The \.deb's program is ([0-9.]+) MB and the tarball's ([0-9.]+) MB")
+
+
+def transcripts(text):
+    """Each console block's steps: (line number, command, the lines shown under it)."""
+    blocks = []
+    lines = text.split("\n")
+    number = 0
+    while number < len(lines):
+        if lines[number].strip() != "```console":
+            number += 1
+            continue
+        steps = []
+        number += 1
+        while number < len(lines) and lines[number].strip() != "```":
+            line = lines[number]
+            if line.startswith("$ "):
+                steps.append((number + 1, line[2:], []))
+            elif steps:
+                steps[-1][2].append(line)
+            else:
+                raise SystemExit(f"README.md:{number + 1}: a console block begins with a command")
+            number += 1
+        blocks.append(steps)
+        number += 1
+    return blocks
+
+
+def comparable(lines):
+    while lines and not lines[-1].rstrip():
+        lines = lines[:-1]
+    return [line.rstrip(" \r") for line in lines]
+
+
+class Shell:
+    """One bash for the whole README, so that cd, variables and files carry on."""
+
+    def __init__(self, clone, scratch):
+        environment = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": scratch,
+            "TMPDIR": scratch,
+            "TZ": "UTC",
+            "LANG": "C.UTF-8",
+            "TERM": "dumb",
+            "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+        }
+        self.steps = os.path.join(scratch, "steps")
+        os.mkdir(self.steps)
+        self.process = subprocess.Popen(
+            ["faketime", "-f", TOUR_CLOCK, "bash", "--noprofile", "--norc"], cwd=clone,
+            env=environment, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.count = 0
+
+    def run(self, command):
+        self.count += 1
+        out = os.path.join(self.steps, f"{self.count}")
+        # The step's status is left in $? for the next one, as at a prompt.
+        self.process.stdin.write(
+            f"{{ {command}\n}} >'{out}.out' 2>'{out}.err' </dev/null; __status=$?\n"
+            f"echo {DONE}; (exit $__status)\n")
+        self.process.stdin.flush()
+        ready, _, _ = select.select([self.process.stdout], [], [], STEP_SECONDS)
+        if not ready or self.process.stdout.readline().strip() != DONE:
+            raise SystemExit(f"'{command}' did not end within {STEP_SECONDS} s")
+        with open(out + ".out", errors="replace") as shown, open(out + ".err", errors="replace") as told:
+            return shown.read().split("\n"), told.read().split("\n")
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()
+
+
+def check_transcripts(source, vorn, failures):
+    with open(os.path.join(source, "README.md")) as readme:
+        blocks = transcripts(readme.read())
+    if not blocks:
+        failures.append("README.md has no console block")
+    scratch = tempfile.mkdtemp()
+    try:
+        clone = os.path.join(scratch, "vorn")
+        shutil.copytree(os.path.join(source, "examples"), os.path.join(clone, "examples"))
+        os.makedirs(os.path.join(clone, "build", "program"))
+        os.symlink(os.path.abspath(vorn), os.path.join(clone, "build", "program", "vorn"))
+        shell = Shell(clone, scratch)
+        steps = 0
+        for block in blocks:
+            for line, command, shown in block:
+                steps += 1
+                out, err = shell.run(command)
+                expected_err = [text for text in shown if text.startswith("vorn: ")]
+                expected_out = [text for text in shown if not text.startswith("vorn: ")]
+                for stream, expected, got in (("standard output", expected_out, out),
+                                              ("standard error", expected_err, err)):
+                    if comparable(expected) != comparable(got):
+                        failures.append(
+                            f"README.md:{line}: $ {command}\n  on {stream} it wrote:\n" +
+                            "".join(f"    {text}\n" for text in comparable(got)) +
+                            "  README shows:\n" +
+                            "".join(f"    {text}\n" for text in comparable(expected)))
+        shell.close()
+        # The examples themselves are never written to: the tour runs in a scratch folder.
+        for name in os.listdir(os.path.join(clone, "examples")):
+            with open(os.path.join(clone, "examples", name), "rb") as ran, \
+                    open(os.path.join(source, "examples", name), "rb") as kept:
+                if ran.read() != kept.read():
+                    failures.append(f"the tour wrote over examples/{name}")
+        print(f"README.md: {steps} commands in {len(blocks)} transcripts")
+    finally:
+        shutil.rmtree(scratch)
+
+
+def stripped_megabytes(program):
+    with tempfile.TemporaryDirectory() as work:
+        copy = os.path.join(work, "vorn")
+        subprocess.run(["strip", "-o", copy, program], check=True)
+        return os.path.getsize(copy) / 1e6
+
+
+def check_sizes(source, deb_program, tarball_program, failures):
+    with open(os.path.join(source, "README.md")) as readme:
+        found = SIZES.search(readme.read())
+    if not found:
+        failures.append("README.md gives no sizes of the packages' programs")
+        return
+    measured = [f"{stripped_megabytes(program):.1f}" for program in (deb_program, tarball_program)]
+    if list(found.groups()) != measured:
+        failures.append(f"README.md gives the programs as {found.group(1)} MB and "
+                        f"{found.group(2)} MB; the build makes them {measured[0]} MB and "
+                        f"{measured[1]} MB")
+    else:
+        print(f"README.md: the sizes {measured[0]} MB and {measured[1]} MB are the build's")
+
+
+def main():
+    source, vorn = sys.argv[1], sys.argv[2]
+    failures = []
+    check_transcripts(source, vorn, failures)
+    if len(sys.argv) == 6 and sys.argv[3] == "--sizes":
+        check_sizes(source, sys.argv[4], sys.argv[5], failures)
+    for failure in failures:
+        print("FAILED: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -69,6 +69,10 @@ class Shell:
             "TERM": "dumb",
             "FAKETIME_DONT_FAKE_MONOTONIC": "1",
         }
+        # A sanitized build's options, as its test preset sets them.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                environment[name] = os.environ[name]
         self.steps = os.path.join(scratch, "steps")
         os.mkdir(self.steps)
         self.process = subprocess.Popen(

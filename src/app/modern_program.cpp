@@ -27,8 +27,8 @@
 #include "platform/output_file.h"
 #include "platform/output_name.h"
 #include "platform/system_calls.h"
-#include "text/columns.h"
 #include "text/code_page.h"
+#include "text/columns.h"
 #include "text/iso_date.h"
 #include "text/message_text.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "convert/copy_entries.h"
-#include "formats/format.h"
 #include "curate/curating_sink.h"
+#include "formats/format.h"
 #include "formats/recognition.h"
 #include "listfile/import_stamp.h"
 #include "listfile/warnings.h"

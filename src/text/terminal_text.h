@@ -10,8 +10,8 @@ namespace vorn {
 // ESC in a field could set the window's title or clear the screen. The C0 controls and DEL
 // are controls to any terminal, and 80h to 9Fh, letters in code page 437, are the C1
 // controls to a terminal that takes eight-bit controls. Each is shown as "?", one column as
-// the byte would have taken; every other byte stands. (In UTF-8 the code page table gives every control
-// byte a glyph, and no such byte is left.)
+// the byte would have taken; every other byte stands. (In UTF-8 the code page table gives every
+// control byte a glyph, and no such byte is left.)
 inline constexpr std::array<char, 256> kShownOnTerminal = [] {
   std::array<char, 256> shown{};
   for (std::size_t byte = 0; byte < shown.size(); ++byte) {

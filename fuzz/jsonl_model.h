@@ -371,7 +371,7 @@ class JsonModel {
   // A length byte as a tool that holds numbers as floating point may write it: each is the
   // same whole number.
   static std::string LengthSpelled(unsigned length, unsigned how) {
-    const std::string digits = std::to_string(length);
+    std::string digits = std::to_string(length);
     switch (how % 6) {
       case 1:
         return digits + ".0";

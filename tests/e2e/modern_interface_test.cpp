@@ -51,7 +51,7 @@ std::string HostileList() {
   EntryFields formulas;
   formulas.system = "=A1&A1";
   formulas.sysop = "''@x";
-  formulas.description = "=HYPERLINK(\"x\",\"y\")";
+  formulas.description = R"(=HYPERLINK("x","y"))";
   formulas.speed = "-123";
   formulas.added_by = "\t=1";
   list += EntryBytes(formulas);
@@ -185,7 +185,7 @@ TEST_F(ModernInterface, CsvGivesBackEveryEntryThatHoldsItsTextAndBlanks) {
 TEST_F(ModernInterface, CsvGuardsTextsASpreadsheetWouldRunAndGivesThemBack) {
   EntryFields formulas;
   formulas.phone = "-1-555-0100";
-  formulas.system = "=HYPERLINK(\"http://x\",\"y\")";
+  formulas.system = R"(=HYPERLINK("http://x","y"))";
   formulas.sysop = "@SUM(A1)";
   formulas.description = "=A1&A1";
   formulas.speed = "-123";

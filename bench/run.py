@@ -250,6 +250,9 @@ class Bench:
         writers = (("-t csv", "csv", "OUT.csv"), ("-t report", "report", "OUT.report"),
                    ("-t raw", "raw", "OUT.raw"), ("-t json", "json", "OUT.json"),
                    ("-t jsonl", "jsonl", "OUT.jsonl"))
+        # The curator's tools first, while the list is there: the read-backs below leave it
+        # removed at the end.
+        self.run_curator(size, lst)
         readers = []
         for job, format_name, output in writers:
             self.measure(size, job, ["-t", format_name, lst.name], lst, output, to_stdout=True,
@@ -261,7 +264,6 @@ class Bench:
             readers.append((f"-f {format_name} -t list", format_name, output))
             if not independent:
                 self.read_back(size, lst, *readers.pop())
-        self.run_curator(size, lst)
         if independent:
             outputs = [str(self.work / name) for name in ("OUT.csv", "OUT.jsonl", "OUT.report",
                                                           "OUT.raw", "OUT.json")]

@@ -81,9 +81,9 @@ void ExternalSorter::Seal() {
   MergeRounds();
   if (buffer_sizes::kThreads && runs_.size() >= 16) {
     grouped_merge_ = std::make_unique<GroupedRunMerge>(runs_, key_);
-  } else {
-    merge_ = std::make_unique<RunMerge>(runs_, key_);
+    if (!grouped_merge_->running()) grouped_merge_.reset();
   }
+  if (!grouped_merge_) merge_ = std::make_unique<RunMerge>(runs_, key_);
 }
 
 const SortedEntry* ExternalSorter::Next() {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "platform/buffer_thread.h"
+
 namespace vorn {
 
 RunMerge::RunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key) : key_(key) {
@@ -67,7 +69,12 @@ GroupedRunMerge::GroupedRunMerge(const std::vector<SpilledRun>& runs, const Entr
         runs.begin() + static_cast<std::ptrdiff_t>(runs.size() * (g + 1) / count));
     Group& group = *groups_.emplace_back(std::make_unique<Group>());
     group.merge = std::make_unique<RunMerge>(part, key);
-    group.thread = std::thread(&GroupedRunMerge::Fill, std::ref(group));
+    // Signals are the job's thread's alone, as for the program's other threads.
+    Group* const filled = &group;
+    if (!StartThreadOfTheProgram(group.thread, [filled] { Fill(*filled); })) {
+      running_ = false;
+      return;
+    }
   }
 }
 
@@ -78,7 +85,7 @@ GroupedRunMerge::~GroupedRunMerge() {
       group->stopping = true;
     }
     group->changed.notify_all();
-    group->thread.join();
+    if (group->thread.joinable()) group->thread.join();
   }
 }
 

@@ -65,6 +65,9 @@ class GroupedRunMerge {
   GroupedRunMerge(const GroupedRunMerge&) = delete;
   GroupedRunMerge& operator=(const GroupedRunMerge&) = delete;
 
+  // False when a thread could not be started: the merge is then to be made another way.
+  bool running() const noexcept { return running_; }
+
   const SortedEntry* Next();
   // The start of the key of the entry Next gave last.
   const EntryKey::Prefix& prefix() const noexcept {
@@ -103,6 +106,7 @@ class GroupedRunMerge {
   std::vector<std::unique_ptr<Group>> groups_;
   Group* handed_out_ = nullptr;
   bool started_ = false;
+  bool running_ = true;
   const EntryKey& key_;
 };
 

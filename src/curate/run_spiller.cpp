@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/buffer_sizes.h"
+#include "platform/buffer_thread.h"
 
 namespace vorn {
 
@@ -94,9 +95,19 @@ void RunSpiller::Write(std::vector<SortedEntry>& run) {
     }
   };
   {
-    std::array<std::jthread, kSlices> helpers;
-    for (std::size_t s = 1; s < slices; ++s) helpers[s] = std::jthread(write_slice, s);
+    std::array<std::thread, kSlices> helpers;
+    std::array<bool, kSlices> started{};
+    for (std::size_t s = 1; s < slices; ++s) {
+      started[s] = StartThreadOfTheProgram(helpers[s], [&write_slice, s] { write_slice(s); });
+    }
     write_slice(0);
+    for (std::size_t s = 1; s < slices; ++s) {
+      if (started[s]) {
+        helpers[s].join();
+      } else {
+        write_slice(s);  // no thread to be had: on this one
+      }
+    }
   }
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
@@ -121,8 +132,15 @@ std::vector<SortedEntry> RunSpiller::Spill(std::vector<SortedEntry> run) {
   }
   if (thread_.joinable()) {
     changed_.notify_all();
-  } else {
-    thread_ = std::thread(&RunSpiller::Work, this);
+  } else if (!StartThreadOfTheProgram(thread_, [this] { Work(); })) {
+    // No thread to be had: the run is spilled on the caller's, as without threads.
+    {
+      const std::lock_guard lock(mutex_);
+      busy_ = false;
+    }
+    Write(pending_);
+    spare_ = std::move(pending_);
+    spare = std::move(spare_);
   }
   return spare;
 }

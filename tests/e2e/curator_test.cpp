@@ -194,6 +194,31 @@ TEST_F(Curator, DiffTellsWhatChangedBetweenTwoEditions) {
   EXPECT_TRUE(NothingLeftInTmp());
 }
 
+// A machine that gives the program no thread (clone3 failing with EAGAIN) gets the same
+// sort, made on the job's thread: runs spilled, runs in slices, a merge of many runs.
+TEST_F(Curator, ASortWithoutThreadsIsTheSameSort) {
+  std::string list;
+  for (int i = 0; i < 20000; ++i) list += EntryBytes({.phone = std::to_string(i * 7 % 20000)});
+  WriteFile(dir_ / "big.bbs", list);
+  for (const char* memory : {"100000", "4200000"}) {
+    const ProgramRun threads = Vorn({"-q", "--sort=phone", "-o", "a.bbs", "big.bbs"}, memory);
+    ASSERT_EQ(threads.exit_code, 0) << threads.error;
+    RunOptions none;
+    none.separate_error = true;
+    none.extra_environment = {"TMPDIR=" + tmp_.path().string(),
+                              std::string("VORN_SORT_MEMORY=") + memory};
+    none.prefix = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=clone3:error=EAGAIN"};
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+      none.extra_environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+    }
+    const ProgramRun alone =
+        RunVorn(dir_.path(), {"-q", "--sort=phone", "-o", "b.bbs", "big.bbs"}, none);
+    ASSERT_EQ(alone.exit_code, 0) << memory << alone.error;
+    EXPECT_EQ(ReadFile(dir_ / "b.bbs"), ReadFile(dir_ / "a.bbs")) << memory;
+    EXPECT_TRUE(NothingLeftInTmp());
+  }
+}
+
 // The runs spilled are in a file unlinked as soon as it is open: a full disk or a signal
 // during the sort leaves nothing behind, and the run reports the failure.
 TEST_F(Curator, AFailedOrInterruptedSortLeavesNothingBehind) {

@@ -69,7 +69,8 @@ void ExternalSorter::Seal() {
   if (sealed_) return;
   sealed_ = true;
   if (!spiller_) {
-    OrderRun(key_, gathered_, order_);
+    order_.resize(gathered_.size());
+    OrderRun(key_, gathered_, order_, 0, order_.size());
     return;
   }
   if (!gathered_.empty()) SpillGathered();

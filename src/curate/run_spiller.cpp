@@ -9,23 +9,24 @@
 
 namespace vorn {
 
-void OrderRun(const EntryKey& key, const std::vector<SortedEntry>& run,
-              std::vector<RunItem>& order) {
-  order.clear();
-  order.reserve(run.size());
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    order.push_back({key.PrefixOf(run[i].entry), run[i].place, static_cast<std::uint32_t>(i)});
+void OrderRun(const EntryKey& key, const std::vector<SortedEntry>& run, std::vector<RunItem>& order,
+              std::size_t first, std::size_t last) {
+  for (std::size_t i = first; i < last; ++i) {
+    order[i] = {key.PrefixOf(run[i].entry), run[i].place, static_cast<std::uint32_t>(i)};
   }
-  OrderItems(key, run, order.begin(), order.end());
+  const auto begin = order.begin();
+  std::sort(begin + static_cast<std::ptrdiff_t>(first), begin + static_cast<std::ptrdiff_t>(last),
+            [&](const RunItem& a, const RunItem& b) {
+              return Before(a.prefix, a.place, b.prefix, b.place,
+                            [&] { return key.Compare(run[a.index].entry, run[b.index].entry); });
+            });
 }
 
-void OrderItems(const EntryKey& key, const std::vector<SortedEntry>& run,
-                std::vector<RunItem>::iterator first, std::vector<RunItem>::iterator last) {
-  std::sort(first, last, [&](const RunItem& a, const RunItem& b) {
-    return Before(a.prefix, a.place, b.prefix, b.place,
-                  [&] { return key.Compare(run[a.index].entry, run[b.index].entry); });
-  });
-}
+namespace {
+
+// The entries of a run are read in an order unlike the one they stand in: each is asked of
+// memory so many ahead of its turn, which hides the wait for it.
+constexpr std::size_t kPrefetchDistance = 8;
 
 void Prefetch(const SortedEntry& sorted) noexcept {
   const auto* const bytes = reinterpret_cast<const char*>(&sorted);
@@ -33,6 +34,8 @@ void Prefetch(const SortedEntry& sorted) noexcept {
     __builtin_prefetch(bytes + line);
   }
 }
+
+}  // namespace
 
 RunSpiller::RunSpiller(const EntryKey& key) : key_(key) {
   for (std::unique_ptr<char[]>& buffer : buffers_) {
@@ -66,20 +69,15 @@ void RunSpiller::Write(std::vector<SortedEntry>& run) {
   }
   std::array<std::exception_ptr, kSlices> failures;
   const auto write_slice = [&](std::size_t s) {
+    OrderRun(key_, run, order_, bounds[s], bounds[s + 1]);
     const auto begin = order_.begin() + static_cast<std::ptrdiff_t>(bounds[s]);
     const auto end = order_.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]);
-    for (std::size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
-      order_[i] = {key_.PrefixOf(run[i].entry), run[i].place, static_cast<std::uint32_t>(i)};
-    }
-    OrderItems(key_, run, begin, end);
     // The failure is the caller's to raise: it is carried to its thread, not handled here.
     try {
       char* const buffer = buffers_[s].get();
       std::uint64_t offset = starts[s];
       std::size_t packed = 0;
       for (auto item = begin; item != end; ++item) {
-        // The entries are read in an order unlike the one they stand in: each is asked
-        // of memory a few ahead of its turn, which hides the wait for it.
         if (end - item > static_cast<std::ptrdiff_t>(kPrefetchDistance)) {
           Prefetch(run[(item + kPrefetchDistance)->index]);
         }

@@ -65,17 +65,10 @@ struct RunItem {
   std::uint32_t index;
 };
 
-// `order` made the order of `run` by `key`, then by place.
-void OrderRun(const EntryKey& key, const std::vector<SortedEntry>& run,
-              std::vector<RunItem>& order);
-
-// The same for the items from `first` to `last` alone, whose prefixes are set.
-void OrderItems(const EntryKey& key, const std::vector<SortedEntry>& run,
-                std::vector<RunItem>::iterator first, std::vector<RunItem>::iterator last);
-
-// Asks memory for an entry that is soon to be read.
-void Prefetch(const SortedEntry& sorted) noexcept;
-inline constexpr std::size_t kPrefetchDistance = 8;
+// The items from `first` to `last` of `order` (sized to `run`) made the order of those
+// entries of `run` by `key`, then by place.
+void OrderRun(const EntryKey& key, const std::vector<SortedEntry>& run, std::vector<RunItem>& order,
+              std::size_t first, std::size_t last);
 
 // A run: the file it is in, where it starts there, in bytes, and how many entries it holds.
 struct SpilledRun {

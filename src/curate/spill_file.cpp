@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/numbered_error.h"
 #include "platform/system_calls.h"
@@ -49,19 +48,6 @@ SpillFile::SpillFile() : buffer_(std::make_unique_for_overwrite<char[]>(kBufferS
 
 SpillFile::~SpillFile() {
   if (fd_ >= 0) sys::Close(fd_);
-}
-
-void SpillFile::Append(const void* bytes, std::size_t count) {
-  const auto* from = static_cast<const char*>(bytes);
-  while (count > 0) {
-    if (buffered_ == kBufferSize) Flush();
-    const std::size_t taken = std::min(count, kBufferSize - buffered_);
-    std::memcpy(buffer_.get() + buffered_, from, taken);
-    buffered_ += taken;
-    from += taken;
-    count -= taken;
-    size_ += taken;
-  }
 }
 
 char* SpillFile::Claim(std::size_t count) {

@@ -9,8 +9,9 @@ namespace vorn {
 
 // A file of the program's own for what does not fit in memory: made in TMPDIR (or /tmp) and
 // unlinked as soon as it is open, so that it is gone however the program ends, a signal or
-// a crash included, and nothing of it is ever left behind. Written once from the start,
-// through a buffer, then read anywhere. Its failures name it as "the temporary file in DIR".
+// a crash included, and nothing of it is ever left behind. Written from the start, through
+// a buffer (Claim) or in parts reserved for threads (Reserve, WriteAt), then read anywhere. Its
+// failures name it as "the temporary file in DIR".
 class SpillFile {
  public:
   SpillFile();
@@ -18,11 +19,10 @@ class SpillFile {
   SpillFile(const SpillFile&) = delete;
   SpillFile& operator=(const SpillFile&) = delete;
 
-  void Append(const void* bytes, std::size_t count);
   // Room for `count` bytes (at most a buffer's) at the end of the file, to be filled before
   // the next call: what is written is then copied once.
   char* Claim(std::size_t count);
-  // What was appended reaches the file, to be read.
+  // What was claimed reaches the file, to be read.
   void Flush();
   // The next `count` bytes of the file, kept for WriteAt: where they start.
   std::uint64_t Reserve(std::uint64_t count);

@@ -35,6 +35,14 @@ std::string PrintLines(int count) {
   return "i=1; while [ $i -le " + std::to_string(count) + " ]; do echo line $i; i=$((i+1)); done\n";
 }
 
+// Whether a row of the screen is the new command line's progress line.
+bool ShowsProgress(const std::vector<std::string>& rows) {
+  return std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.starts_with("vorn: ") && row.find(" entries, ") != std::string::npos &&
+           row.ends_with(" MB/s");
+  });
+}
+
 class Screen : public ::testing::Test {
  protected:
   TempDir dir_;
@@ -303,11 +311,7 @@ TEST_F(Screen, TheNewCommandLineShowsProgressOnlyWhileALongJobRunsAndErasesIt) {
       terminal_.Run(dir_.path(), "$VORN -t csv feed.bbs > out.csv\necho \"exit $?\"");
   writer.join();
   ASSERT_EQ(script_exit, 0);
-  const auto progress = std::find_if(during.begin(), during.end(), [](const std::string& row) {
-    return row.starts_with("vorn: ") && row.find(" entries, ") != std::string::npos &&
-           row.ends_with(" MB/s");
-  });
-  EXPECT_NE(progress, during.end()) << ::testing::PrintToString(during);
+  EXPECT_TRUE(ShowsProgress(during)) << ::testing::PrintToString(during);
   const auto rows = terminal_.Rows();
   EXPECT_EQ(rows[0], "exit 0") << ::testing::PrintToString(rows);  // nothing left behind
   const std::string csv = ReadFile(dir_ / "out.csv");
@@ -364,11 +368,7 @@ TEST_F(Screen, TheNewCommandLineShowsProgressOfEntriesThatTrickleIn) {
         terminal_.Run(dir_.path(), "$VORN -t jsonl -o out.jsonl - < feed.bbs\necho \"exit $?\"");
     writer.join();
     ASSERT_EQ(script_exit, 0);
-    const auto progress = std::find_if(during.begin(), during.end(), [](const std::string& row) {
-      return row.starts_with("vorn: ") && row.find(" entries, ") != std::string::npos &&
-             row.ends_with(" MB/s");
-    });
-    EXPECT_NE(progress, during.end()) << ::testing::PrintToString(during);
+    EXPECT_TRUE(ShowsProgress(during)) << ::testing::PrintToString(during);
     EXPECT_EQ(terminal_.Rows()[0], "exit 0");  // erased at the end
     const std::string jsonl = ReadFile(dir_ / "out.jsonl");
     EXPECT_EQ(std::count(jsonl.begin(), jsonl.end(), '\n'), burst + kTrickled);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "text/message_text.h"
+
 namespace vorn {
 
 CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, Curation curation,
@@ -69,11 +71,12 @@ void CuratingSink::Emit(ExternalSorter& sorter) {
 
 void CuratingSink::TellDouble(const SortedEntry& dropped, const SortedEntry& kept) {
   if (!curation_.show_doubles) return;
-  tell_(std::string(inputs_[dropped.input])
+  // Names as every message shows them: on one line, whatever they hold.
+  tell_(OneLine(inputs_[dropped.input])
             .append(": entry ")
             .append(std::to_string(dropped.number))
             .append(", a double of ")
-            .append(inputs_[kept.input])
+            .append(OneLine(inputs_[kept.input]))
             .append("'s entry ")
             .append(std::to_string(kept.number))
             .append(" (")

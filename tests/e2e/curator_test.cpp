@@ -111,6 +111,25 @@ TEST_F(Curator, UniqueKeepsOneEntryOfEachKeyByteForByte) {
   }
 }
 
+// The doubles told name their inputs as every message does: on one line, whatever a name
+// holds.
+TEST_F(Curator, DoublesToldNameTheirInputsOnOneLine) {
+  const std::string sample = Sample();
+  WriteFile(dir_ / "two\nlines.bbs", sample);
+  WriteFile(dir_ / "sample.bbs", sample);
+  const ProgramRun run =
+      Vorn({"--unique", "--show-doubles", "-o", "u.bbs", "sample.bbs", "two\nlines.bbs"});
+  ASSERT_EQ(run.exit_code, 0) << run.error;
+  EXPECT_NE(run.error.find("vorn: two\\nlines.bbs: entry 1, a double of sample.bbs's entry 1 "),
+            std::string::npos)
+      << run.error;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < run.error.size(); at = run.error.find('\n', at) + 1, ++lines) {
+    EXPECT_EQ(run.error.compare(at, 6, "vorn: "), 0) << run.error.substr(at, 40);
+  }
+  EXPECT_EQ(lines, 31u);  // 30 doubles and the count
+}
+
 // A sort larger than its memory spills runs, merges them back in rounds, and gives the
 // very order of a sort in memory: stable, texts byte by byte, dates as moments.
 TEST_F(Curator, SortIsTheSameInMemoryAndSpilledAndStable) {

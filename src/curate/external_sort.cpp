@@ -22,10 +22,15 @@ std::size_t ExternalSorter::DefaultMemory() {
 
 ExternalSorter::ExternalSorter(EntryKey key, std::optional<std::size_t> memory)
     : key_(std::move(key)),
-      capacity_(std::max<std::size_t>(
-          1, memory.value_or(DefaultMemory()) / 2 / (sizeof(SortedEntry) + sizeof(RunItem)))) {}
+      memory_(memory.value_or(DefaultMemory())),
+      capacity_(std::max<std::size_t>(1, memory_ / 2 / (sizeof(SortedEntry) + sizeof(RunItem)))) {}
 
-ExternalSorter::~ExternalSorter() = default;
+ExternalSorter::~ExternalSorter() {
+  // The merges read the files: they end first.
+  grouped_merge_.reset();
+  merge_.reset();
+  ReleaseSpillFiles(files_);
+}
 
 void ExternalSorter::MakeRoom() {
   if (gathered_.size() >= capacity_) {
@@ -50,7 +55,7 @@ void ExternalSorter::MergeRounds() {
       const std::size_t last = std::min(first + kMostMerged, runs_.size());
       RunMerge round({runs_.begin() + static_cast<std::ptrdiff_t>(first),
                       runs_.begin() + static_cast<std::ptrdiff_t>(last)},
-                     key_);
+                     key_, MergeMemory());
       SpilledRun run{merged.get(), merged->size(), 0};
       while (const SortedEntry* sorted = round.Next()) {
         PackSpilled(*sorted, merged->Claim(kSpilledRecordSize));
@@ -59,7 +64,7 @@ void ExternalSorter::MergeRounds() {
       merged_runs.push_back(run);
     }
     merged->Flush();
-    files_.clear();
+    ReleaseSpillFiles(files_);
     files_.push_back(std::move(merged));
     runs_ = std::move(merged_runs);
   }
@@ -81,10 +86,10 @@ void ExternalSorter::Seal() {
   spiller_.reset();
   MergeRounds();
   if (buffer_sizes::kThreads && runs_.size() >= 16) {
-    grouped_merge_ = std::make_unique<GroupedRunMerge>(runs_, key_);
+    grouped_merge_ = std::make_unique<GroupedRunMerge>(runs_, key_, MergeMemory());
     if (!grouped_merge_->running()) grouped_merge_.reset();
   }
-  if (!grouped_merge_) merge_ = std::make_unique<RunMerge>(runs_, key_);
+  if (!grouped_merge_) merge_ = std::make_unique<RunMerge>(runs_, key_, MergeMemory());
 }
 
 const SortedEntry* ExternalSorter::Next() {

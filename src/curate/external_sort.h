@@ -29,7 +29,7 @@ class ExternalSorter {
   ExternalSorter(const ExternalSorter&) = delete;
   ExternalSorter& operator=(const ExternalSorter&) = delete;
 
-  static constexpr std::size_t kMostMerged = 512;
+  static constexpr std::size_t kMostMerged = 1024;
   // kDefaultMemory, or VORN_SORT_MEMORY's count of bytes, a setting for tests that spill
   // small inputs.
   static std::size_t DefaultMemory();
@@ -62,11 +62,15 @@ class ExternalSorter {
   // Room for the next entry: the half's whole capacity, after spilling it when it is full.
   void MakeRoom();
   void SpillGathered();
+  // The merge's buffers take three quarters of the bound the gathering had: what gathered
+  // is given back before they are made.
+  std::size_t MergeMemory() const noexcept { return memory_ / 4 * 3; }
   // Merges the runs of the file a round at a time into new runs of a new file, until few
   // enough are left to merge at once.
   void MergeRounds();
 
   EntryKey key_;
+  std::size_t memory_;
   std::size_t capacity_;  // entries gathered at most in each half of the memory
   std::vector<SortedEntry> gathered_;
   std::uint64_t added_ = 0;

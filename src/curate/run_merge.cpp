@@ -8,10 +8,15 @@
 
 namespace vorn {
 
-RunMerge::RunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key) : key_(key) {
+RunMerge::RunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key, std::size_t memory)
+    : key_(key),
+      buffer_records_(std::clamp<std::size_t>(
+          memory / std::max<std::size_t>(runs.size(), 1) / kSpilledRecordSize, kFewestBuffered,
+          kMostBuffered)) {
   readers_.reserve(runs.size());
   for (const SpilledRun& run : runs) {
     Reader& reader = readers_.emplace_back();
+    reader.buffer = std::make_unique_for_overwrite<char[]>(buffer_records_ * kSpilledRecordSize);
     reader.file = run.file;
     reader.next_offset = run.offset;
     reader.left_in_file = run.count;
@@ -40,8 +45,8 @@ const SortedEntry* RunMerge::Next() {
 bool RunMerge::Advance(Reader& reader) {
   if (reader.at == reader.buffered) {
     if (reader.left_in_file == 0) return false;
-    const auto count = static_cast<std::size_t>(
-        std::min<std::uint64_t>(reader.left_in_file, Reader::kBufferedRecords));
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(reader.left_in_file, buffer_records_));
     reader.file->ReadAt(reader.buffer.get(), count * kSpilledRecordSize, reader.next_offset);
     reader.next_offset += count * kSpilledRecordSize;
     reader.left_in_file -= count;
@@ -60,18 +65,29 @@ bool RunMerge::After(std::size_t a, std::size_t b) const noexcept {
                 [&] { return key_.Compare(y.current.entry, x.current.entry); });
 }
 
-GroupedRunMerge::GroupedRunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key)
+GroupedRunMerge::GroupedRunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key,
+                                 std::size_t memory)
     : key_(key) {
   const std::size_t count = std::clamp<std::size_t>(runs.size() / 8, 1, kMostGroups);
+  // A third of the memory for the batches, two each group, the rest for the runs' reads.
+  const std::size_t batch_entries = std::clamp<std::size_t>(
+      memory / 3 / (count * 2 * (sizeof(SortedEntry) + sizeof(EntryKey::Prefix))), kFewestBatched,
+      kMostBatched);
+  const std::size_t group_memory = (memory - memory / 3) / count;
   for (std::size_t g = 0; g < count; ++g) {
     const std::vector<SpilledRun> part(
         runs.begin() + static_cast<std::ptrdiff_t>(runs.size() * g / count),
         runs.begin() + static_cast<std::ptrdiff_t>(runs.size() * (g + 1) / count));
     Group& group = *groups_.emplace_back(std::make_unique<Group>());
-    group.merge = std::make_unique<RunMerge>(part, key);
+    group.merge = std::make_unique<RunMerge>(part, key, group_memory);
+    for (Batch& batch : group.batches) {
+      batch.entries.resize(batch_entries);
+      batch.prefixes.resize(batch_entries);
+    }
     // Signals are the job's thread's alone, as for the program's other threads.
     Group* const filled = &group;
-    if (!StartThreadOfTheProgram(group.thread, [filled] { Fill(*filled); })) {
+    if (!StartThreadOfTheProgram(group.thread,
+                                 [filled, batch_entries] { Fill(*filled, batch_entries); })) {
       running_ = false;
       return;
     }
@@ -89,7 +105,7 @@ GroupedRunMerge::~GroupedRunMerge() {
   }
 }
 
-void GroupedRunMerge::Fill(Group& group) {
+void GroupedRunMerge::Fill(Group& group, std::size_t batch_entries) {
   for (;;) {
     {
       std::unique_lock lock(group.mutex);
@@ -100,7 +116,7 @@ void GroupedRunMerge::Fill(Group& group) {
     batch.count = 0;
     // The failure is the caller's to raise: it is carried to its thread with the batch.
     try {
-      while (batch.count < kBatchEntries) {
+      while (batch.count < batch_entries) {
         const SortedEntry* const sorted = group.merge->Next();
         if (sorted == nullptr) break;
         batch.entries[batch.count] = *sorted;
@@ -110,7 +126,7 @@ void GroupedRunMerge::Fill(Group& group) {
     } catch (...) {
       batch.failure = std::current_exception();
     }
-    batch.last = batch.count < kBatchEntries || batch.failure;
+    batch.last = batch.count < batch_entries || batch.failure;
     {
       const std::lock_guard lock(group.mutex);
       ++group.ready;

@@ -19,7 +19,8 @@ namespace vorn {
 // handed out is the current one of its run's reader, which moves on at the next call.
 class RunMerge {
  public:
-  RunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key);
+  // `memory` is shared among the runs' buffers: the fewer the runs, the larger each read.
+  RunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key, std::size_t memory);
 
   // The next entry in order, valid until the next call; nullptr after the last.
   const SortedEntry* Next();
@@ -27,11 +28,12 @@ class RunMerge {
   const EntryKey::Prefix& prefix() const noexcept { return readers_[heap_.back()].prefix; }
 
  private:
-  struct Reader {
-    static constexpr std::size_t kBufferedRecords = 64;
+  // Records a read of a run brings in, at least and at most.
+  static constexpr std::size_t kFewestBuffered = 16;
+  static constexpr std::size_t kMostBuffered = 256;
 
-    std::unique_ptr<char[]> buffer =
-        std::make_unique_for_overwrite<char[]>(kBufferedRecords * kSpilledRecordSize);
+  struct Reader {
+    std::unique_ptr<char[]> buffer;
     std::size_t buffered = 0;  // records in the buffer
     std::size_t at = 0;        // the next of them
     const SpillFile* file = nullptr;
@@ -47,6 +49,7 @@ class RunMerge {
   bool After(std::size_t a, std::size_t b) const noexcept;
 
   const EntryKey& key_;
+  std::size_t buffer_records_;
   std::vector<Reader> readers_;
   std::vector<std::size_t> heap_;  // the readers with entries left; the last handed out last
   bool handed_out_ = false;
@@ -60,7 +63,8 @@ class GroupedRunMerge {
  public:
   static constexpr std::size_t kMostGroups = 4;
 
-  GroupedRunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key);
+  // `memory` is shared among the groups' batches and their runs' buffers.
+  GroupedRunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key, std::size_t memory);
   ~GroupedRunMerge();
   GroupedRunMerge(const GroupedRunMerge&) = delete;
   GroupedRunMerge& operator=(const GroupedRunMerge&) = delete;
@@ -75,11 +79,14 @@ class GroupedRunMerge {
   }
 
  private:
-  static constexpr std::size_t kBatchEntries = 512;
+  // Entries a batch holds, at least and at most: a batch of thousands is handed over
+  // seldom enough that neither side waits on the other's turn.
+  static constexpr std::size_t kFewestBatched = 64;
+  static constexpr std::size_t kMostBatched = 8192;
 
   struct Batch {
-    std::vector<SortedEntry> entries = std::vector<SortedEntry>(kBatchEntries);
-    std::vector<EntryKey::Prefix> prefixes = std::vector<EntryKey::Prefix>(kBatchEntries);
+    std::vector<SortedEntry> entries;
+    std::vector<EntryKey::Prefix> prefixes;
     std::size_t count = 0;
     bool last = false;  // the group's order ends with it
     std::exception_ptr failure;
@@ -99,7 +106,7 @@ class GroupedRunMerge {
     std::thread thread;
   };
 
-  static void Fill(Group& group);
+  static void Fill(Group& group, std::size_t batch_entries);
   // The group's next entry made its head: false when it has none left.
   bool Step(Group& group);
 

@@ -58,7 +58,7 @@ void RunSpiller::Write(std::vector<SortedEntry>& run) {
   // its own, at its own place in the file: the writing of a run then takes a fraction of
   // the time it takes to gather the next.
   const std::size_t slices =
-      buffer_sizes::kThreads ? std::clamp<std::size_t>(run.size() / 4096, 1, kSlices) : 1;
+      buffer_sizes::kThreads ? std::clamp<std::size_t>(run.size() / kLeastSliced, 1, kSlices) : 1;
   order_.resize(run.size());
   std::array<std::size_t, kSlices + 1> bounds{};
   for (std::size_t s = 0; s <= slices; ++s) bounds[s] = run.size() * s / slices;

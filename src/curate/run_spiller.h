@@ -100,7 +100,9 @@ class RunSpiller {
  private:
   // The threads that order and write a run, each a slice of it, and the records each
   // packs for a write.
-  static constexpr std::size_t kSlices = 4;
+  static constexpr std::size_t kSlices = 8;
+  // Entries a slice holds at least: more slices make more runs for the merge to read.
+  static constexpr std::size_t kLeastSliced = 8192;
   static constexpr std::size_t kPackedRecords = 1024;
 
   void Write(std::vector<SortedEntry>& run);

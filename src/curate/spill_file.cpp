@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <thread>
 
+#include "platform/buffer_thread.h"
 #include "platform/numbered_error.h"
 #include "platform/system_calls.h"
 
@@ -92,6 +94,21 @@ void SpillFile::ReadAt(void* into, std::size_t count, std::uint64_t offset) cons
     offset += static_cast<std::uint64_t>(got);
     count -= static_cast<std::size_t>(got);
   }
+}
+
+void ReleaseSpillFiles(std::vector<std::unique_ptr<SpillFile>>& files) noexcept {
+  std::vector<std::thread> closers(files.size());
+  std::vector<bool> started(files.size());
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    SpillFile* const file = files[i].release();
+    started[i] = StartThreadOfTheProgram(closers[i], [file] { delete file; });
+    if (!started[i]) files[i].reset(file);
+  }
+  if (!files.empty()) files[0].reset();
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    if (started[i]) closers[i].join();
+  }
+  files.clear();
 }
 
 }  // namespace vorn

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -42,5 +43,10 @@ class SpillFile {
   std::size_t buffered_ = 0;
   std::uint64_t size_ = 0;
 };
+
+// Closes the files, each on a thread of its own where one is to be had: the host gives back
+// a large temporary file's memory page by page, and many of them at once take the time of
+// the largest.
+void ReleaseSpillFiles(std::vector<std::unique_ptr<SpillFile>>& files) noexcept;
 
 }  // namespace vorn

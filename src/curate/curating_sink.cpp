@@ -1,6 +1,12 @@
 #include "curate/curating_sink.h"
 
+#include <algorithm>
+#include <exception>
+#include <thread>
 #include <utility>
+
+#include "platform/buffer_sizes.h"
+#include "platform/buffer_thread.h"
 
 #include "text/message_text.h"
 
@@ -11,55 +17,211 @@ CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, C
     : EntrySink(out),
       format_(std::move(format)),
       curation_(std::move(curation)),
-      tell_(std::move(tell)),
-      gathered_(curation_.unique ? *curation_.unique : curation_.sort.value_or(EntryKey::None())) {}
+      tell_(std::move(tell)) {
+  const std::size_t memory = ExternalSorter::DefaultMemory();
+  if (curation_.unique && curation_.unique->FitsPrefix()) {
+    journal_ = std::make_unique<EntryJournal>();
+    keyed_places_ = std::make_unique<KeyedPlaceSorter>(memory);
+  } else {
+    gathered_ = std::make_unique<ExternalSorter>(
+        curation_.unique ? *curation_.unique : curation_.sort.value_or(EntryKey::None()));
+  }
+}
 
 void CuratingSink::Write(const ListRecord& entry) {
   // The count starts again at each input.
   const std::uint64_t number = Counted();
-  if (number == 1) inputs_.push_back(input_name());
-  gathered_.Add(entry, static_cast<std::uint32_t>(inputs_.size() - 1), number);
+  if (number == 1) {
+    inputs_.push_back(input_name());
+    input_starts_.push_back(added_);
+  }
+  if (journal_) {
+    keyed_places_->Add(curation_.unique->PrefixOf(entry), added_);
+    journal_->Add(entry);
+  } else {
+    gathered_->Add(entry, static_cast<std::uint32_t>(inputs_.size() - 1), number, added_);
+  }
+  ++added_;
 }
 
 void CuratingSink::Finish() {
-  if (!curation_.unique) {
-    Emit(gathered_);
+  if (journal_) {
+    FinishFromJournal();
+  } else if (curation_.unique) {
+    FinishFromSortedEntries();
   } else {
-    // The entries in the order of the key of doubles, each group of one key reduced to the
-    // one it keeps, then in the order asked for: the sort's, or the order they came in.
-    ExternalSorter kept(curation_.sort.value_or(EntryKey::None()));
-    const EntryKey& key = *curation_.unique;
-    std::optional<SortedEntry> keeping;
-    EntryKey::Prefix keeping_prefix;
-    while (const SortedEntry* next = gathered_.Next()) {
-      const EntryKey::Prefix& prefix = gathered_.prefix();
-      if (keeping && prefix == keeping_prefix &&
-          ((prefix.whole && keeping_prefix.whole) ||
-           key.Compare(keeping->entry, next->entry) == 0)) {
-        ++dropped_;
-        if (curation_.keep_last) {
-          TellDouble(*keeping, *next);
-          keeping = *next;
-        } else {
-          TellDouble(*next, *keeping);
-        }
-        continue;
-      }
-      if (keeping) kept.Add(keeping->entry, keeping->input, keeping->number, keeping->place);
-      keeping = *next;
-      keeping_prefix = prefix;
-    }
-    if (keeping) kept.Add(keeping->entry, keeping->input, keeping->number, keeping->place);
-    Emit(kept);
-    tell_(std::to_string(dropped_)
-              .append(dropped_ == 1 ? " double" : " doubles")
-              .append(" by ")
-              .append(key.name())
-              .append(" dropped, the ")
-              .append(curation_.keep_last ? "last" : "first")
-              .append(" of each kept"));
+    Emit(*gathered_);
   }
   format_->Finish();
+}
+
+std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& dropped) const {
+  const EntryKey& key = *curation_.unique;
+  std::uint64_t count = 0;
+  ListRecord fetched;
+  // `place` is of the key of `kept`: of the two the one not kept is dropped.
+  const auto double_of = [&](std::uint64_t place, std::uint64_t& kept) {
+    ++count;
+    const std::uint64_t dropping = curation_.keep_last ? std::exchange(kept, place) : place;
+    dropped.Add(dropping);
+    if (curation_.show_doubles) {
+      journal_->Fetch(dropping, fetched);
+      TellDouble(fetched, OriginOf(dropping), OriginOf(kept));
+    }
+  };
+  // The keyed places of one prefix, in the order of their places: those of whole prefixes
+  // are all of one key; of the others, the entries tell, each key met kept with its entry.
+  EntryKey::Prefix group;
+  bool in_group = false;
+  bool any_whole = false;
+  std::uint64_t whole_kept = 0;
+  struct KeptOfKey {
+    ListRecord entry;
+    std::uint64_t place;
+  };
+  std::vector<KeptOfKey> others;
+  while (const KeyedPlace* next = range.Next()) {
+    if (!in_group || !(next->prefix == group)) {
+      group = next->prefix;
+      in_group = true;
+      any_whole = false;
+      others.clear();
+    }
+    if (next->prefix.whole) {
+      if (any_whole) {
+        double_of(next->place, whole_kept);
+      } else {
+        any_whole = true;
+        whole_kept = next->place;
+      }
+      continue;
+    }
+    ListRecord entry;
+    journal_->Fetch(next->place, entry);
+    const auto same = std::find_if(others.begin(), others.end(), [&](const KeptOfKey& kept) {
+      return key.Compare(kept.entry, entry) == 0;
+    });
+    if (same != others.end()) {
+      double_of(next->place, same->place);
+    } else {
+      others.push_back({entry, next->place});
+    }
+  }
+  return count;
+}
+
+void CuratingSink::FinishFromJournal() {
+  journal_->Seal();
+  const std::size_t memory = ExternalSorter::DefaultMemory();
+  // The doubles are looked for in ranges of keys, each on a thread of its own, unless each
+  // is told of: then in one, for the messages to come in the order of the key.
+  std::vector<KeyedPlaceRange> ranges =
+      keyed_places_->Ranges(curation_.show_doubles || !buffer_sizes::kThreads ? 1 : kSearchThreads);
+  std::vector<std::unique_ptr<PlaceSet>> dropped;
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    dropped.push_back(std::make_unique<PlaceSet>(memory / 4 / ranges.size()));
+  }
+  std::vector<std::uint64_t> counts(ranges.size());
+  std::vector<std::exception_ptr> failures(ranges.size());
+  const auto search = [&](std::size_t r) {
+    // The failure is the caller's to raise: it is carried to its thread, not handled here.
+    try {
+      counts[r] = DropDoubles(ranges[r], *dropped[r]);
+    } catch (...) {
+      failures[r] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::thread> helpers(ranges.size());
+    std::vector<char> started(ranges.size());
+    for (std::size_t r = 1; r < ranges.size(); ++r) {
+      started[r] = StartThreadOfTheProgram(helpers[r], [&search, r] { search(r); }) ? 1 : 0;
+    }
+    search(0);
+    for (std::size_t r = 1; r < ranges.size(); ++r) {
+      if (started[r] != 0) {
+        helpers[r].join();
+      } else {
+        search(r);  // no thread to be had: on this one
+      }
+    }
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  for (const std::uint64_t count : counts) dropped_ += count;
+  ranges.clear();
+  keyed_places_.reset();
+
+  // The journal read back in the order the entries came, the doubles passed over.
+  std::unique_ptr<ExternalSorter> sorted;
+  if (curation_.sort) sorted = std::make_unique<ExternalSorter>(*curation_.sort, memory / 2);
+  // The smallest place each set has left (none: past the last entry), and the smallest of
+  // them: the next entry passed over. A place is in one set at most.
+  const std::uint64_t none = added_;
+  std::vector<std::uint64_t> heads(dropped.size());
+  const auto take = [&](std::size_t d) {
+    if (!dropped[d]->Take(heads[d])) heads[d] = none;
+  };
+  for (std::size_t d = 0; d < dropped.size(); ++d) take(d);
+  std::uint64_t next_dropped = *std::min_element(heads.begin(), heads.end());
+  std::size_t input = 0;
+  std::uint64_t place = 0;
+  for (const ListRecord* entry = journal_->Next(); entry != nullptr;
+       entry = journal_->Next(), ++place) {
+    while (input + 1 < input_starts_.size() && input_starts_[input + 1] <= place) ++input;
+    if (place == next_dropped) {
+      for (std::size_t d = 0; d < dropped.size(); ++d) {
+        if (heads[d] == place) take(d);
+      }
+      next_dropped = *std::min_element(heads.begin(), heads.end());
+      continue;
+    }
+    const std::uint64_t number = place - input_starts_[input] + 1;
+    if (sorted) {
+      sorted->Add(*entry, static_cast<std::uint32_t>(input), number, place);
+    } else {
+      format_->NextIsEntryOf(inputs_[input], number);
+      format_->Write(*entry);
+    }
+  }
+  if (sorted) Emit(*sorted);
+  TellCount();
+}
+
+void CuratingSink::FinishFromSortedEntries() {
+  // The entries in the order of the key of doubles, each group of one key reduced to the
+  // one it keeps, then in the order asked for: the sort's, or the order they came in. The
+  // second sort gathers while the first merges: they share the memory.
+  ExternalSorter kept(curation_.sort.value_or(EntryKey::None()),
+                      ExternalSorter::DefaultMemory() / 4);
+  const EntryKey& key = *curation_.unique;
+  std::optional<SortedEntry> keeping;
+  EntryKey::Prefix keeping_prefix;
+  const auto tell = [&](const SortedEntry& dropped, const SortedEntry& kept_one) {
+    TellDouble(dropped.entry, {dropped.input, dropped.number}, {kept_one.input, kept_one.number});
+  };
+  while (const SortedEntry* next = gathered_->Next()) {
+    const EntryKey::Prefix& prefix = gathered_->prefix();
+    if (keeping && prefix == keeping_prefix &&
+        ((prefix.whole && keeping_prefix.whole) || key.Compare(keeping->entry, next->entry) == 0)) {
+      ++dropped_;
+      if (curation_.keep_last) {
+        tell(*keeping, *next);
+        keeping = *next;
+      } else {
+        tell(*next, *keeping);
+      }
+      continue;
+    }
+    if (keeping) kept.Add(keeping->entry, keeping->input, keeping->number, keeping->place);
+    keeping = *next;
+    keeping_prefix = prefix;
+  }
+  if (keeping) kept.Add(keeping->entry, keeping->input, keeping->number, keeping->place);
+  gathered_.reset();
+  Emit(kept);
+  TellCount();
 }
 
 void CuratingSink::Emit(ExternalSorter& sorter) {
@@ -69,21 +231,38 @@ void CuratingSink::Emit(ExternalSorter& sorter) {
   }
 }
 
-void CuratingSink::TellDouble(const SortedEntry& dropped, const SortedEntry& kept) {
+CuratingSink::Origin CuratingSink::OriginOf(std::uint64_t place) const {
+  const auto after = std::upper_bound(input_starts_.begin(), input_starts_.end(), place);
+  const auto input = static_cast<std::size_t>(after - input_starts_.begin()) - 1;
+  return {static_cast<std::uint32_t>(input), place - input_starts_[input] + 1};
+}
+
+void CuratingSink::TellDouble(const ListRecord& dropped, Origin dropped_from,
+                              Origin kept_from) const {
   if (!curation_.show_doubles) return;
   // Names as every message shows them: on one line, whatever they hold.
-  tell_(OneLine(inputs_[dropped.input])
+  tell_(OneLine(inputs_[dropped_from.input])
             .append(": entry ")
-            .append(std::to_string(dropped.number))
+            .append(std::to_string(dropped_from.number))
             .append(", a double of ")
-            .append(OneLine(inputs_[kept.input]))
+            .append(OneLine(inputs_[kept_from.input]))
             .append("'s entry ")
-            .append(std::to_string(kept.number))
+            .append(std::to_string(kept_from.number))
             .append(" (")
             .append(curation_.unique->name())
             .append(" ")
-            .append(curation_.unique->Shown(dropped.entry))
+            .append(curation_.unique->Shown(dropped))
             .append("), dropped"));
+}
+
+void CuratingSink::TellCount() {
+  tell_(std::to_string(dropped_)
+            .append(dropped_ == 1 ? " double" : " doubles")
+            .append(" by ")
+            .append(curation_.unique->name())
+            .append(" dropped, the ")
+            .append(curation_.keep_last ? "last" : "first")
+            .append(" of each kept"));
 }
 
 }  // namespace vorn

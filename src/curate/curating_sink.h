@@ -6,9 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "curate/entry_journal.h"
 #include "curate/entry_key.h"
 #include "curate/external_sort.h"
+#include "curate/keyed_place_sort.h"
+#include "curate/place_set.h"
 #include "listfile/entry_stream.h"
 
 namespace vorn {
@@ -28,6 +32,11 @@ struct Curation {
 // the end hands the format's sink the entries the curation keeps, in its order: sorted by
 // the sort's key, or else in the order they came. Each kept entry is handed over byte for
 // byte as it came, with the input and the number it had there, for the sink's warnings.
+//
+// Doubles of a key that fits a prefix are found without sorting the entries: each goes to
+// a journal in the order it came, and only its key's prefix and its place are sorted; the
+// places of the doubles found are then passed over as the journal is read back. Doubles of
+// a wider key are found by sorting the entries themselves by it.
 class CuratingSink final : public EntrySink {
  public:
   using Teller = std::function<void(const std::string& line)>;
@@ -38,16 +47,40 @@ class CuratingSink final : public EntrySink {
   void Finish() override;
 
  private:
+  // Where an entry came from: its input and its number there.
+  struct Origin {
+    std::uint32_t input;
+    std::uint64_t number;
+  };
+
+  // Threads the search for doubles in the journal's keyed places is parted among.
+  static constexpr std::size_t kSearchThreads = 4;
+
+  // The doubles found from the journal, and the kept entries handed on in their order.
+  void FinishFromJournal();
+  // The places of the doubles of a range of keyed places added to `dropped`: how many.
+  std::uint64_t DropDoubles(KeyedPlaceRange& range, PlaceSet& dropped) const;
+  // The doubles found by sorting the entries, and the kept handed on in their order.
+  void FinishFromSortedEntries();
   // Hands the format's sink every entry of `sorter`, in its order.
   void Emit(ExternalSorter& sorter);
-  void TellDouble(const SortedEntry& dropped, const SortedEntry& kept);
+  Origin OriginOf(std::uint64_t place) const;
+  void TellDouble(const ListRecord& dropped, Origin dropped_from, Origin kept_from) const;
+  void TellCount();
 
   std::unique_ptr<EntrySink> format_;
   Curation curation_;
   Teller tell_;
-  // The inputs' names, in the order they came: a deque, so that each stays where it is.
+  // The inputs' names, in the order they came: a deque, so that each stays where it is;
+  // and the place of each one's first entry.
   std::deque<std::string> inputs_;
-  ExternalSorter gathered_;
+  std::vector<std::uint64_t> input_starts_;
+  std::uint64_t added_ = 0;
+  // Doubles of a key that fits a prefix: the entries as they came, the keyed places.
+  std::unique_ptr<EntryJournal> journal_;
+  std::unique_ptr<KeyedPlaceSorter> keyed_places_;
+  // Otherwise: the entries by the key of doubles, or of the sort.
+  std::unique_ptr<ExternalSorter> gathered_;
   std::uint64_t dropped_ = 0;
 };
 

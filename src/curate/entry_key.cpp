@@ -107,6 +107,12 @@ EntryKey::Prefix EntryKey::PrefixOf(const ListRecord& entry) const noexcept {
   return result;
 }
 
+bool EntryKey::FitsPrefix() const noexcept {
+  std::size_t width = 0;
+  for (const KeyPart& part : parts_) width += PartWidth(part);
+  return width <= sizeof(Prefix::words);
+}
+
 int EntryKey::Compare(const ListRecord& a, const ListRecord& b) const noexcept {
   for (const KeyPart& part : parts_) {
     if (IsDate(part.column)) {

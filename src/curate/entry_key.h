@@ -56,6 +56,10 @@ class EntryKey {
     }
   };
   Prefix PrefixOf(const ListRecord& entry) const noexcept;
+  // Whether the key of every entry fits a prefix: its prefix is then whole unless a text of
+  // it holds a zero byte of its own, and two keys of one prefix, one whole and one not,
+  // are never equal.
+  bool FitsPrefix() const noexcept;
 
   // The order of two entries by the key: negative, zero or positive.
   int Compare(const ListRecord& a, const ListRecord& b) const noexcept;

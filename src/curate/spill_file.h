@@ -31,6 +31,11 @@ class SpillFile {
   // own parts of it at once.
   void WriteAt(const void* bytes, std::size_t count, std::uint64_t offset) const;
   std::uint64_t size() const noexcept { return size_; }
+  // For a BufferThread that appends to the file from its start: nothing else moves the
+  // file's position (the reads and writes here name their offsets).
+  int descriptor() const noexcept { return fd_; }
+  // "the temporary file in DIR", as failures name it.
+  const std::string& name() const noexcept { return name_; }
   // Reads `count` bytes from `offset`, within what was flushed.
   void ReadAt(void* into, std::size_t count, std::uint64_t offset) const;
 

@@ -97,6 +97,29 @@ TEST_F(Curator, UniqueKeepsOneEntryOfEachKeyByteForByte) {
               0);
     EXPECT_EQ(ReadFile(dir_ / "long-u.bbs"), a32 + a33) << memory;
   }
+  // Texts that hold zero bytes of their own look alike in the bytes the sort looks at
+  // first, and are three keys, each with its doubles.
+  const std::string ab = std::string("AB");
+  const std::string ab0 = std::string("AB\0", 3);
+  const std::string ab00 = std::string("AB\0\0", 4);
+  std::string zeros;
+  for (const char* phone : {"1", "2"}) {
+    for (const std::string& system : {ab0, ab, ab00}) {
+      zeros += EntryBytes({.phone = phone, .system = system});
+    }
+  }
+  WriteFile(dir_ / "zeros.bbs", zeros);
+  for (const char* memory : {"", "400"}) {
+    const ProgramRun run = Vorn({"--unique=system", "-o", "zeros-u.bbs", "zeros.bbs"}, memory);
+    ASSERT_EQ(run.exit_code, 0) << run.error;
+    EXPECT_EQ(ReadFile(dir_ / "zeros-u.bbs"), zeros.substr(0, 3 * kEntry)) << memory;
+    EXPECT_EQ(run.error, "vorn: 3 doubles by system dropped, the first of each kept\n");
+    ASSERT_EQ(
+        Vorn({"-q", "--unique=system", "--keep-last", "-o", "zeros-l.bbs", "zeros.bbs"}, memory)
+            .exit_code,
+        0);
+    EXPECT_EQ(ReadFile(dir_ / "zeros-l.bbs"), zeros.substr(3 * kEntry)) << memory;
+  }
   // Texts of other formats go through the same way.
   ASSERT_EQ(Vorn({"-q", "-o", "sample.jsonl", "sample.bbs"}).exit_code, 0);
   ASSERT_EQ(Vorn({"--unique", "-o", "mixed.bbs", "sample.jsonl", "other.bbs"}).exit_code, 0);
@@ -215,6 +238,44 @@ TEST_F(Curator, DiffTellsWhatChangedBetweenTwoEditions) {
 
 // A machine that gives the program no thread (clone3 failing with EAGAIN) gets the same
 // sort, made on the job's thread: runs spilled, runs in slices, a merge of many runs.
+// A list larger than the memory of the search for doubles: the entries wait in the
+// temporary file, the keys' prefixes are sorted in runs and searched in ranges, and what
+// is kept is each key's first entry, byte for byte, in the order they came.
+TEST_F(Curator, UniqueOfAListLargerThanItsMemoryKeepsTheFirstOfEachKey) {
+  std::string list;
+  std::string expected;
+  std::vector<bool> seen(3000);
+  for (int i = 0; i < 20000; ++i) {
+    const int phone = i * 7 % 3000 + (i % 11 == 0 ? 0 : i % 3);
+    const std::string entry =
+        EntryBytes({.phone = "1-" + std::to_string(phone), .system = std::to_string(i)});
+    list += entry;
+    if (!seen[static_cast<std::size_t>(phone)]) expected += entry;
+    seen[static_cast<std::size_t>(phone)] = true;
+  }
+  WriteFile(dir_ / "big.bbs", list);
+  for (const char* memory : {"", "100000", "2000"}) {
+    const ProgramRun run = Vorn({"--unique", "-o", "u.bbs", "big.bbs"}, memory);
+    ASSERT_EQ(run.exit_code, 0) << run.error;
+    EXPECT_EQ(ReadFile(dir_ / "u.bbs"), expected) << memory;
+    EXPECT_EQ(run.error, "vorn: " + std::to_string(20000 - expected.size() / kEntry) +
+                             " doubles by phone_digits dropped, the first of each kept\n");
+    EXPECT_TRUE(NothingLeftInTmp());
+  }
+  // Read from a pipe, and with the detail of each double, which is searched in one range
+  // for the messages to follow the order of the key.
+  RunOptions piped;
+  piped.separate_error = true;
+  piped.extra_environment = {"TMPDIR=" + tmp_.path().string(), "VORN_SORT_MEMORY=100000"};
+  piped.input = list;
+  const ProgramRun run =
+      RunVorn(dir_.path(), {"--unique", "--show-doubles", "-f", "list", "-t", "list", "-"}, piped);
+  ASSERT_EQ(run.exit_code, 0) << run.error;
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(run.error.begin(), run.error.end(), '\n')),
+            20000 - expected.size() / kEntry + 1);
+}
+
 TEST_F(Curator, ASortWithoutThreadsIsTheSameSort) {
   std::string list;
   for (int i = 0; i < 20000; ++i) list += EntryBytes({.phone = std::to_string(i * 7 % 20000)});
@@ -234,6 +295,11 @@ TEST_F(Curator, ASortWithoutThreadsIsTheSameSort) {
         RunVorn(dir_.path(), {"-q", "--sort=phone", "-o", "b.bbs", "big.bbs"}, none);
     ASSERT_EQ(alone.exit_code, 0) << memory << alone.error;
     EXPECT_EQ(ReadFile(dir_ / "b.bbs"), ReadFile(dir_ / "a.bbs")) << memory;
+    ASSERT_EQ(Vorn({"-q", "--unique", "-o", "c.bbs", "big.bbs"}, memory).exit_code, 0);
+    const ProgramRun unique_alone =
+        RunVorn(dir_.path(), {"-q", "--unique", "-o", "d.bbs", "big.bbs"}, none);
+    ASSERT_EQ(unique_alone.exit_code, 0) << memory << unique_alone.error;
+    EXPECT_EQ(ReadFile(dir_ / "d.bbs"), ReadFile(dir_ / "c.bbs")) << memory;
     EXPECT_TRUE(NothingLeftInTmp());
   }
 }
@@ -259,6 +325,16 @@ TEST_F(Curator, AFailedOrInterruptedSortLeavesNothingBehind) {
   EXPECT_EQ(run.exit_code, 61) << run.error;
   EXPECT_NE(run.error.find("the temporary file in " + tmp_.path().string()), std::string::npos)
       << run.error;
+  EXPECT_FALSE(fs::exists(dir_ / "out.bbs"));
+  EXPECT_TRUE(NothingLeftInTmp());
+  // The search for doubles keeps the entries in a temporary file of its own, written in
+  // order by a thread of its own: the first write of it fails (and so does the message's,
+  // the job's thread's first write, as strace counts each thread's calls apart).
+  RunOptions journal_full = full;
+  journal_full.prefix.back() = "inject=write:error=ENOSPC:when=1";
+  const ProgramRun unique =
+      RunVorn(dir_.path(), {"-q", "--unique", "-o", "out.bbs", "big.bbs"}, journal_full);
+  EXPECT_EQ(unique.exit_code, 61) << unique.error;
   EXPECT_FALSE(fs::exists(dir_ / "out.bbs"));
   EXPECT_TRUE(NothingLeftInTmp());
   // A sort stopped while it reads: its input a FIFO that has given it a megabyte (so many

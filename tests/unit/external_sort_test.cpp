@@ -92,10 +92,11 @@ TEST(ExternalSorter, SpilledRunsMergeIntoTheOrderOfASortInMemory) {
     return key.Compare(entries[a], entries[b]) < 0;
   });
   // In memory; in runs of about 200 entries (some 200 runs, merged in groups on threads);
-  // of about 10000, each written in slices that are runs of their own; of about 40 (1000
-  // runs, merged in rounds first). Each run takes half the memory.
+  // of about 10000, each written in slices that are runs of their own; of about 30 (1300
+  // runs, more than are merged at once: merged in rounds first). Each run takes half the
+  // memory.
   for (const std::size_t memory : {std::size_t{0}, std::size_t{200} * 2 * 256,
-                                   std::size_t{10000} * 2 * 256, std::size_t{40} * 2 * 256}) {
+                                   std::size_t{10000} * 2 * 256, std::size_t{30} * 2 * 256}) {
     ExternalSorter sorter(key, memory == 0 ? std::optional<std::size_t>() : memory);
     for (std::size_t i = 0; i < entries.size(); ++i) sorter.Add(entries[i], 0, i + 1);
     std::vector<std::size_t> got;

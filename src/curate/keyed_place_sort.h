@@ -1,0 +1,123 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "curate/entry_key.h"
+#include "curate/spill_file.h"
+
+namespace vorn {
+
+// An entry's place among those of a job with the start of its key: what the search for
+// doubles sorts, a fifth of the size of the entry it stands for.
+struct KeyedPlace {
+  EntryKey::Prefix prefix;
+  std::uint64_t place = 0;
+};
+
+// A sorted run of keyed places in a SpillFile, and every so many of its prefixes, kept in
+// memory to tell where in the run a range of prefixes starts.
+struct KeyedPlaceRun {
+  std::uint64_t offset;  // in bytes
+  std::uint64_t count;
+  std::vector<EntryKey::Prefix> samples;  // of records 0, kSampleEvery, 2 kSampleEvery...
+  static constexpr std::size_t kSampleEvery = 1024;
+};
+
+// The keyed places of one range of prefixes, from every run, in order: by prefix, then
+// place. Each range can be read on a thread of its own.
+class KeyedPlaceRange {
+ public:
+  // The sorted `gathered` from `first` to `last`, all in memory.
+  KeyedPlaceRange(const std::vector<KeyedPlace>& gathered, std::size_t first, std::size_t last);
+  // The records of `runs` whose prefixes' words are from `low` to before `high` (to the end
+  // where `high` is not given), reads sharing `memory`.
+  KeyedPlaceRange(const SpillFile& file, const std::vector<KeyedPlaceRun>& runs,
+                  const EntryKey::Prefix* low, const EntryKey::Prefix* high, std::size_t memory);
+
+  // The next keyed place, valid until the next call; nullptr after the last.
+  const KeyedPlace* Next();
+
+ private:
+  struct Reader {
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
+    std::size_t buffered = 0;
+    std::size_t at = 0;
+    std::uint64_t next_offset = 0;
+    std::uint64_t left = 0;  // records of the run not yet read into the buffer
+    KeyedPlace current;
+  };
+
+  // The reader's next record within the range made current; false past its end.
+  bool Advance(Reader& reader);
+  bool After(std::size_t a, std::size_t b) const noexcept;
+
+  const std::vector<KeyedPlace>* gathered_ = nullptr;
+  std::size_t next_ = 0;
+  std::size_t last_ = 0;
+
+  const SpillFile* file_ = nullptr;
+  std::unique_ptr<EntryKey::Prefix> high_;
+  std::vector<Reader> readers_;
+  std::vector<std::size_t> heap_;
+  bool handed_out_ = false;
+};
+
+// Sorts keyed places of any number by prefix, then place, in bounded memory: they are
+// gathered up to half the bound, and each such run, when more come, is sorted (in slices
+// on threads, merged as they are written) and spilled to a SpillFile while the next is
+// gathered in the other half. At the end the
+// runs are merged in ranges of prefixes, one after another or each on a thread of its own.
+// Keyed places whose prefixes are equal but not whole come out next to each other, in the
+// order of their places, for the caller to tell apart by their entries.
+class KeyedPlaceSorter {
+ public:
+  explicit KeyedPlaceSorter(std::size_t memory);
+  ~KeyedPlaceSorter();
+  KeyedPlaceSorter(const KeyedPlaceSorter&) = delete;
+  KeyedPlaceSorter& operator=(const KeyedPlaceSorter&) = delete;
+
+  void Add(const EntryKey::Prefix& prefix, std::uint64_t place) {
+    if (gathered_.size() == gathered_.capacity()) MakeRoom();
+    gathered_.push_back({prefix, place});
+  }
+
+  // After the last Add: up to `count` ranges that follow one another in the order of the
+  // prefixes and together hold every keyed place, the places of one prefix all in one.
+  // Fewer when there is little to part, or few prefixes. They read what the sorter keeps:
+  // it outlives them.
+  std::vector<KeyedPlaceRange> Ranges(std::size_t count);
+
+ private:
+  void MakeRoom();
+  // Sorts a run, in slices on threads where it is large, and writes it to the file.
+  void SortAndWrite(std::vector<KeyedPlace>& run);
+  void Work();
+  void Wait();
+
+  std::size_t capacity_;
+  std::size_t memory_;
+  std::vector<KeyedPlace> gathered_;
+
+  std::unique_ptr<SpillFile> file_;
+  std::vector<KeyedPlaceRun> runs_;
+
+  // The thread that sorts and writes a run while the next is gathered.
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<KeyedPlace> pending_;
+  std::vector<KeyedPlace> spare_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,142 @@
+// What the search for doubles is made of: the journal of entries in the order they came,
+// the sort of keyed places in ranges, and the set of places passed over. Each in memory and
+// spilled to the temporary file, against what a sort in memory gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "curate/entry_journal.h"
+#include "curate/keyed_place_sort.h"
+#include "curate/place_set.h"
+#include "support/temp_dir.h"
+#include "text/columns.h"
+
+namespace vorn {
+namespace {
+
+class DoubleSearch : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("TMPDIR", tmp_.path().c_str(), 1); }
+  void TearDown() override { ::unsetenv("TMPDIR"); }
+  bool NothingInTmp() const { return std::filesystem::is_empty(tmp_.path()); }
+
+  testing::TempDir tmp_;
+};
+
+ListRecord Numbered(std::uint64_t n) {
+  ListRecord entry;
+  StoreText(entry, kPhoneNumber, std::to_string(n));
+  StoreText(entry, kSystemName, "Board " + std::to_string(n * 7919 % 100003));
+  return entry;
+}
+
+TEST_F(DoubleSearch, TheJournalGivesBackItsEntriesInOrderAndByPlace) {
+  // A few (all in its first buffer) and many (in the temporary file, written behind).
+  for (const std::uint64_t count : {std::uint64_t{0}, std::uint64_t{5}, std::uint64_t{40000}}) {
+    EntryJournal journal;
+    for (std::uint64_t n = 0; n < count; ++n) journal.Add(Numbered(n));
+    journal.Seal();
+    EXPECT_EQ(journal.size(), count);
+    std::uint64_t read = 0;
+    while (const ListRecord* entry = journal.Next()) {
+      ASSERT_EQ(entry->bytes, Numbered(read).bytes) << read;
+      ++read;
+    }
+    EXPECT_EQ(read, count);
+    for (const std::uint64_t place : {count / 2, count - 1, std::uint64_t{0}}) {
+      if (place >= count) continue;
+      ListRecord fetched;
+      journal.Fetch(place, fetched);
+      EXPECT_EQ(fetched.bytes, Numbered(place).bytes) << place;
+    }
+    EXPECT_TRUE(NothingInTmp());
+  }
+}
+
+EntryKey::Prefix PrefixOf(std::uint64_t value, bool whole) {
+  EntryKey::Prefix prefix;
+  prefix.words = {value / 7, value % 7, 0, value};
+  prefix.whole = whole;
+  return prefix;
+}
+
+TEST_F(DoubleSearch, KeyedPlacesComeInRangesThatTogetherAreOneSortedOrder) {
+  std::mt19937_64 random(1996);
+  std::vector<KeyedPlace> all;
+  for (std::uint64_t place = 0; place < 120000; ++place) {
+    // Many of one prefix; some of them not whole.
+    all.push_back({PrefixOf(random() % 5000, random() % 9 != 0), place});
+  }
+  // A run of entries already in order, as a sorted input gives them.
+  for (std::uint64_t place = 120000; place < 140000; ++place) {
+    all.push_back({PrefixOf(place, true), place});
+  }
+  std::vector<KeyedPlace> expected = all;
+  std::sort(expected.begin(), expected.end(), [](const KeyedPlace& a, const KeyedPlace& b) {
+    return a.prefix == b.prefix ? a.place < b.place : a.prefix < b.prefix;
+  });
+  // In memory; in runs of 1000 (spilled, many runs) and of 20000 (in slices on threads).
+  constexpr std::size_t kRunOf1000 = std::size_t{2000} * sizeof(KeyedPlace);
+  constexpr std::size_t kRunOf20000 = std::size_t{40000} * sizeof(KeyedPlace);
+  for (const std::size_t memory : {std::size_t{64} << 20, kRunOf1000, kRunOf20000}) {
+    for (const std::size_t ranges_asked : {1, 3, 4}) {
+      KeyedPlaceSorter sorter(memory);
+      for (const KeyedPlace& keyed : all) sorter.Add(keyed.prefix, keyed.place);
+      std::vector<KeyedPlaceRange> ranges = sorter.Ranges(ranges_asked);
+      EXPECT_LE(ranges.size(), ranges_asked);
+      std::vector<KeyedPlace> got;
+      std::vector<std::size_t> range_of;
+      for (std::size_t r = 0; r < ranges.size(); ++r) {
+        while (const KeyedPlace* keyed = ranges[r].Next()) {
+          got.push_back(*keyed);
+          range_of.push_back(r);
+        }
+      }
+      ASSERT_EQ(got.size(), expected.size()) << memory << " " << ranges_asked;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_TRUE(got[i].prefix == expected[i].prefix && got[i].place == expected[i].place &&
+                    got[i].prefix.whole == expected[i].prefix.whole)
+            << i << " " << memory << " " << ranges_asked;
+        // A prefix never reaches across two ranges.
+        if (i > 0 && got[i].prefix == got[i - 1].prefix) {
+          ASSERT_EQ(range_of[i], range_of[i - 1]) << i;
+        }
+      }
+      // Spilled runs are parted as asked; those in memory in ranges of 64 Ki at least.
+      EXPECT_EQ(ranges.size(), memory == std::size_t{64} << 20
+                                   ? std::min<std::size_t>(ranges_asked, 2)
+                                   : ranges_asked);
+    }
+    EXPECT_TRUE(NothingInTmp());
+  }
+}
+
+TEST_F(DoubleSearch, ThePlaceSetGivesItsPlacesBackInAscendingOrder) {
+  std::mt19937_64 random(23);
+  std::vector<std::uint64_t> places(30000);
+  for (std::uint64_t i = 0; i < places.size(); ++i) places[i] = i * 3 + random() % 3;
+  std::vector<std::uint64_t> shuffled = places;
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  // In memory, and in runs of 1000 places spilled.
+  for (const std::size_t memory : {std::size_t{1} << 20, std::size_t{8000}}) {
+    PlaceSet set(memory);
+    for (const std::uint64_t place : shuffled) set.Add(place);
+    EXPECT_EQ(set.size(), places.size());
+    std::vector<std::uint64_t> taken;
+    std::uint64_t place = 0;
+    while (set.Take(place)) taken.push_back(place);
+    EXPECT_EQ(taken, places) << memory;
+  }
+  PlaceSet empty(1000);
+  std::uint64_t place = 0;
+  EXPECT_FALSE(empty.Take(place));
+  EXPECT_TRUE(NothingInTmp());
+}
+
+}  // namespace
+}  // namespace vorn

@@ -28,6 +28,10 @@ CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, C
   }
 }
 
+void CuratingSink::InputIsRereadable(const InputFile* file) {
+  if (journal_) journal_->NextAreOf(file);
+}
+
 void CuratingSink::Write(const ListRecord& entry) {
   // The count starts again at each input.
   const std::uint64_t number = Counted();
@@ -151,7 +155,18 @@ void CuratingSink::FinishFromJournal() {
   }
   for (const std::uint64_t count : counts) dropped_ += count;
   ranges.clear();
-  keyed_places_.reset();
+  // The keyed places' file, whose pages the host gives back one by one, is closed on a
+  // thread of its own while the entries are read back.
+  struct JoinedAtTheEnd {
+    std::thread thread;
+    ~JoinedAtTheEnd() {
+      if (thread.joinable()) thread.join();
+    }
+  } releaser;
+  KeyedPlaceSorter* const releasing = keyed_places_.release();
+  if (!StartThreadOfTheProgram(releaser.thread, [releasing] { delete releasing; })) {
+    delete releasing;
+  }
 
   // The journal read back in the order the entries came, the doubles passed over.
   std::unique_ptr<ExternalSorter> sorted;

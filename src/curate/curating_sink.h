@@ -34,8 +34,9 @@ struct Curation {
 // byte as it came, with the input and the number it had there, for the sink's warnings.
 //
 // Doubles of a key that fits a prefix are found without sorting the entries: each goes to
-// a journal in the order it came, and only its key's prefix and its place are sorted; the
-// places of the doubles found are then passed over as the journal is read back. Doubles of
+// a journal in the order it came (a list read by name is its own journal: read again where
+// it is), and only its key's prefix and its place are sorted; the places of the doubles
+// found are then passed over as the journal is read back. Doubles of
 // a wider key are found by sorting the entries themselves by it.
 class CuratingSink final : public EntrySink {
  public:
@@ -43,6 +44,7 @@ class CuratingSink final : public EntrySink {
 
   CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, Curation curation, Teller tell);
 
+  void InputIsRereadable(const InputFile* file) override;
   void Write(const ListRecord& entry) override;
   void Finish() override;
 

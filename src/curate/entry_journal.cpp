@@ -1,9 +1,11 @@
 #include "curate/entry_journal.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/buffer_sizes.h"
 #include "platform/numbered_error.h"
+#include "platform/system_calls.h"
 
 namespace vorn {
 
@@ -11,11 +13,40 @@ EntryJournal::EntryJournal() {
   for (std::unique_ptr<char[]>& buffer : buffers_) {
     buffer = std::make_unique_for_overwrite<char[]>(kBufferEntries * kEntrySize);
   }
+  segments_.emplace_back();
 }
 
 EntryJournal::~EntryJournal() {
   // The writes in progress end before their buffers go; their outcomes do not matter now.
   if (writer_) writer_->AwaitAll();
+  for (const Segment& segment : segments_) {
+    if (segment.fd >= 0) sys::Close(segment.fd);
+  }
+}
+
+void EntryJournal::NextAreOf(const InputFile* file) {
+  Segment segment;
+  segment.first_place = added_;
+  segment.first_kept = kept_;
+  const int fd = file != nullptr ? file->rereadable_descriptor() : -1;
+  if (fd >= 0) {
+    // A descriptor of its own, which stays open after the input is closed. With none to
+    // be had (too many lists open at once) the entries are kept instead.
+    const int own = sys::Duplicate(fd);
+    if (own >= 0 && sys::Fstat(own, &segment.status) == 0) {
+      segment.fd = own;
+      segment.name = file->name();
+    } else if (own >= 0) {
+      sys::Close(own);
+    }
+  }
+  // A segment that holds no entry gives way to the next.
+  if (segments_.back().first_place == added_) {
+    if (segments_.back().fd >= 0) sys::Close(segments_.back().fd);
+    segments_.back() = std::move(segment);
+  } else {
+    segments_.push_back(std::move(segment));
+  }
 }
 
 void EntryJournal::Settle(const BufferThread::Outcome& outcome, std::size_t count) const {
@@ -52,39 +83,85 @@ void EntryJournal::HandOver() {
 }
 
 void EntryJournal::Seal() {
-  if (!file_) {
-    // All in the first buffer: read from there.
-    read_count_ = filled_;
-    next_read_ = filled_;
-    return;
+  // Kept entries that all fit the first buffer stay there.
+  if (file_) {
+    HandOver();
+    while (writer_ && writer_->InProgress() > 0) {
+      const std::size_t oldest = (current_ + kBuffers - writer_->InProgress()) % kBuffers;
+      Settle(writer_->Collect(), handed_[oldest]);
+    }
   }
-  HandOver();
-  if (!writer_) return;
-  while (writer_->InProgress() > 0) {
-    const std::size_t oldest = (current_ + kBuffers - writer_->InProgress()) % kBuffers;
-    Settle(writer_->Collect(), handed_[oldest]);
+  for (const Segment& segment : segments_) {
+    if (segment.fd >= 0) CheckUnchanged(segment);
   }
 }
 
+void EntryJournal::CheckUnchanged(const Segment& segment) {
+  struct stat now {};
+  if (sys::Fstat(segment.fd, &now) != 0) RaiseErrno(errno, FileAction::kRead, segment.name);
+  if (now.st_size != segment.status.st_size ||
+      now.st_mtim.tv_sec != segment.status.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != segment.status.st_mtim.tv_nsec) {
+    RaiseError(error::kDeviceIoError, segment.name, "it changed while it was read");
+  }
+}
+
+void EntryJournal::ReadEntries(const Segment& segment, std::uint64_t first, std::size_t count,
+                               char* into) const {
+  if (segment.fd >= 0) {
+    std::size_t left = count * kEntrySize;
+    auto offset = static_cast<off_t>(first * kEntrySize);
+    while (left > 0) {
+      const ssize_t got = sys::ReadAt(segment.fd, into, left, offset);
+      if (got < 0) RaiseErrno(errno, FileAction::kRead, segment.name);
+      if (got == 0) RaiseError(error::kDeviceIoError, segment.name, "it changed while it was read");
+      into += got;
+      offset += got;
+      left -= static_cast<std::size_t>(got);
+    }
+    return;
+  }
+  const std::uint64_t kept = segment.first_kept + first;
+  if (!file_) {
+    std::memcpy(into, buffers_[0].get() + kept * kEntrySize, count * kEntrySize);
+  } else {
+    file_->ReadAt(into, count * kEntrySize, kept * kEntrySize);
+  }
+}
+
+const EntryJournal::Segment& EntryJournal::SegmentOf(std::uint64_t place) const {
+  const auto after = std::upper_bound(
+      segments_.begin(), segments_.end(), place,
+      [](std::uint64_t at, const Segment& segment) { return at < segment.first_place; });
+  return *(after - 1);
+}
+
 const ListRecord* EntryJournal::Next() {
+  // The buffer read into is one no kept entry is in: the first holds them when no file does.
+  char* const read_buffer = buffers_[1].get();
   if (read_at_ == read_count_) {
-    const std::uint64_t left = added_ - next_read_;
-    if (left == 0) return nullptr;
-    read_count_ = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBufferEntries));
+    if (next_read_ == added_) return nullptr;
+    std::uint64_t end = added_;
+    for (;; ++reading_segment_) {
+      end = reading_segment_ + 1 < segments_.size() ? segments_[reading_segment_ + 1].first_place
+                                                    : added_;
+      if (next_read_ < end) break;
+    }
+    const Segment& segment = segments_[reading_segment_];
+    if (segment.fd >= 0 && next_read_ == segment.first_place) CheckUnchanged(segment);
+    read_count_ =
+        static_cast<std::size_t>(std::min<std::uint64_t>(end - next_read_, kBufferEntries));
     read_at_ = 0;
-    file_->ReadAt(buffers_[0].get(), read_count_ * kEntrySize, next_read_ * kEntrySize);
+    ReadEntries(segment, next_read_ - segment.first_place, read_count_, read_buffer);
     next_read_ += read_count_;
   }
-  std::memcpy(current_entry_.bytes.data(), buffers_[0].get() + read_at_++ * kEntrySize, kEntrySize);
+  std::memcpy(current_entry_.bytes.data(), read_buffer + read_at_++ * kEntrySize, kEntrySize);
   return &current_entry_;
 }
 
 void EntryJournal::Fetch(std::uint64_t place, ListRecord& entry) const {
-  if (!file_) {
-    std::memcpy(entry.bytes.data(), buffers_[0].get() + place * kEntrySize, kEntrySize);
-    return;
-  }
-  file_->ReadAt(entry.bytes.data(), kEntrySize, place * kEntrySize);
+  const Segment& segment = SegmentOf(place);
+  ReadEntries(segment, place - segment.first_place, 1, entry.bytes.data());
 }
 
 }  // namespace vorn

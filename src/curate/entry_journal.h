@@ -1,22 +1,29 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "curate/spill_file.h"
 #include "listfile/list_record.h"
 #include "platform/buffer_thread.h"
+#include "platform/input_file.h"
 
 namespace vorn {
 
 // The entries of a job in the order they came, kept while something is worked out about
 // them all (which are doubles), then read back in that order, once, or fetched one by one
-// by place. A buffer's worth stays in memory; more go to a SpillFile, written on a thread of
-// their own (where the host gives one) behind the job that adds the entries, and a failure
-// of a write is raised at a later Add or at Seal.
+// by place. The entries of a list read by name are read again from it, where they are;
+// the others are kept: a buffer's worth in memory, more in a SpillFile, written on a
+// thread of their own (where the host gives one) behind the job that adds them, a failure
+// of a write raised at a later Add or at Seal. A list read again must be as it was: one
+// that changed meanwhile is refused (57), never read for what it no longer holds.
 class EntryJournal {
  public:
   EntryJournal();
@@ -24,41 +31,69 @@ class EntryJournal {
   EntryJournal(const EntryJournal&) = delete;
   EntryJournal& operator=(const EntryJournal&) = delete;
 
+  // The entries added next are those of `file` from its start, to be read there again;
+  // with nullptr, or a file that cannot be, they are kept.
+  void NextAreOf(const InputFile* file);
+
   void Add(const ListRecord& entry) {
+    ++added_;
+    if (segments_.back().fd >= 0) return;
     if (filled_ == kBufferEntries) HandOver();
     std::memcpy(buffers_[current_].get() + filled_ * kEntrySize, entry.bytes.data(), kEntrySize);
     ++filled_;
-    ++added_;
+    ++kept_;
   }
   std::uint64_t size() const noexcept { return added_; }
 
-  // After the last Add: every entry is in the file, to be read.
+  // After the last Add: every entry kept is in the file, to be read, and every list to be
+  // read again is as it was.
   void Seal();
   // After Seal: the entries in the order they were added, one a call; nullptr after the
   // last. Each stays valid until the next call.
   const ListRecord* Next();
-  // After Seal: the entry at `place` (the count of entries added before it).
+  // After Seal: the entry at `place` (the count of entries added before it). Threads may
+  // fetch at once.
   void Fetch(std::uint64_t place, ListRecord& entry) const;
 
  private:
   static constexpr std::size_t kBufferEntries = std::size_t{6} * 1024;  // about a MiB
   static constexpr std::size_t kBuffers = BufferThread::kMostInProgress + 1;
 
+  // Entries that came one after another from one input: read again from its file (`fd`
+  // a descriptor of the program's own), or kept, from the kept entry `first_kept` on.
+  struct Segment {
+    std::uint64_t first_place = 0;
+    std::uint64_t first_kept = 0;
+    int fd = -1;
+    std::string name;
+    struct stat status {};
+  };
+
   // The buffer being filled goes to the file; the next is one no write holds.
   void HandOver();
   void Settle(const BufferThread::Outcome& outcome, std::size_t count) const;
+  // Raises when the file of `segment` is not as it was when its entries were read.
+  static void CheckUnchanged(const Segment& segment);
+  // Reads `count` entries from `first` of a segment (kept, or in its file) into `into`.
+  void ReadEntries(const Segment& segment, std::uint64_t first, std::size_t count,
+                   char* into) const;
+  const Segment& SegmentOf(std::uint64_t place) const;
 
-  std::unique_ptr<SpillFile> file_;  // made when a buffer is full
+  std::vector<Segment> segments_;
+  std::unique_ptr<SpillFile> file_;  // made when a buffer of kept entries is full
   std::unique_ptr<BufferThread> writer_;
   std::array<std::unique_ptr<char[]>, kBuffers> buffers_;
   std::array<std::size_t, kBuffers> handed_{};  // bytes handed over from each buffer
   std::size_t current_ = 0;
   std::size_t filled_ = 0;  // entries in the current buffer
   std::uint64_t added_ = 0;
-  // Reading back: the buffer read into, what it holds, the next of it, where the file is.
+  std::uint64_t kept_ = 0;
+  // Reading back: the buffer read into, what it holds, the next of it, the place of the
+  // next entry to read into it.
   std::size_t read_count_ = 0;
   std::size_t read_at_ = 0;
   std::uint64_t next_read_ = 0;
+  std::size_t reading_segment_ = 0;
   ListRecord current_entry_;
 };
 

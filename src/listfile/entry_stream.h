@@ -10,6 +10,8 @@
 
 namespace vorn {
 
+class InputFile;
+
 // The two ends of every conversion. A job is a source of entries, a sink for them and the
 // one loop between the two: each format is one source or one sink and nothing else.
 
@@ -30,6 +32,9 @@ class EntrySource {
   // Whether the input holds no dates and no "added by": every entry carries the import's
   // (raw text), so that a writer that leaves them out loses nothing of it.
   virtual bool StampsEveryEntry() const { return false; }
+  // Whether the entries given are the input's bytes as they stand, entry after entry from
+  // its start (a list), so that they can be read there again.
+  virtual bool EntriesAreTheInputsBytes() const { return false; }
 };
 
 // Where a job's entries go: each is turned into the output's bytes as it comes.
@@ -55,6 +60,10 @@ class EntrySink {
   }
   // The name is kept by reference: it must outlive the input's entries.
   void BeginInput(std::string&& name, bool stamped) = delete;
+  // After BeginInput: `file` when the input's entries are its bytes from its start
+  // (EntrySource::EntriesAreTheInputsBytes), else nullptr; a sink that keeps entries to
+  // read them again may read them there instead.
+  virtual void InputIsRereadable(const InputFile* file) { (void)file; }
   // The next entry is entry `number` of the input `name`, for a sink that is handed the
   // entries in another order than they were read.
   void NextIsEntryOf(const std::string& name, std::uint64_t number) {

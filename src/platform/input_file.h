@@ -56,6 +56,9 @@ class InputFile {
   bool is_pipe() const noexcept { return pipe_; }
   bool is_standard_input() const noexcept { return borrowed_; }
   FileIdentity identity() const noexcept { return identity_; }
+  // A regular file opened by name, read from its start: what was read of it can be read
+  // again by offset through this descriptor (or a duplicate of it); -1 for any other.
+  int rereadable_descriptor() const noexcept { return regular_ && !borrowed_ ? fd_ : -1; }
   // How many bytes have been consumed so far.
   std::uint64_t consumed() const noexcept { return consumed_before_ + position_; }
 

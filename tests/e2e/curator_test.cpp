@@ -276,6 +276,32 @@ TEST_F(Curator, UniqueOfAListLargerThanItsMemoryKeepsTheFirstOfEachKey) {
             20000 - expected.size() / kEntry + 1);
 }
 
+// A list read by name is not copied for the search for doubles: its entries are read
+// again where they are. One that changes meanwhile is refused, and nothing is written.
+TEST_F(Curator, UniqueRefusesAListThatChangedWhileItWasRead) {
+  std::string list;
+  for (int i = 0; i < 20000; ++i) list += EntryBytes({.phone = std::to_string(i % 5000)});
+  WriteFile(dir_ / "big.bbs", list);
+  const fs::path fifo = dir_ / "fifo.bbs";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  RunOptions options;
+  options.separate_error = true;
+  options.extra_environment = {"TMPDIR=" + tmp_.path().string()};
+  VornProcess unique(dir_.path(), {"--unique", "-o", "out.bbs", "big.bbs", "fifo.bbs"}, options);
+  {
+    // The FIFO opens once the list has been read: the list is changed, then the FIFO ends.
+    std::ofstream feed(fifo, std::ios::binary);
+    std::ofstream(dir_ / "big.bbs", std::ios::binary | std::ios::app) << EntryBytes({});
+    feed << EntryBytes({.phone = "1"});
+  }
+  const ProgramRun run = unique.Wait();
+  EXPECT_EQ(run.exit_code, 57) << run.error;
+  EXPECT_NE(run.error.find("big.bbs"), std::string::npos) << run.error;
+  EXPECT_NE(run.error.find("it changed while it was read"), std::string::npos) << run.error;
+  EXPECT_FALSE(fs::exists(dir_ / "out.bbs"));
+  EXPECT_TRUE(NothingLeftInTmp());
+}
+
 TEST_F(Curator, ASortWithoutThreadsIsTheSameSort) {
   std::string list;
   for (int i = 0; i < 20000; ++i) list += EntryBytes({.phone = std::to_string(i * 7 % 20000)});
@@ -327,14 +353,23 @@ TEST_F(Curator, AFailedOrInterruptedSortLeavesNothingBehind) {
       << run.error;
   EXPECT_FALSE(fs::exists(dir_ / "out.bbs"));
   EXPECT_TRUE(NothingLeftInTmp());
-  // The search for doubles keeps the entries in a temporary file of its own, written in
-  // order by a thread of its own: the first write of it fails (and so does the message's,
-  // the job's thread's first write, as strace counts each thread's calls apart).
+  // The search for doubles keeps the entries of a list that cannot be read again (from a
+  // pipe) in a temporary file of its own, written in order by a thread of its own: the
+  // first write of it fails. strace counts each thread's calls apart, and so fails the
+  // message's write too: its log shows the journal written and the output never.
+  const fs::path log = dir_ / "strace.log";
   RunOptions journal_full = full;
-  journal_full.prefix.back() = "inject=write:error=ENOSPC:when=1";
+  journal_full.prefix = {
+      "strace",      "-f", "-qq",        "-y", "-e",
+      "trace=write", "-o", log.string(), "-e", "inject=write:error=ENOSPC:when=1"};
+  journal_full.input = list;
   const ProgramRun unique =
-      RunVorn(dir_.path(), {"-q", "--unique", "-o", "out.bbs", "big.bbs"}, journal_full);
+      RunVorn(dir_.path(), {"-q", "--unique", "-f", "list", "-o", "out.bbs", "-"}, journal_full);
   EXPECT_EQ(unique.exit_code, 61) << unique.error;
+  const std::string traced = ReadFile(log);
+  EXPECT_NE(traced.find("/.vorn-sort-"), std::string::npos) << traced;
+  EXPECT_EQ(traced.find("out.bbs"), std::string::npos) << traced;
+  fs::remove(log);
   EXPECT_FALSE(fs::exists(dir_ / "out.bbs"));
   EXPECT_TRUE(NothingLeftInTmp());
   // A sort stopped while it reads: its input a FIFO that has given it a megabyte (so many

@@ -13,6 +13,7 @@
 #include "curate/entry_journal.h"
 #include "curate/keyed_place_sort.h"
 #include "curate/place_set.h"
+#include "platform/input_file.h"
 #include "support/temp_dir.h"
 #include "text/columns.h"
 
@@ -55,6 +56,45 @@ TEST_F(DoubleSearch, TheJournalGivesBackItsEntriesInOrderAndByPlace) {
       EXPECT_EQ(fetched.bytes, Numbered(place).bytes) << place;
     }
     EXPECT_TRUE(NothingInTmp());
+  }
+}
+
+// The entries of a list read by name are read there again, those of other inputs kept;
+// both come back in the order they were added, wherever they are.
+TEST_F(DoubleSearch, TheJournalReadsAListAgainWhereItIsAndKeepsTheRest) {
+  const std::filesystem::path list = tmp_.path() / "list.bbs";
+  std::string bytes;
+  for (std::uint64_t n = 100; n < 20100; ++n) {
+    const ListRecord entry = Numbered(n);
+    bytes.append(entry.bytes.data(), kEntrySize);
+  }
+  testing::WriteFile(list, bytes);
+  InputFile file = InputFile::Open(list.string(), "list.bbs");
+  EntryJournal journal;
+  std::vector<std::uint64_t> expected;
+  for (std::uint64_t n = 0; n < 7000; ++n) expected.push_back(n);  // a buffer and more kept
+  for (std::uint64_t n = 100; n < 20100; ++n) expected.push_back(n);
+  for (std::uint64_t n = 7000; n < 7010; ++n) expected.push_back(n);
+  journal.NextAreOf(nullptr);
+  for (std::uint64_t n = 0; n < 7000; ++n) journal.Add(Numbered(n));
+  journal.NextAreOf(&file);
+  for (std::uint64_t n = 100; n < 20100; ++n) journal.Add(Numbered(n));
+  file.Close();  // the journal's own descriptor stays open
+  journal.NextAreOf(nullptr);
+  for (std::uint64_t n = 7000; n < 7010; ++n) journal.Add(Numbered(n));
+  journal.Seal();
+  std::size_t at = 0;
+  while (const ListRecord* entry = journal.Next()) {
+    ASSERT_LT(at, expected.size());
+    ASSERT_EQ(entry->bytes, Numbered(expected[at]).bytes) << at;
+    ++at;
+  }
+  EXPECT_EQ(at, expected.size());
+  for (const std::uint64_t place :
+       {std::uint64_t{6999}, std::uint64_t{7000}, std::uint64_t{27000}, std::uint64_t{27009}}) {
+    ListRecord fetched;
+    journal.Fetch(place, fetched);
+    EXPECT_EQ(fetched.bytes, Numbered(expected[place]).bytes) << place;
   }
 }
 

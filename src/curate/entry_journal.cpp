@@ -28,21 +28,27 @@ void EntryJournal::NextAreOf(const InputFile* file) {
   Segment segment;
   segment.first_place = added_;
   segment.first_kept = kept_;
-  const int fd = file != nullptr ? file->rereadable_descriptor() : -1;
+  // A segment that holds no entry gives way to the next.
+  const bool replacing = segments_.back().first_place == added_;
+  if (replacing && segments_.back().fd >= 0) {
+    sys::Close(segments_.back().fd);
+    --read_again_;
+  }
+  const int fd =
+      file != nullptr && read_again_ < kMostReadAgain ? file->rereadable_descriptor() : -1;
   if (fd >= 0) {
     // A descriptor of its own, which stays open after the input is closed. With none to
-    // be had (too many lists open at once) the entries are kept instead.
+    // be had the entries are kept instead.
     const int own = sys::Duplicate(fd);
     if (own >= 0 && sys::Fstat(own, &segment.status) == 0) {
       segment.fd = own;
       segment.name = file->name();
+      ++read_again_;
     } else if (own >= 0) {
       sys::Close(own);
     }
   }
-  // A segment that holds no entry gives way to the next.
-  if (segments_.back().first_place == added_) {
-    if (segments_.back().fd >= 0) sys::Close(segments_.back().fd);
+  if (replacing) {
     segments_.back() = std::move(segment);
   } else {
     segments_.push_back(std::move(segment));

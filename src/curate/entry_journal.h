@@ -58,6 +58,9 @@ class EntryJournal {
  private:
   static constexpr std::size_t kBufferEntries = std::size_t{6} * 1024;  // about a MiB
   static constexpr std::size_t kBuffers = BufferThread::kMostInProgress + 1;
+  // Lists read again at most: each holds a descriptor open to the end, and a merge of
+  // thousands of lists must leave the program descriptors for its other files.
+  static constexpr std::size_t kMostReadAgain = 64;
 
   // Entries that came one after another from one input: read again from its file (`fd`
   // a descriptor of the program's own), or kept, from the kept entry `first_kept` on.
@@ -80,6 +83,7 @@ class EntryJournal {
   const Segment& SegmentOf(std::uint64_t place) const;
 
   std::vector<Segment> segments_;
+  std::size_t read_again_ = 0;       // descriptors held
   std::unique_ptr<SpillFile> file_;  // made when a buffer of kept entries is full
   std::unique_ptr<BufferThread> writer_;
   std::array<std::unique_ptr<char[]>, kBuffers> buffers_;

@@ -262,6 +262,19 @@ TEST_F(Curator, UniqueOfAListLargerThanItsMemoryKeepsTheFirstOfEachKey) {
                              " doubles by phone_digits dropped, the first of each kept\n");
     EXPECT_TRUE(NothingLeftInTmp());
   }
+  // Many lists at once: the first ones are read again where they are, the later ones kept.
+  std::vector<std::string> arguments = {"-q", "--unique", "-o", "many-u.bbs"};
+  std::string many_expected;
+  for (int i = 0; i < 80; ++i) {
+    const std::string name = "part" + std::to_string(i) + ".bbs";
+    const std::string mine = EntryBytes({.phone = "9-" + std::to_string(i)});
+    const std::string shared = EntryBytes({.phone = "9-" + std::to_string(i / 2)});
+    WriteFile(dir_ / name, mine + shared);  // the second a double of an earlier list's first
+    many_expected += mine;
+    arguments.push_back(name);
+  }
+  ASSERT_EQ(Vorn(arguments, "2000").exit_code, 0);
+  EXPECT_TRUE(ReadFile(dir_ / "many-u.bbs") == many_expected);
   // Read from a pipe, and with the detail of each double, which is searched in one range
   // for the messages to follow the order of the key.
   RunOptions piped;

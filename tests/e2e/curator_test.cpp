@@ -370,21 +370,25 @@ TEST_F(Curator, AFailedOrInterruptedSortLeavesNothingBehind) {
   // pipe) in a temporary file of its own, written in order by a thread of its own: the
   // first write of it fails. strace counts each thread's calls apart, and so fails the
   // message's write too: its log shows the journal written and the output never.
-  const fs::path log = dir_ / "strace.log";
-  RunOptions journal_full = full;
-  journal_full.prefix = {
-      "strace",      "-f", "-qq",        "-y", "-e",
-      "trace=write", "-o", log.string(), "-e", "inject=write:error=ENOSPC:when=1"};
-  journal_full.input = list;
-  const ProgramRun unique =
-      RunVorn(dir_.path(), {"-q", "--unique", "-f", "list", "-o", "out.bbs", "-"}, journal_full);
-  EXPECT_EQ(unique.exit_code, 61) << unique.error;
-  const std::string traced = ReadFile(log);
-  EXPECT_NE(traced.find("/.vorn-sort-"), std::string::npos) << traced;
-  EXPECT_EQ(traced.find("out.bbs"), std::string::npos) << traced;
-  fs::remove(log);
-  EXPECT_FALSE(fs::exists(dir_ / "out.bbs"));
-  EXPECT_TRUE(NothingLeftInTmp());
+  // Not under AddressSanitizer: it tells memory it may read by writes to a pipe of its own,
+  // which the injection fails too.
+  if (std::getenv("ASAN_OPTIONS") == nullptr) {
+    const fs::path log = dir_ / "strace.log";
+    RunOptions journal_full = full;
+    journal_full.prefix = {
+        "strace",      "-f", "-qq",        "-y", "-e",
+        "trace=write", "-o", log.string(), "-e", "inject=write:error=ENOSPC:when=1"};
+    journal_full.input = list;
+    const ProgramRun unique =
+        RunVorn(dir_.path(), {"-q", "--unique", "-f", "list", "-o", "out.bbs", "-"}, journal_full);
+    EXPECT_EQ(unique.exit_code, 61) << unique.error;
+    const std::string traced = ReadFile(log);
+    EXPECT_NE(traced.find("/.vorn-sort-"), std::string::npos) << traced;
+    EXPECT_EQ(traced.find("out.bbs"), std::string::npos) << traced;
+    fs::remove(log);
+    EXPECT_FALSE(fs::exists(dir_ / "out.bbs"));
+    EXPECT_TRUE(NothingLeftInTmp());
+  }
   // A sort stopped while it reads: its input a FIFO that has given it a megabyte (so many
   // runs were spilled) and holds the rest back.
   const fs::path fifo = dir_ / "fifo.bbs";

@@ -192,13 +192,15 @@ int RunDiff(const ModernOptions& options, ErrorStream& err, Warnings& warnings,
   }
   ImportStamp stamp(import.stamp, import.added_by);
   const std::vector<std::string> names = options.files;
-  // The two lists share the memory of one sort; the old one, once read, keeps only what
-  // its merge needs while the new one is read.
-  ExternalSorter old_entries(*key, ExternalSorter::DefaultMemory() / 2);
-  ExternalSorter new_entries(*key, ExternalSorter::DefaultMemory() / 2);
+  // Each list is gathered with the memory of one sort, the old one spilled whole (unless
+  // it is small) before the new one is read; the two merges then share that memory.
+  const std::size_t memory = ExternalSorter::DefaultMemory();
+  ExternalSorter old_entries(*key, memory, memory / 8 * 3);
+  ExternalSorter new_entries(*key, memory, memory / 8 * 3);
   ReadInto({names[0], options.from}, 0, stamp, options, warnings, old_entries);
-  old_entries.Seal();
+  old_entries.SpillGathered();
   ReadInto({names[1], options.from}, 1, stamp, options, warnings, new_entries);
+  new_entries.SpillGathered();
   OutputFile out = OutputFile::StandardOutput(&behind);
   DiffCounts counts;
   if (options.to != nullptr) {

@@ -23,7 +23,13 @@ std::size_t ExternalSorter::DefaultMemory() {
 ExternalSorter::ExternalSorter(EntryKey key, std::optional<std::size_t> memory)
     : key_(std::move(key)),
       memory_(memory.value_or(DefaultMemory())),
+      merge_memory_(memory_ / 4 * 3),
       capacity_(std::max<std::size_t>(1, memory_ / 2 / (sizeof(SortedEntry) + sizeof(RunItem)))) {}
+
+ExternalSorter::ExternalSorter(EntryKey key, std::size_t memory, std::size_t merge_memory)
+    : ExternalSorter(std::move(key), memory) {
+  merge_memory_ = merge_memory;
+}
 
 ExternalSorter::~ExternalSorter() {
   // The merges read the files: they end first.
@@ -34,13 +40,13 @@ ExternalSorter::~ExternalSorter() {
 
 void ExternalSorter::MakeRoom() {
   if (gathered_.size() >= capacity_) {
-    SpillGathered();
+    SpillRun();
   } else {
     gathered_.reserve(capacity_);
   }
 }
 
-void ExternalSorter::SpillGathered() {
+void ExternalSorter::SpillRun() {
   if (!spiller_) spiller_ = std::make_unique<RunSpiller>(key_);
   gathered_ = spiller_->Spill(std::move(gathered_));
   ++spilled_runs_;
@@ -70,20 +76,26 @@ void ExternalSorter::MergeRounds() {
   }
 }
 
-void ExternalSorter::Seal() {
-  if (sealed_) return;
-  sealed_ = true;
-  if (!spiller_) {
-    order_.resize(gathered_.size());
-    OrderRun(key_, gathered_, order_, 0, order_.size());
-    return;
-  }
-  if (!gathered_.empty()) SpillGathered();
+void ExternalSorter::SpillGathered() {
+  const std::size_t taken = gathered_.size() * (sizeof(SortedEntry) + sizeof(RunItem));
+  if (sealed_ || !files_.empty() || (!spiller_ && taken < memory_ / 8)) return;
+  if (!gathered_.empty()) SpillRun();
   // What gathered them is not needed again: its memory is the next sort's.
   std::vector<SortedEntry>().swap(gathered_);
   files_ = spiller_->Finish();
   runs_ = spiller_->runs();
   spiller_.reset();
+}
+
+void ExternalSorter::Seal() {
+  if (sealed_) return;
+  if (spiller_) SpillGathered();
+  sealed_ = true;
+  if (files_.empty()) {
+    order_.resize(gathered_.size());
+    OrderRun(key_, gathered_, order_, 0, order_.size());
+    return;
+  }
   MergeRounds();
   if (buffer_sizes::kThreads && runs_.size() >= 16) {
     grouped_merge_ = std::make_unique<GroupedRunMerge>(runs_, key_, MergeMemory());

@@ -25,6 +25,8 @@ class ExternalSorter {
   // `memory` bounds the bytes the gathered entries take (the buffers of the merge add a
   // few MiB); the default is DefaultMemory().
   explicit ExternalSorter(EntryKey key, std::optional<std::size_t> memory = std::nullopt);
+  // The same, whose merge's buffers take `merge_memory`: for sorts that merge side by side.
+  ExternalSorter(EntryKey key, std::size_t memory, std::size_t merge_memory);
   ~ExternalSorter();
   ExternalSorter(const ExternalSorter&) = delete;
   ExternalSorter& operator=(const ExternalSorter&) = delete;
@@ -46,6 +48,9 @@ class ExternalSorter {
   // After the last Add: what was gathered is ordered, and when runs were spilled, spilled
   // too and the memory that gathered it given back. The first Next() does it if not done.
   void Seal();
+  // After the last Add: what was gathered is spilled and its memory given back, unless it
+  // takes less than an eighth of it; the merge's buffers are made at the first Next().
+  void SpillGathered();
 
   // After the last Add: the entries in order, one a call; nullptr after the last. Each
   // stays valid until the next call.
@@ -61,16 +66,17 @@ class ExternalSorter {
  private:
   // Room for the next entry: the half's whole capacity, after spilling it when it is full.
   void MakeRoom();
-  void SpillGathered();
+  void SpillRun();
   // The merge's buffers take three quarters of the bound the gathering had: what gathered
   // is given back before they are made.
-  std::size_t MergeMemory() const noexcept { return memory_ / 4 * 3; }
+  std::size_t MergeMemory() const noexcept { return merge_memory_; }
   // Merges the runs of the file a round at a time into new runs of a new file, until few
   // enough are left to merge at once.
   void MergeRounds();
 
   EntryKey key_;
   std::size_t memory_;
+  std::size_t merge_memory_;
   std::size_t capacity_;  // entries gathered at most in each half of the memory
   std::vector<SortedEntry> gathered_;
   std::uint64_t added_ = 0;

@@ -18,41 +18,51 @@ ChangedColumns ChangedBetween(const ListRecord& before, const ListRecord& after)
 DiffCounts CompareLists(ExternalSorter& old_entries, ExternalSorter& new_entries,
                         const EntryKey& key, ListDifferences& differences) {
   DiffCounts counts;
-  // Each side's current entry, copied: the next call of its sorter takes the place of it.
-  std::optional<SortedEntry> old_entry;
-  std::optional<SortedEntry> new_entry;
-  const auto next = [](ExternalSorter& sorter, std::optional<SortedEntry>& current) {
-    const SortedEntry* sorted = sorter.Next();
-    if (sorted != nullptr) {
-      current = *sorted;
-    } else {
-      current.reset();
-    }
+  // Each side's current entry and the start of its key, valid until that side's next call.
+  const SortedEntry* old_entry = old_entries.Next();
+  const SortedEntry* new_entry = new_entries.Next();
+  EntryKey::Prefix old_prefix;
+  EntryKey::Prefix new_prefix;
+  if (old_entry != nullptr) old_prefix = old_entries.prefix();
+  if (new_entry != nullptr) new_prefix = new_entries.prefix();
+  const auto next_old = [&] {
+    old_entry = old_entries.Next();
+    if (old_entry != nullptr) old_prefix = old_entries.prefix();
   };
-  next(old_entries, old_entry);
-  next(new_entries, new_entry);
-  while (old_entry || new_entry) {
-    const int order = !old_entry   ? 1
-                      : !new_entry ? -1
-                                   : key.Compare(old_entry->entry, new_entry->entry);
+  const auto next_new = [&] {
+    new_entry = new_entries.Next();
+    if (new_entry != nullptr) new_prefix = new_entries.prefix();
+  };
+  while (old_entry != nullptr || new_entry != nullptr) {
+    int order = 0;
+    if (old_entry == nullptr) {
+      order = 1;
+    } else if (new_entry == nullptr) {
+      order = -1;
+    } else if (!(old_prefix == new_prefix)) {
+      order = old_prefix < new_prefix ? -1 : 1;
+    } else if (!(old_prefix.whole && new_prefix.whole)) {
+      order = key.Compare(old_entry->entry, new_entry->entry);
+    }
     if (order < 0) {
       differences.Removed(*old_entry);
       ++counts.removed;
-      next(old_entries, old_entry);
+      next_old();
     } else if (order > 0) {
       differences.Added(*new_entry);
       ++counts.added;
-      next(new_entries, new_entry);
+      next_new();
     } else {
-      const ChangedColumns changed = ChangedBetween(old_entry->entry, new_entry->entry);
-      if (changed.any()) {
-        differences.Changed(*old_entry, *new_entry, changed);
-        ++counts.changed;
-      } else {
+      // Nearly every match of two editions is the same entry: one look at all its bytes.
+      if (old_entry->entry.bytes == new_entry->entry.bytes) {
         ++counts.same;
+      } else {
+        differences.Changed(*old_entry, *new_entry,
+                            ChangedBetween(old_entry->entry, new_entry->entry));
+        ++counts.changed;
       }
-      next(old_entries, old_entry);
-      next(new_entries, new_entry);
+      next_old();
+      next_new();
     }
   }
   return counts;

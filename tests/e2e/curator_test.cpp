@@ -206,14 +206,19 @@ TEST_F(Curator, DiffTellsWhatChangedBetweenTwoEditions) {
   edited += EntryBytes({.phone = "1-555-555-0199", .system = "New Board"});
   WriteFile(dir_ / "old.bbs", sample);
   WriteFile(dir_ / "new.bbs", edited);
-  const ProgramRun run = Vorn({"--diff", "old.bbs", "new.bbs"});
-  EXPECT_EQ(run.exit_code, 1) << run.error;
-  EXPECT_EQ(run.output,
-            "+ 1-555-555-0199 New Board (new.bbs entry 30)\n"
-            "~ 1-870-555-4308 Blue Heron (old.bbs entry 5, new.bbs entry 4)\n"
-            "    system: \"Blue Heron BBS\" -> \"Blue Heron\"\n"
-            "- 1-936-555-4956 Quasar Station (old.bbs entry 3)\n"
-            "1 removed, 1 added, 1 changed, 28 the same\n");
+  // In memory; each list spilled whole before the next is read, then merged side by side.
+  for (const char* memory : {"", "3000"}) {
+    const ProgramRun run = Vorn({"--diff", "old.bbs", "new.bbs"}, memory);
+    EXPECT_EQ(run.exit_code, 1) << run.error;
+    EXPECT_EQ(run.output,
+              "+ 1-555-555-0199 New Board (new.bbs entry 30)\n"
+              "~ 1-870-555-4308 Blue Heron (old.bbs entry 5, new.bbs entry 4)\n"
+              "    system: \"Blue Heron BBS\" -> \"Blue Heron\"\n"
+              "- 1-936-555-4956 Quasar Station (old.bbs entry 3)\n"
+              "1 removed, 1 added, 1 changed, 28 the same\n")
+        << memory;
+    EXPECT_TRUE(NothingLeftInTmp());
+  }
   const ProgramRun json = Vorn({"--diff", "-t", "jsonl", "old.bbs", "new.bbs"});
   EXPECT_EQ(json.exit_code, 1);
   WriteFile(dir_ / "diff.jsonl", json.output);

@@ -7,7 +7,6 @@
 
 #include "platform/buffer_sizes.h"
 #include "platform/buffer_thread.h"
-
 #include "text/message_text.h"
 
 namespace vorn {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/buffer_sizes.h"
 #include "platform/numbered_error.h"
@@ -97,17 +98,30 @@ void EntryJournal::Seal() {
       Settle(writer_->Collect(), handed_[oldest]);
     }
   }
-  for (const Segment& segment : segments_) {
-    if (segment.fd >= 0) CheckUnchanged(segment);
+  for (std::size_t i = 0; i < segments_.size(); ++i) {
+    Segment& segment = segments_[i];
+    if (segment.fd < 0) continue;
+    // A list that gave no entry (the last input) is not read again, whatever becomes of it.
+    const std::uint64_t end = i + 1 < segments_.size() ? segments_[i + 1].first_place : added_;
+    if (end == segment.first_place) {
+      sys::Close(std::exchange(segment.fd, -1));
+      --read_again_;
+      continue;
+    }
+    CheckUnchanged(segment);
   }
 }
 
 void EntryJournal::CheckUnchanged(const Segment& segment) {
   struct stat now {};
   if (sys::Fstat(segment.fd, &now) != 0) RaiseErrno(errno, FileAction::kRead, segment.name);
-  if (now.st_size != segment.status.st_size ||
-      now.st_mtim.tv_sec != segment.status.st_mtim.tv_sec ||
-      now.st_mtim.tv_nsec != segment.status.st_mtim.tv_nsec) {
+  // The time of change too: the time of modification can be set back (touch -r, cp -p),
+  // the time of change cannot.
+  const auto same_time = [](const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  if (now.st_size != segment.status.st_size || !same_time(now.st_mtim, segment.status.st_mtim) ||
+      !same_time(now.st_ctim, segment.status.st_ctim)) {
     RaiseError(error::kDeviceIoError, segment.name, "it changed while it was read");
   }
 }
@@ -154,11 +168,13 @@ const ListRecord* EntryJournal::Next() {
       if (next_read_ < end) break;
     }
     const Segment& segment = segments_[reading_segment_];
-    if (segment.fd >= 0 && next_read_ == segment.first_place) CheckUnchanged(segment);
     read_count_ =
         static_cast<std::size_t>(std::min<std::uint64_t>(end - next_read_, kBufferEntries));
     read_at_ = 0;
     ReadEntries(segment, next_read_ - segment.first_place, read_count_, read_buffer);
+    // Looked at after each read: what was read is what the list held when it was first
+    // read, or the change is told before any of it is handed on.
+    if (segment.fd >= 0) CheckUnchanged(segment);
     next_read_ += read_count_;
   }
   std::memcpy(current_entry_.bytes.data(), read_buffer + read_at_++ * kEntrySize, kEntrySize);

@@ -78,7 +78,8 @@ void ExternalSorter::MergeRounds() {
 
 void ExternalSorter::SpillGathered() {
   const std::size_t taken = gathered_.size() * (sizeof(SortedEntry) + sizeof(RunItem));
-  if (sealed_ || !files_.empty() || (!spiller_ && taken < memory_ / 8)) return;
+  if (sealed_ || !files_.empty()) return;
+  if (!spiller_ && (gathered_.empty() || taken < memory_ / 8)) return;
   if (!gathered_.empty()) SpillRun();
   // What gathered them is not needed again: its memory is the next sort's.
   std::vector<SortedEntry>().swap(gathered_);

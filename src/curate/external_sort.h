@@ -22,8 +22,9 @@ namespace vorn {
 // order is the places' alone.
 class ExternalSorter {
  public:
-  // `memory` bounds the bytes the gathered entries take (the buffers of the merge add a
-  // few MiB); the default is DefaultMemory().
+  // `memory` bounds the bytes the gathered entries take, and three quarters of it the
+  // merge's buffers, made once the gathering's memory is given back; the default is
+  // DefaultMemory().
   explicit ExternalSorter(EntryKey key, std::optional<std::size_t> memory = std::nullopt);
   // The same, whose merge's buffers take `merge_memory`: for sorts that merge side by side.
   ExternalSorter(EntryKey key, std::size_t memory, std::size_t merge_memory);

@@ -251,7 +251,9 @@ std::vector<KeyedPlaceRange> KeyedPlaceSorter::Ranges(std::size_t count) {
     const std::size_t parts = std::clamp<std::size_t>(gathered_.size() / kLeastInRange, 1, count);
     std::size_t first = 0;
     for (std::size_t p = 1; p <= parts; ++p) {
-      std::size_t last = p == parts ? gathered_.size() : gathered_.size() * p / parts;
+      // A range starts where the one before ended, which may be past its own share.
+      std::size_t last =
+          std::max(first, p == parts ? gathered_.size() : gathered_.size() * p / parts);
       // The places of one prefix stay in one range.
       while (last < gathered_.size() && last > first &&
              gathered_[last].prefix == gathered_[last - 1].prefix) {

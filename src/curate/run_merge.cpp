@@ -84,9 +84,13 @@ GroupedRunMerge::GroupedRunMerge(const std::vector<SpilledRun>& runs, const Entr
       batch.entries.resize(batch_entries);
       batch.prefixes.resize(batch_entries);
     }
+  }
+  // The threads start once every group is made: a read or an allocation that fails above
+  // then leaves no thread running behind an object never made.
+  for (const std::unique_ptr<Group>& group : groups_) {
     // Signals are the job's thread's alone, as for the program's other threads.
-    Group* const filled = &group;
-    if (!StartThreadOfTheProgram(group.thread,
+    Group* const filled = group.get();
+    if (!StartThreadOfTheProgram(group->thread,
                                  [filled, batch_entries] { Fill(*filled, batch_entries); })) {
       running_ = false;
       return;

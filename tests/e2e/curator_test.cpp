@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,29 @@ TEST_F(Curator, UniqueRefusesAListThatChangedWhileItWasRead) {
   EXPECT_NE(run.error.find("big.bbs"), std::string::npos) << run.error;
   EXPECT_NE(run.error.find("it changed while it was read"), std::string::npos) << run.error;
   EXPECT_FALSE(fs::exists(dir_ / "out.bbs"));
+  EXPECT_TRUE(NothingLeftInTmp());
+  // Changed in place while its entries are read back, the first of them already written
+  // (to a FIFO, where they cannot be taken back): the change is still told, at the next read.
+  std::string longer;
+  for (int i = 0; i < 60000; ++i) longer += EntryBytes({.phone = std::to_string(i % 20000)});
+  WriteFile(dir_ / "long.bbs", longer);
+  const fs::path out = dir_ / "out.fifo";
+  ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+  VornProcess reading(dir_.path(), {"--unique", "-t", "list", "-o", "out.fifo", "long.bbs"},
+                      options);
+  std::ifstream written(out, std::ios::binary);
+  std::string first(kEntry, '\0');
+  ASSERT_TRUE(written.read(first.data(), static_cast<std::streamsize>(first.size())));
+  {
+    std::fstream list(dir_ / "long.bbs", std::ios::binary | std::ios::in | std::ios::out);
+    list.seekp(-static_cast<std::streamoff>(kEntry), std::ios::end);
+    list << EntryBytes({.phone = "1"});
+  }
+  const std::string rest((std::istreambuf_iterator<char>(written)), {});
+  const ProgramRun changed = reading.Wait();
+  EXPECT_EQ(changed.exit_code, 57) << changed.error;
+  EXPECT_NE(changed.error.find("long.bbs"), std::string::npos) << changed.error;
+  EXPECT_LT(first.size() + rest.size(), std::size_t{20000} * kEntry);
   EXPECT_TRUE(NothingLeftInTmp());
 }
 

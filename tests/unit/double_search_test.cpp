@@ -112,6 +112,11 @@ TEST_F(DoubleSearch, KeyedPlacesComeInRangesThatTogetherAreOneSortedOrder) {
     // Many of one prefix; some of them not whole.
     all.push_back({PrefixOf(random() % 5000, random() % 9 != 0), place});
   }
+  // One prefix in the middle of the order, of more than a range's share: the range that
+  // holds them reaches past the shares of the next ones.
+  for (std::uint64_t place = 140000; place < 290000; ++place) {
+    all.push_back({PrefixOf(2500, true), place});
+  }
   // A run of entries already in order, as a sorted input gives them.
   for (std::uint64_t place = 120000; place < 140000; ++place) {
     all.push_back({PrefixOf(place, true), place});
@@ -147,10 +152,8 @@ TEST_F(DoubleSearch, KeyedPlacesComeInRangesThatTogetherAreOneSortedOrder) {
           ASSERT_EQ(range_of[i], range_of[i - 1]) << i;
         }
       }
-      // Spilled runs are parted as asked; those in memory in ranges of 64 Ki at least.
-      EXPECT_EQ(ranges.size(), memory == std::size_t{64} << 20
-                                   ? std::min<std::size_t>(ranges_asked, 2)
-                                   : ranges_asked);
+      // Parted, as far as the one large prefix lets them be.
+      EXPECT_EQ(ranges.size() > 1, ranges_asked > 1) << memory << " " << ranges_asked;
     }
     EXPECT_TRUE(NothingInTmp());
   }

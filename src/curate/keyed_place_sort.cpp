@@ -43,6 +43,9 @@ constexpr std::size_t kLeastSliced = std::size_t{64} * 1024;
 // runs in turn, and buffers that together stay in the processor's cache serve it best.
 constexpr std::size_t kFewestBuffered = 64;
 constexpr std::size_t kMostBuffered = 512;
+// Runs merged at once, at most: each takes a reader in every range and its samples, so
+// that more are first merged in rounds into fewer, longer ones.
+constexpr std::size_t kMostMerged = 256;
 // Keyed places a range holds at least, when the ranges are parted from memory.
 constexpr std::size_t kLeastInRange = std::size_t{64} * 1024;
 
@@ -71,7 +74,7 @@ KeyedPlaceRange::KeyedPlaceRange(const SpillFile& file, const std::vector<KeyedP
                            });
       const auto samples_before =
           static_cast<std::uint64_t>(first_not_before - run.samples.begin());
-      if (samples_before > 0) start = (samples_before - 1) * KeyedPlaceRun::kSampleEvery;
+      if (samples_before > 0) start = (samples_before - 1) * run.every;
     }
     Reader& reader = readers_[r];
     reader.buffer = std::make_unique_for_overwrite<char[]>(capacity * kRecordSize);
@@ -195,9 +198,7 @@ void KeyedPlaceSorter::SortAndWrite(std::vector<KeyedPlace>& run) {
   }
   // The slices merged as they are written, into one run: the fewer the runs, the less
   // each step of the last merge costs.
-  KeyedPlaceRun& written = runs_.emplace_back();
-  written.offset = file_->size();
-  written.count = run.size();
+  KeyedPlaceRun& written = runs_.emplace_back(file_->size(), run.size());
   std::array<std::size_t, kSlices> next{};
   for (std::size_t s = 0; s < slices; ++s) next[s] = bounds[s];
   for (std::size_t i = 0; i < run.size(); ++i) {
@@ -208,7 +209,7 @@ void KeyedPlaceSorter::SortAndWrite(std::vector<KeyedPlace>& run) {
       }
     }
     const KeyedPlace& keyed = run[next[first]++];
-    if (i % KeyedPlaceRun::kSampleEvery == 0) written.samples.push_back(keyed.prefix);
+    if (i % written.every == 0) written.samples.push_back(keyed.prefix);
     Pack(keyed, file_->Claim(kRecordSize));
   }
   file_->Flush();
@@ -243,6 +244,30 @@ void KeyedPlaceSorter::Wait() {
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
+void KeyedPlaceSorter::MergeRounds() {
+  while (runs_.size() > kMostMerged) {
+    auto merged = std::make_unique<SpillFile>();
+    std::vector<KeyedPlaceRun> merged_runs;
+    for (std::size_t first = 0; first < runs_.size(); first += kMostMerged) {
+      const std::vector<KeyedPlaceRun> part(
+          runs_.begin() + static_cast<std::ptrdiff_t>(first),
+          runs_.begin() + static_cast<std::ptrdiff_t>(std::min(first + kMostMerged, runs_.size())));
+      KeyedPlaceRange round(*file_, part, nullptr, nullptr, memory_ / 4);
+      std::uint64_t records = 0;
+      for (const KeyedPlaceRun& run : part) records += run.count;
+      KeyedPlaceRun& written = merged_runs.emplace_back(merged->size(), records);
+      std::uint64_t at = 0;
+      while (const KeyedPlace* keyed = round.Next()) {
+        if (at++ % written.every == 0) written.samples.push_back(keyed->prefix);
+        Pack(*keyed, merged->Claim(kRecordSize));
+      }
+    }
+    merged->Flush();
+    file_ = std::move(merged);
+    runs_ = std::move(merged_runs);
+  }
+}
+
 std::vector<KeyedPlaceRange> KeyedPlaceSorter::Ranges(std::size_t count) {
   count = std::max<std::size_t>(count, 1);
   std::vector<KeyedPlaceRange> ranges;
@@ -272,6 +297,7 @@ std::vector<KeyedPlaceRange> KeyedPlaceSorter::Ranges(std::size_t count) {
   if constexpr (buffer_sizes::kThreads) Wait();
   std::vector<KeyedPlace>().swap(gathered_);
   std::vector<KeyedPlace>().swap(spare_);
+  MergeRounds();
   // The ranges' bounds are taken from the samples of every run, in order: each range then
   // holds about as many keyed places as the next, whatever order the entries came in.
   std::vector<EntryKey::Prefix> samples;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +23,16 @@ struct KeyedPlace {
 };
 
 // A sorted run of keyed places in a SpillFile, and every so many of its prefixes, kept in
-// memory to tell where in the run a range of prefixes starts.
+// memory to tell where in the run a range of prefixes starts: every 1024th, or fewer in a
+// longer run, so that no run keeps more than 512.
 struct KeyedPlaceRun {
+  KeyedPlaceRun(std::uint64_t at, std::uint64_t records)
+      : offset(at), count(records), every(std::max<std::uint64_t>(1024, (records + 511) / 512)) {}
+
   std::uint64_t offset;  // in bytes
   std::uint64_t count;
-  std::vector<EntryKey::Prefix> samples;  // of records 0, kSampleEvery, 2 kSampleEvery...
-  static constexpr std::size_t kSampleEvery = 1024;
+  std::uint64_t every;                    // records from one sample to the next
+  std::vector<EntryKey::Prefix> samples;  // of records 0, every, 2 every...
 };
 
 // The keyed places of one range of prefixes, from every run, in order: by prefix, then
@@ -74,7 +79,9 @@ class KeyedPlaceRange {
 // gathered up to half the bound, and each such run, when more come, is sorted (in slices
 // on threads, merged as they are written) and spilled to a SpillFile while the next is
 // gathered in the other half. At the end the
-// runs are merged in ranges of prefixes, one after another or each on a thread of its own.
+// runs are merged (first in rounds, when there are more than can be merged at once: the
+// merge's memory stays bounded too) in ranges of prefixes, one after another or each on a
+// thread of its own.
 // Keyed places whose prefixes are equal but not whole come out next to each other, in the
 // order of their places, for the caller to tell apart by their entries.
 class KeyedPlaceSorter {
@@ -101,6 +108,9 @@ class KeyedPlaceSorter {
   void SortAndWrite(std::vector<KeyedPlace>& run);
   void Work();
   void Wait();
+  // Merges the runs a round at a time into fewer, longer runs of a new file, until few
+  // enough are left to merge at once.
+  void MergeRounds();
 
   std::size_t capacity_;
   std::size_t memory_;

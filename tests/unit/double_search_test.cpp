@@ -125,10 +125,12 @@ TEST_F(DoubleSearch, KeyedPlacesComeInRangesThatTogetherAreOneSortedOrder) {
   std::sort(expected.begin(), expected.end(), [](const KeyedPlace& a, const KeyedPlace& b) {
     return a.prefix == b.prefix ? a.place < b.place : a.prefix < b.prefix;
   });
-  // In memory; in runs of 1000 (spilled, many runs) and of 20000 (in slices on threads).
-  constexpr std::size_t kRunOf1000 = std::size_t{2000} * sizeof(KeyedPlace);
+  // In memory; in runs of 20000 (in slices on threads), of 1000 (290 runs, more than are
+  // merged at once: merged in a round first) and of 150 (1900 runs, a round makes 8).
   constexpr std::size_t kRunOf20000 = std::size_t{40000} * sizeof(KeyedPlace);
-  for (const std::size_t memory : {std::size_t{64} << 20, kRunOf1000, kRunOf20000}) {
+  constexpr std::size_t kRunOf1000 = std::size_t{2000} * sizeof(KeyedPlace);
+  constexpr std::size_t kRunOf150 = std::size_t{300} * sizeof(KeyedPlace);
+  for (const std::size_t memory : {std::size_t{64} << 20, kRunOf20000, kRunOf1000, kRunOf150}) {
     for (const std::size_t ranges_asked : {1, 3, 4}) {
       KeyedPlaceSorter sorter(memory);
       for (const KeyedPlace& keyed : all) sorter.Add(keyed.prefix, keyed.place);
@@ -157,6 +159,32 @@ TEST_F(DoubleSearch, KeyedPlacesComeInRangesThatTogetherAreOneSortedOrder) {
     }
     EXPECT_TRUE(NothingInTmp());
   }
+}
+
+// A round that makes runs longer than 512 samples of 1024 records: their samples are
+// spaced wider, and the ranges still start where their prefixes do.
+TEST_F(DoubleSearch, RangesOfRunsMergedInARoundStartWhereTheirPrefixesDo) {
+  std::mt19937_64 random(1996);
+  std::vector<KeyedPlace> all;
+  for (std::uint64_t place = 0; place < 560000; ++place) {
+    all.push_back({PrefixOf(random() % 1000000, true), place});
+  }
+  KeyedPlaceSorter sorter(std::size_t{2} * 2100 * sizeof(KeyedPlace));  // 267 runs of 2100
+  for (const KeyedPlace& keyed : all) sorter.Add(keyed.prefix, keyed.place);
+  std::sort(all.begin(), all.end(), [](const KeyedPlace& a, const KeyedPlace& b) {
+    return a.prefix == b.prefix ? a.place < b.place : a.prefix < b.prefix;
+  });
+  std::vector<KeyedPlaceRange> ranges = sorter.Ranges(4);
+  EXPECT_EQ(ranges.size(), 4u);
+  std::size_t at = 0;
+  for (KeyedPlaceRange& range : ranges) {
+    while (const KeyedPlace* keyed = range.Next()) {
+      ASSERT_LT(at, all.size());
+      ASSERT_TRUE(keyed->prefix == all[at].prefix && keyed->place == all[at].place) << at;
+      ++at;
+    }
+  }
+  EXPECT_EQ(at, all.size());
 }
 
 TEST_F(DoubleSearch, ThePlaceSetGivesItsPlacesBackInAscendingOrder) {

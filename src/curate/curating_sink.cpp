@@ -134,21 +134,7 @@ void CuratingSink::FinishFromJournal() {
       failures[r] = std::current_exception();
     }
   };
-  {
-    std::vector<std::thread> helpers(ranges.size());
-    std::vector<char> started(ranges.size());
-    for (std::size_t r = 1; r < ranges.size(); ++r) {
-      started[r] = StartThreadOfTheProgram(helpers[r], [&search, r] { search(r); }) ? 1 : 0;
-    }
-    search(0);
-    for (std::size_t r = 1; r < ranges.size(); ++r) {
-      if (started[r] != 0) {
-        helpers[r].join();
-      } else {
-        search(r);  // no thread to be had: on this one
-      }
-    }
-  }
+  RunSideBySide(ranges.size(), search);
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }

@@ -128,47 +128,13 @@ const KeyedPlace* KeyedPlaceRange::Next() {
 KeyedPlaceSorter::KeyedPlaceSorter(std::size_t memory)
     : capacity_(std::max<std::size_t>(1, memory / 2 / sizeof(KeyedPlace))), memory_(memory) {}
 
-KeyedPlaceSorter::~KeyedPlaceSorter() {
-  if (thread_.joinable()) {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-}
-
 void KeyedPlaceSorter::MakeRoom() {
   if (gathered_.size() < capacity_) {
     gathered_.reserve(capacity_);
     return;
   }
   if (!file_) file_ = std::make_unique<SpillFile>();
-  if constexpr (!buffer_sizes::kThreads) {
-    SortAndWrite(gathered_);
-    return;
-  }
-  Wait();
-  std::vector<KeyedPlace> spare = std::move(spare_);
-  {
-    const std::lock_guard lock(mutex_);
-    pending_ = std::move(gathered_);
-    busy_ = true;
-  }
-  if (thread_.joinable()) {
-    changed_.notify_all();
-  } else if (!StartThreadOfTheProgram(thread_, [this] { Work(); })) {
-    // No thread to be had: the run is sorted and written here.
-    {
-      const std::lock_guard lock(mutex_);
-      busy_ = false;
-    }
-    SortAndWrite(pending_);
-    spare = std::move(pending_);
-  }
-  gathered_ = std::move(spare);
-  gathered_.clear();
+  gathered_ = behind_.Hand(std::move(gathered_));
   gathered_.reserve(capacity_);
 }
 
@@ -181,21 +147,7 @@ void KeyedPlaceSorter::SortAndWrite(std::vector<KeyedPlace>& run) {
     std::sort(run.begin() + static_cast<std::ptrdiff_t>(bounds[s]),
               run.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]), Before);
   };
-  {
-    std::array<std::thread, kSlices> helpers;
-    std::array<bool, kSlices> started{};
-    for (std::size_t s = 1; s < slices; ++s) {
-      started[s] = StartThreadOfTheProgram(helpers[s], [&sort_slice, s] { sort_slice(s); });
-    }
-    sort_slice(0);
-    for (std::size_t s = 1; s < slices; ++s) {
-      if (started[s]) {
-        helpers[s].join();
-      } else {
-        sort_slice(s);
-      }
-    }
-  }
+  RunSideBySide(slices, sort_slice);
   // The slices merged as they are written, into one run: the fewer the runs, the less
   // each step of the last merge costs.
   KeyedPlaceRun& written = runs_.emplace_back(file_->size(), run.size());
@@ -214,34 +166,6 @@ void KeyedPlaceSorter::SortAndWrite(std::vector<KeyedPlace>& run) {
   }
   file_->Flush();
   run.clear();
-}
-
-void KeyedPlaceSorter::Work() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return busy_ || stopping_; });
-    if (!busy_) return;
-    lock.unlock();
-    std::exception_ptr failure;
-    // The failure is the caller's to raise: it is carried to its thread, not handled here.
-    try {
-      SortAndWrite(pending_);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    lock.lock();
-    spare_ = std::move(pending_);
-    failure_ = failure;
-    busy_ = false;
-    changed_.notify_all();
-    if (failure) return;
-  }
-}
-
-void KeyedPlaceSorter::Wait() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !busy_; });
-  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void KeyedPlaceSorter::MergeRounds() {
@@ -290,13 +214,10 @@ std::vector<KeyedPlaceRange> KeyedPlaceSorter::Ranges(std::size_t count) {
     if (ranges.empty()) ranges.emplace_back(gathered_, 0, 0);
     return ranges;
   }
-  if (!gathered_.empty()) {
-    if constexpr (buffer_sizes::kThreads) Wait();
-    SortAndWrite(gathered_);
-  }
-  if constexpr (buffer_sizes::kThreads) Wait();
+  // The last run, after the one handed over before it, is sorted and written here.
+  behind_.Finish();
+  if (!gathered_.empty()) SortAndWrite(gathered_);
   std::vector<KeyedPlace>().swap(gathered_);
-  std::vector<KeyedPlace>().swap(spare_);
   MergeRounds();
   // The ranges' bounds are taken from the samples of every run, in order: each range then
   // holds about as many keyed places as the next, whatever order the entries came in.

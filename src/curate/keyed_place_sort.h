@@ -1,16 +1,13 @@
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "curate/entry_key.h"
+#include "curate/spill_behind.h"
 #include "curate/spill_file.h"
 
 namespace vorn {
@@ -87,7 +84,6 @@ class KeyedPlaceRange {
 class KeyedPlaceSorter {
  public:
   explicit KeyedPlaceSorter(std::size_t memory);
-  ~KeyedPlaceSorter();
   KeyedPlaceSorter(const KeyedPlaceSorter&) = delete;
   KeyedPlaceSorter& operator=(const KeyedPlaceSorter&) = delete;
 
@@ -106,8 +102,6 @@ class KeyedPlaceSorter {
   void MakeRoom();
   // Sorts a run, in slices on threads where it is large, and writes it to the file.
   void SortAndWrite(std::vector<KeyedPlace>& run);
-  void Work();
-  void Wait();
   // Merges the runs a round at a time into fewer, longer runs of a new file, until few
   // enough are left to merge at once.
   void MergeRounds();
@@ -119,15 +113,9 @@ class KeyedPlaceSorter {
   std::unique_ptr<SpillFile> file_;
   std::vector<KeyedPlaceRun> runs_;
 
-  // The thread that sorts and writes a run while the next is gathered.
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<KeyedPlace> pending_;
-  std::vector<KeyedPlace> spare_;
-  bool busy_ = false;
-  bool stopping_ = false;
-  std::exception_ptr failure_;
+  // The thread that sorts and writes a run while the next is gathered; last, so that it
+  // ends before what it writes with goes.
+  SpillBehind<KeyedPlace> behind_{[this](std::vector<KeyedPlace>& run) { SortAndWrite(run); }};
 };
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <utility>
 
 #include "platform/buffer_sizes.h"
@@ -43,16 +44,6 @@ RunSpiller::RunSpiller(const EntryKey& key) : key_(key) {
   }
 }
 
-RunSpiller::~RunSpiller() {
-  if (!thread_.joinable()) return;
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  thread_.join();
-}
-
 void RunSpiller::Write(std::vector<SortedEntry>& run) {
   // The run is cut in slices, each ordered and written as a run of its own on a thread of
   // its own, at its own place in the file: the writing of a run then takes a fraction of
@@ -92,21 +83,7 @@ void RunSpiller::Write(std::vector<SortedEntry>& run) {
       failures[s] = std::current_exception();
     }
   };
-  {
-    std::array<std::thread, kSlices> helpers;
-    std::array<bool, kSlices> started{};
-    for (std::size_t s = 1; s < slices; ++s) {
-      started[s] = StartThreadOfTheProgram(helpers[s], [&write_slice, s] { write_slice(s); });
-    }
-    write_slice(0);
-    for (std::size_t s = 1; s < slices; ++s) {
-      if (started[s]) {
-        helpers[s].join();
-      } else {
-        write_slice(s);  // no thread to be had: on this one
-      }
-    }
-  }
+  RunSideBySide(slices, write_slice);
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
@@ -117,63 +94,11 @@ void RunSpiller::Write(std::vector<SortedEntry>& run) {
 }
 
 std::vector<SortedEntry> RunSpiller::Spill(std::vector<SortedEntry> run) {
-  if constexpr (!buffer_sizes::kThreads) {
-    Write(run);
-    return run;
-  }
-  Wait();
-  std::vector<SortedEntry> spare = std::move(spare_);
-  {
-    const std::lock_guard lock(mutex_);
-    pending_ = std::move(run);
-    busy_ = true;
-  }
-  if (thread_.joinable()) {
-    changed_.notify_all();
-  } else if (!StartThreadOfTheProgram(thread_, [this] { Work(); })) {
-    // No thread to be had: the run is spilled on the caller's, as without threads.
-    {
-      const std::lock_guard lock(mutex_);
-      busy_ = false;
-    }
-    Write(pending_);
-    spare_ = std::move(pending_);
-    spare = std::move(spare_);
-  }
-  return spare;
-}
-
-void RunSpiller::Work() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return busy_ || stopping_; });
-    if (!busy_) return;
-    lock.unlock();
-    std::exception_ptr failure;
-    // The failure is the caller's to raise: it is carried to its thread, not handled here.
-    try {
-      Write(pending_);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    lock.lock();
-    spare_ = std::move(pending_);
-    failure_ = failure;
-    busy_ = false;
-    changed_.notify_all();
-    if (failure) return;
-  }
-}
-
-void RunSpiller::Wait() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !busy_; });
-  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  return behind_.Hand(std::move(run));
 }
 
 std::vector<std::unique_ptr<SpillFile>> RunSpiller::Finish() {
-  Wait();
-  std::vector<SortedEntry>().swap(spare_);
+  behind_.Finish();
   std::vector<RunItem>().swap(order_);
   std::vector<std::unique_ptr<SpillFile>> files;
   for (std::unique_ptr<SpillFile>& file : files_) {

@@ -1,17 +1,14 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "curate/entry_key.h"
+#include "curate/spill_behind.h"
 #include "curate/spill_file.h"
 #include "listfile/list_record.h"
 
@@ -78,14 +75,12 @@ struct SpilledRun {
 };
 
 // Orders gathered runs and writes them to a SpillFile, each in up to kSlices runs: on
-// threads of its own, so that the next run is gathered while one is sorted and written. Two buffers
-// take turns, the one being filled and the one being spilled, and their memory is kept
-// from run to run. A failure of the thread (a full disk) is raised on the caller's, at its
-// next call.
+// threads of its own (SpillBehind), so that the next run is gathered while one is sorted
+// and written. A failure of the thread (a full disk) is raised on the caller's, at its next
+// call.
 class RunSpiller {
  public:
   explicit RunSpiller(const EntryKey& key);
-  ~RunSpiller();
   RunSpiller(const RunSpiller&) = delete;
   RunSpiller& operator=(const RunSpiller&) = delete;
 
@@ -106,9 +101,6 @@ class RunSpiller {
   static constexpr std::size_t kPackedRecords = 1024;
 
   void Write(std::vector<SortedEntry>& run);
-  void Work();
-  // Waits until the thread has spilled what it was given, and raises its failure.
-  void Wait();
 
   const EntryKey& key_;
   // A file a slice: the writes of the slices' threads, to files of their own, then take
@@ -118,14 +110,8 @@ class RunSpiller {
   std::vector<RunItem> order_;
   std::array<std::unique_ptr<char[]>, kSlices> buffers_;
 
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<SortedEntry> pending_;  // the run the thread is spilling
-  std::vector<SortedEntry> spare_;    // the one it spilled before, emptied
-  bool busy_ = false;
-  bool stopping_ = false;
-  std::exception_ptr failure_;
+  // Last, so that its thread ends before what it writes with goes.
+  SpillBehind<SortedEntry> behind_{[this](std::vector<SortedEntry>& run) { Write(run); }};
 };
 
 }  // namespace vorn

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/system_calls.h"
 
@@ -39,6 +40,22 @@ bool StartThreadOfTheProgram(std::thread& thread, std::function<void()> run) noe
   }
   sys::SetSignalMask(SIG_SETMASK, &before, nullptr);
   return started;
+}
+
+void RunSideBySide(std::size_t count, const std::function<void(std::size_t)>& part) noexcept {
+  std::vector<std::thread> helpers(count);
+  std::vector<char> started(count);
+  for (std::size_t i = 1; i < count; ++i) {
+    started[i] = StartThreadOfTheProgram(helpers[i], [&part, i] { part(i); }) ? 1 : 0;
+  }
+  if (count > 0) part(0);
+  for (std::size_t i = 1; i < count; ++i) {
+    if (started[i] != 0) {
+      helpers[i].join();
+    } else {
+      part(i);  // no thread to be had: on this one
+    }
+  }
 }
 
 std::unique_ptr<BufferThread> BufferThread::Start(int fd, Direction direction) noexcept {

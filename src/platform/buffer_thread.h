@@ -15,6 +15,11 @@ namespace vorn {
 // host will not start it.
 bool StartThreadOfTheProgram(std::thread& thread, std::function<void()> run) noexcept;
 
+// Runs `part` for 0 to `count` - 1 side by side: the first on the caller's thread, each
+// other on a thread started as above, or after the first on the caller's where none is to
+// be had; returns when all are done. `part` raises nothing: a failure is its to carry.
+void RunSideBySide(std::size_t count, const std::function<void(std::size_t)>& part) noexcept;
+
 // A second thread that moves buffers to or from a descriptor while the program works on
 // others: a large output is written behind the program as it makes the next buffers, and a
 // large file is read ahead of it as it converts what came before, so that the host's copying

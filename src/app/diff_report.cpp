@@ -7,7 +7,7 @@
 
 #include "app/import_options.h"
 #include "convert/conversion.h"
-#include "curate/list_diff.h"
+#include "curate/list_comparison.h"
 #include "formats/jsonl/jsonl_sink.h"
 #include "text/code_page.h"
 #include "text/iso_date.h"
@@ -20,17 +20,15 @@ namespace {
 
 constexpr int kWrongCommandLine = 2;
 
-// Where a list's entries go as it is read: into its sorter, each with its number.
+// Where a list's entries go as it is read: into the comparison.
 class Gatherer {
  public:
-  explicit Gatherer(ExternalSorter& sorter, std::uint32_t input) : sorter_(sorter), input_(input) {}
-  void Write(const ListRecord& entry) { sorter_.Add(entry, input_, ++entries_); }
+  explicit Gatherer(ListComparison& comparison) : comparison_(comparison) {}
+  void Write(const ListRecord& entry) { comparison_.Add(entry); }
   void Flush() noexcept {}
 
  private:
-  ExternalSorter& sorter_;
-  std::uint32_t input_;
-  std::uint64_t entries_ = 0;
+  ListComparison& comparison_;
 };
 
 class Unseen final : public JobProgress {
@@ -41,16 +39,19 @@ class Unseen final : public JobProgress {
   void Finished(std::string_view) override {}
 };
 
-void ReadInto(const Conversion::Input& input, std::uint32_t index, ImportStamp& stamp,
-              const ModernOptions& options, Warnings& warnings, ExternalSorter& sorter) {
-  OpenedInput opened = OpenInput(input);
+void ReadInto(OpenedInput opened, ImportStamp& stamp, const ModernOptions& options,
+              Warnings& warnings, ListComparison& comparison) {
   const std::unique_ptr<EntrySource> source = opened.format.format->make_source(
       {opened.file, stamp, options.encoding, warnings, options.formula_guard});
-  Gatherer gatherer(sorter, index);
+  Gatherer gatherer(comparison);
   Unseen unseen;
   CopyEntries(*source, gatherer, unseen);
   TellIfEmpty(opened, warnings);
   opened.file.Close();
+}
+
+const InputFile* Rereadable(const OpenedInput& opened) {
+  return opened.format.format->entries_are_bytes ? &opened.file : nullptr;
 }
 
 // A text field of an entry in UTF-8 as its length byte gives it.
@@ -192,23 +193,22 @@ int RunDiff(const ModernOptions& options, ErrorStream& err, Warnings& warnings,
   }
   ImportStamp stamp(import.stamp, import.added_by);
   const std::vector<std::string> names = options.files;
-  // Each list is gathered with the memory of one sort, the old one spilled whole (unless
-  // it is small) before the new one is read; the two merges then share that memory.
-  const std::size_t memory = ExternalSorter::DefaultMemory();
-  ExternalSorter old_entries(*key, memory, memory / 8 * 3);
-  ExternalSorter new_entries(*key, memory, memory / 8 * 3);
-  ReadInto({names[0], options.from}, 0, stamp, options, warnings, old_entries);
-  old_entries.SpillGathered();
-  ReadInto({names[1], options.from}, 1, stamp, options, warnings, new_entries);
-  new_entries.SpillGathered();
+  // Both are opened first: a comparison of lists read again from their files looks at
+  // both from the start.
+  OpenedInput old_list = OpenInput({names[0], options.from});
+  OpenedInput new_list = OpenInput({names[1], options.from});
+  ListComparison comparison(*key, Rereadable(old_list), Rereadable(new_list));
+  ReadInto(std::move(old_list), stamp, options, warnings, comparison);
+  comparison.BeginNew();
+  ReadInto(std::move(new_list), stamp, options, warnings, comparison);
   OutputFile out = OutputFile::StandardOutput(&behind);
   DiffCounts counts;
   if (options.to != nullptr) {
     JsonDifferences differences(out, names, *key);
-    counts = CompareLists(old_entries, new_entries, *key, differences);
+    counts = comparison.Compare(differences);
   } else {
     TextDifferences differences(out, names);
-    counts = CompareLists(old_entries, new_entries, *key, differences);
+    counts = comparison.Compare(differences);
     out.Append(std::to_string(counts.removed) + " removed, " + std::to_string(counts.added) +
                " added, " + std::to_string(counts.changed) + " changed, " +
                std::to_string(counts.same) + " the same\n");

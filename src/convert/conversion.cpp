@@ -52,7 +52,7 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
     const std::unique_ptr<EntrySource> source = opened->format.format->make_source(
         {file, stamp, conversion.encoding, warnings, conversion.formula_guard});
     sink->BeginInput(file.name(), source->StampsEveryEntry());
-    sink->InputIsRereadable(source->EntriesAreTheInputsBytes() ? &file : nullptr);
+    sink->InputIsRereadable(opened->format.format->entries_are_bytes ? &file : nullptr);
     CopyEntries(*source, *sink, progress);
     TellIfEmpty(*opened, warnings);
     file.Close();

@@ -18,7 +18,7 @@
 namespace vorn {
 
 // The entries of a job in the order they came, kept while something is worked out about
-// them all (which are doubles), then read back in that order, once, or fetched one by one
+// them all (which are doubles), then read back in that order, or fetched one by one
 // by place. The entries of a list read by name are read again from it, where they are;
 // the others are kept: a buffer's worth in memory, more in a SpillFile, written on a
 // thread of their own (where the host gives one) behind the job that adds them, a failure
@@ -51,9 +51,29 @@ class EntryJournal {
   // After Seal: the entries in the order they were added, one a call; nullptr after the
   // last. Each stays valid until the next call.
   const ListRecord* Next();
+  // After Seal, instead of Next: up to `count` of the next entries in order, read into
+  // `into` (kEntrySize bytes each) with no copy between; how many, 0 after the last.
+  std::size_t ReadOn(char* into, std::size_t count);
+  // After Seal: Next (or ReadOn) gives the first entry again.
+  void Rewind() noexcept {
+    read_count_ = 0;
+    read_at_ = 0;
+    next_read_ = 0;
+    reading_segment_ = 0;
+  }
   // After Seal: the entry at `place` (the count of entries added before it). Threads may
   // fetch at once.
   void Fetch(std::uint64_t place, ListRecord& entry) const;
+  // Before Seal too: whether the entries added since the first NextAreOf are all to be read
+  // again from that list, and then how many whole entries it held at that call (the
+  // entries that are to be added).
+  bool IsListAhead(std::uint64_t& entries) const noexcept;
+  // When it is: reads `count` of those entries from `first` into `into`, as Next reads
+  // them (a list that changed meanwhile is refused). Threads may read at once.
+  void ReadListAhead(std::uint64_t first, std::size_t count, char* into) const;
+  // After Seal: raises when a list read again is not as it was (what Next looks at after
+  // each of its reads; fetches are not looked at one by one).
+  void Recheck() const;
 
  private:
   static constexpr std::size_t kBufferEntries = std::size_t{6} * 1024;  // about a MiB

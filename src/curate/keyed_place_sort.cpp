@@ -12,14 +12,13 @@ namespace vorn {
 
 namespace {
 
-// A spilled record: the prefix's four words, then the place with `whole` in its top bit.
-constexpr std::size_t kRecordSize = 40;
-constexpr std::uint64_t kWholeBit = std::uint64_t{1} << 63;
+static_assert(sizeof(PackedPlace) == 40, "a packed place is its record, with no padding");
+constexpr std::size_t kRecordSize = sizeof(PackedPlace);
+constexpr std::uint64_t kWholeBit = PackedPlace::kWholeBit;
 
 void Pack(const KeyedPlace& keyed, char* record) noexcept {
-  std::memcpy(record, keyed.prefix.words.data(), 32);
-  const std::uint64_t tagged = keyed.place | (keyed.prefix.whole ? kWholeBit : 0);
-  std::memcpy(record + 32, &tagged, 8);
+  const PackedPlace packed = PackedPlace::Of(keyed.prefix, keyed.place);
+  std::memcpy(record, &packed, kRecordSize);
 }
 
 void Unpack(const char* record, KeyedPlace& keyed) noexcept {
@@ -30,10 +29,31 @@ void Unpack(const char* record, KeyedPlace& keyed) noexcept {
   keyed.place = tagged & ~kWholeBit;
 }
 
-// An object, not a function: std::sort then calls it in line.
+// Word by word, each compared once: these are the steps of every sort and merge.
+bool WordsBefore(const std::array<std::uint64_t, 4>& a,
+                 const std::array<std::uint64_t, 4>& b) noexcept {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return a[i] < b[i];
+  }
+  return false;
+}
+
+// Objects, not functions: std::sort then calls them in line.
 constexpr auto Before = [](const KeyedPlace& a, const KeyedPlace& b) noexcept {
-  if (!(a.prefix == b.prefix)) return a.prefix < b.prefix;
+  for (std::size_t i = 0; i < a.prefix.words.size(); ++i) {
+    if (a.prefix.words[i] != b.prefix.words[i]) return a.prefix.words[i] < b.prefix.words[i];
+  }
   return a.place < b.place;
+};
+constexpr auto PackedBefore = [](const PackedPlace& a, const PackedPlace& b) noexcept {
+  for (std::size_t i = 0; i < a.words.size(); ++i) {
+    if (a.words[i] != b.words[i]) return a.words[i] < b.words[i];
+  }
+  return (a.tagged & ~kWholeBit) < (b.tagged & ~kWholeBit);
+};
+constexpr auto PackedBeforePrefix = [](const PackedPlace& packed,
+                                       const EntryKey::Prefix& bound) noexcept {
+  return WordsBefore(packed.words, bound.words);
 };
 
 // Threads a large run is sorted on, each a slice of at least so many keyed places.
@@ -51,36 +71,29 @@ constexpr std::size_t kLeastInRange = std::size_t{64} * 1024;
 
 }  // namespace
 
-KeyedPlaceRange::KeyedPlaceRange(const std::vector<KeyedPlace>& gathered, std::size_t first,
+KeyedPlaceRange::KeyedPlaceRange(const std::vector<PackedPlace>& gathered, std::size_t first,
                                  std::size_t last)
-    : gathered_(&gathered), next_(first), last_(last) {}
+    : gathered_(&gathered), next_(first), last_(last), end_(last) {}
 
 KeyedPlaceRange::KeyedPlaceRange(const SpillFile& file, const std::vector<KeyedPlaceRun>& runs,
                                  const EntryKey::Prefix* low, const EntryKey::Prefix* high,
                                  std::size_t memory)
-    : file_(&file), high_(high != nullptr ? std::make_unique<EntryKey::Prefix>(*high) : nullptr) {
+    : file_(&file),
+      runs_(&runs),
+      high_(high != nullptr ? std::make_unique<EntryKey::Prefix>(*high) : nullptr) {
   const std::size_t capacity = std::clamp<std::size_t>(
       memory / std::max<std::size_t>(runs.size(), 1) / kRecordSize, kFewestBuffered, kMostBuffered);
   readers_.resize(runs.size());
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    const KeyedPlaceRun& run = runs[r];
-    // The range starts after the last sample before its low prefix.
-    std::uint64_t start = 0;
-    if (low != nullptr) {
-      const auto first_not_before =
-          std::lower_bound(run.samples.begin(), run.samples.end(), *low,
-                           [](const EntryKey::Prefix& sample, const EntryKey::Prefix& bound) {
-                             return sample < bound;
-                           });
-      const auto samples_before =
-          static_cast<std::uint64_t>(first_not_before - run.samples.begin());
-      if (samples_before > 0) start = (samples_before - 1) * run.every;
-    }
     Reader& reader = readers_[r];
     reader.buffer = std::make_unique_for_overwrite<char[]>(capacity * kRecordSize);
     reader.capacity = capacity;
-    reader.next_offset = run.offset + start * kRecordSize;
-    reader.left = run.count - start;
+    if (low != nullptr) {
+      Jump(reader, runs[r], *low);
+    } else {
+      reader.next_offset = runs[r].offset;
+      reader.left = runs[r].count;
+    }
     bool within = Advance(reader);
     while (within && low != nullptr && reader.current.prefix < *low) within = Advance(reader);
     if (within) heap_.push_back(r);
@@ -89,13 +102,34 @@ KeyedPlaceRange::KeyedPlaceRange(const SpillFile& file, const std::vector<KeyedP
                  [this](std::size_t a, std::size_t b) { return After(a, b); });
 }
 
+std::uint64_t KeyedPlaceRange::StartBefore(const KeyedPlaceRun& run, const EntryKey::Prefix& low) {
+  const auto first_not_before = std::lower_bound(
+      run.samples.begin(), run.samples.end(), low,
+      [](const EntryKey::Prefix& sample, const EntryKey::Prefix& bound) { return sample < bound; });
+  const auto samples_before = static_cast<std::uint64_t>(first_not_before - run.samples.begin());
+  return samples_before > 0 ? (samples_before - 1) * run.every : 0;
+}
+
+void KeyedPlaceRange::Jump(Reader& reader, const KeyedPlaceRun& run,
+                           const EntryKey::Prefix& low) const {
+  const std::uint64_t start = StartBefore(run, low);
+  reader.next_offset = run.offset + start * kRecordSize;
+  reader.left = run.count - start;
+  reader.consumed = start;
+  reader.buffered = 0;
+  reader.at = 0;
+}
+
 bool KeyedPlaceRange::After(std::size_t a, std::size_t b) const noexcept {
   return Before(readers_[b].current, readers_[a].current);
 }
 
-bool KeyedPlaceRange::Advance(Reader& reader) {
+bool KeyedPlaceRange::Step(Reader& reader) {
   if (reader.at == reader.buffered) {
-    if (reader.left == 0) return false;
+    if (reader.left == 0) {
+      reader.has_current = false;
+      return false;
+    }
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(reader.left, reader.capacity));
     file_->ReadAt(reader.buffer.get(), count * kRecordSize, reader.next_offset);
@@ -105,11 +139,22 @@ bool KeyedPlaceRange::Advance(Reader& reader) {
     reader.at = 0;
   }
   Unpack(reader.buffer.get() + reader.at++ * kRecordSize, reader.current);
-  return high_ == nullptr || reader.current.prefix < *high_;
+  ++reader.consumed;
+  reader.has_current = true;
+  return true;
+}
+
+bool KeyedPlaceRange::Advance(Reader& reader) {
+  return Step(reader) && (high_ == nullptr || reader.current.prefix < *high_);
 }
 
 const KeyedPlace* KeyedPlaceRange::Next() {
-  if (gathered_ != nullptr) return next_ < last_ ? &(*gathered_)[next_++] : nullptr;
+  if (gathered_ != nullptr) {
+    if (next_ == last_) return nullptr;
+    const PackedPlace& packed = (*gathered_)[next_++];
+    given_ = {packed.prefix(), packed.place()};
+    return &given_;
+  }
   const auto after = [this](std::size_t a, std::size_t b) { return After(a, b); };
   if (handed_out_) {
     handed_out_ = false;
@@ -125,8 +170,50 @@ const KeyedPlace* KeyedPlaceRange::Next() {
   return &readers_[heap_.back()].current;
 }
 
+void KeyedPlaceRange::SeekTo(const EntryKey::Prefix& prefix) {
+  if (gathered_ != nullptr) {
+    const auto first = gathered_->begin() + static_cast<std::ptrdiff_t>(std::min(next_, end_));
+    const auto end = gathered_->begin() + static_cast<std::ptrdiff_t>(end_);
+    const auto from = std::lower_bound(first, end, prefix, PackedBeforePrefix);
+    const auto to = std::find_if(
+        from, end, [&](const PackedPlace& packed) { return packed.words != prefix.words; });
+    next_ = static_cast<std::size_t>(from - gathered_->begin());
+    last_ = static_cast<std::size_t>(to - gathered_->begin());
+    return;
+  }
+  // The one handed out last is passed over first, as Next would.
+  if (handed_out_) {
+    handed_out_ = false;
+    Step(readers_[heap_.back()]);
+  }
+  // The range ends before the next prefix up: the words taken as one number.
+  high_.reset();
+  EntryKey::Prefix up = prefix;
+  for (std::size_t w = up.words.size(); w-- > 0;) {
+    if (++up.words[w] != 0) {
+      high_ = std::make_unique<EntryKey::Prefix>(up);
+      break;
+    }
+  }
+  heap_.clear();
+  for (std::size_t r = 0; r < readers_.size(); ++r) {
+    Reader& reader = readers_[r];
+    if (!reader.has_current) continue;
+    if (reader.current.prefix < prefix) {
+      const KeyedPlaceRun& run = (*runs_)[r];
+      if (StartBefore(run, prefix) >= reader.consumed) Jump(reader, run, prefix);
+      while (Step(reader) && reader.current.prefix < prefix) {
+      }
+      if (!reader.has_current) continue;
+    }
+    if (high_ == nullptr || reader.current.prefix < *high_) heap_.push_back(r);
+  }
+  std::make_heap(heap_.begin(), heap_.end(),
+                 [this](std::size_t a, std::size_t b) { return After(a, b); });
+}
+
 KeyedPlaceSorter::KeyedPlaceSorter(std::size_t memory)
-    : capacity_(std::max<std::size_t>(1, memory / 2 / sizeof(KeyedPlace))), memory_(memory) {}
+    : capacity_(std::max<std::size_t>(1, memory / 2 / sizeof(PackedPlace))), memory_(memory) {}
 
 void KeyedPlaceSorter::MakeRoom() {
   if (gathered_.size() < capacity_) {
@@ -138,14 +225,14 @@ void KeyedPlaceSorter::MakeRoom() {
   gathered_.reserve(capacity_);
 }
 
-void KeyedPlaceSorter::SortAndWrite(std::vector<KeyedPlace>& run) {
+void KeyedPlaceSorter::SortAndWrite(std::vector<PackedPlace>& run) {
   const std::size_t slices =
       buffer_sizes::kThreads ? std::clamp<std::size_t>(run.size() / kLeastSliced, 1, kSlices) : 1;
   std::array<std::size_t, kSlices + 1> bounds{};
   for (std::size_t s = 0; s <= slices; ++s) bounds[s] = run.size() * s / slices;
   const auto sort_slice = [&](std::size_t s) {
     std::sort(run.begin() + static_cast<std::ptrdiff_t>(bounds[s]),
-              run.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]), Before);
+              run.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]), PackedBefore);
   };
   RunSideBySide(slices, sort_slice);
   // The slices merged as they are written, into one run: the fewer the runs, the less
@@ -156,13 +243,14 @@ void KeyedPlaceSorter::SortAndWrite(std::vector<KeyedPlace>& run) {
   for (std::size_t i = 0; i < run.size(); ++i) {
     std::size_t first = kSlices;
     for (std::size_t s = 0; s < slices; ++s) {
-      if (next[s] < bounds[s + 1] && (first == kSlices || Before(run[next[s]], run[next[first]]))) {
+      if (next[s] < bounds[s + 1] &&
+          (first == kSlices || PackedBefore(run[next[s]], run[next[first]]))) {
         first = s;
       }
     }
-    const KeyedPlace& keyed = run[next[first]++];
-    if (i % written.every == 0) written.samples.push_back(keyed.prefix);
-    Pack(keyed, file_->Claim(kRecordSize));
+    const PackedPlace& packed = run[next[first]++];
+    if (i % written.every == 0) written.samples.push_back(packed.prefix());
+    std::memcpy(file_->Claim(kRecordSize), &packed, kRecordSize);
   }
   file_->Flush();
   run.clear();
@@ -192,45 +280,73 @@ void KeyedPlaceSorter::MergeRounds() {
   }
 }
 
-std::vector<KeyedPlaceRange> KeyedPlaceSorter::Ranges(std::size_t count) {
-  count = std::max<std::size_t>(count, 1);
-  std::vector<KeyedPlaceRange> ranges;
+void KeyedPlaceSorter::Seal() {
+  if (sealed_) return;
+  sealed_ = true;
   if (!file_) {
-    std::sort(gathered_.begin(), gathered_.end(), Before);
-    const std::size_t parts = std::clamp<std::size_t>(gathered_.size() / kLeastInRange, 1, count);
-    std::size_t first = 0;
-    for (std::size_t p = 1; p <= parts; ++p) {
-      // A range starts where the one before ended, which may be past its own share.
-      std::size_t last =
-          std::max(first, p == parts ? gathered_.size() : gathered_.size() * p / parts);
-      // The places of one prefix stay in one range.
-      while (last < gathered_.size() && last > first &&
-             gathered_[last].prefix == gathered_[last - 1].prefix) {
-        ++last;
-      }
-      if (last > first) ranges.emplace_back(gathered_, first, last);
-      first = last;
-    }
-    if (ranges.empty()) ranges.emplace_back(gathered_, 0, 0);
-    return ranges;
+    std::sort(gathered_.begin(), gathered_.end(), PackedBefore);
+    return;
   }
   // The last run, after the one handed over before it, is sorted and written here.
   behind_.Finish();
   if (!gathered_.empty()) SortAndWrite(gathered_);
-  std::vector<KeyedPlace>().swap(gathered_);
+  std::vector<PackedPlace>().swap(gathered_);
   MergeRounds();
-  // The ranges' bounds are taken from the samples of every run, in order: each range then
-  // holds about as many keyed places as the next, whatever order the entries came in.
+}
+
+std::uint64_t KeyedPlaceSorter::size() const noexcept {
+  std::uint64_t count = gathered_.size();
+  for (const KeyedPlaceRun& run : runs_) count += run.count;
+  return count;
+}
+
+std::vector<EntryKey::Prefix> KeyedPlaceSorter::Samples() const {
+  if (!file_) {
+    std::vector<EntryKey::Prefix> samples;
+    for (std::size_t i = 0; i < gathered_.size(); i += kLeastInRange / 64) {
+      samples.push_back(gathered_[i].prefix());
+    }
+    return samples;
+  }
   std::vector<EntryKey::Prefix> samples;
   for (const KeyedPlaceRun& run : runs_)
     samples.insert(samples.end(), run.samples.begin(), run.samples.end());
-  std::sort(samples.begin(), samples.end());
+  return samples;
+}
+
+std::vector<EntryKey::Prefix> KeyedPlaceSorter::BoundsOf(std::vector<EntryKey::Prefix> samples,
+                                                         std::size_t count) {
   std::vector<EntryKey::Prefix> bounds;
+  if (samples.empty()) return bounds;
+  std::sort(samples.begin(), samples.end());
   for (std::size_t p = 1; p < count; ++p) {
     const EntryKey::Prefix& bound = samples[samples.size() * p / count];
     if (bounds.empty() ? !(bound == samples.front()) : bounds.back() < bound) {
       bounds.push_back(bound);
     }
+  }
+  return bounds;
+}
+
+std::vector<KeyedPlaceRange> KeyedPlaceSorter::RangesBetween(
+    const std::vector<EntryKey::Prefix>& bounds) {
+  Seal();
+  std::vector<KeyedPlaceRange> ranges;
+  if (!file_) {
+    // The places of one prefix stay in one range: each starts at its bound's first.
+    std::size_t first = 0;
+    for (std::size_t b = 0; b <= bounds.size(); ++b) {
+      const std::size_t last =
+          b == bounds.size()
+              ? gathered_.size()
+              : static_cast<std::size_t>(
+                    std::lower_bound(gathered_.begin() + static_cast<std::ptrdiff_t>(first),
+                                     gathered_.end(), bounds[b], PackedBeforePrefix) -
+                    gathered_.begin());
+      ranges.emplace_back(gathered_, first, last);
+      first = last;
+    }
+    return ranges;
   }
   const std::size_t memory = memory_ / 4 / (bounds.size() + 1);
   for (std::size_t b = 0; b <= bounds.size(); ++b) {
@@ -238,6 +354,15 @@ std::vector<KeyedPlaceRange> KeyedPlaceSorter::Ranges(std::size_t count) {
                         b == bounds.size() ? nullptr : &bounds[b], memory);
   }
   return ranges;
+}
+
+std::vector<KeyedPlaceRange> KeyedPlaceSorter::Ranges(std::size_t count) {
+  Seal();
+  // The ranges' bounds are taken from samples of every run, in order: each range then
+  // holds about as many keyed places as the next, whatever order the entries came in. In
+  // memory, a range holds at least kLeastInRange.
+  if (!file_) count = std::min<std::size_t>(count, gathered_.size() / kLeastInRange);
+  return RangesBetween(BoundsOf(Samples(), std::max<std::size_t>(count, 1)));
 }
 
 }  // namespace vorn

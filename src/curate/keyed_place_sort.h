@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,21 @@ namespace vorn {
 struct KeyedPlace {
   EntryKey::Prefix prefix;
   std::uint64_t place = 0;
+};
+
+// A keyed place as the sort keeps it, in memory and in its files alike: the prefix's four
+// words, then the place with `whole` in its top bit. Forty bytes, none of them padding: a
+// fifth less to move at every step of the sort than a KeyedPlace.
+struct PackedPlace {
+  std::array<std::uint64_t, 4> words;
+  std::uint64_t tagged;
+
+  static constexpr std::uint64_t kWholeBit = std::uint64_t{1} << 63;
+  static PackedPlace Of(const EntryKey::Prefix& prefix, std::uint64_t place) noexcept {
+    return {prefix.words, place | (prefix.whole ? kWholeBit : 0)};
+  }
+  EntryKey::Prefix prefix() const noexcept { return {words, (tagged & kWholeBit) != 0}; }
+  std::uint64_t place() const noexcept { return tagged & ~kWholeBit; }
 };
 
 // A sorted run of keyed places in a SpillFile, and every so many of its prefixes, kept in
@@ -37,7 +53,7 @@ struct KeyedPlaceRun {
 class KeyedPlaceRange {
  public:
   // The sorted `gathered` from `first` to `last`, all in memory.
-  KeyedPlaceRange(const std::vector<KeyedPlace>& gathered, std::size_t first, std::size_t last);
+  KeyedPlaceRange(const std::vector<PackedPlace>& gathered, std::size_t first, std::size_t last);
   // The records of `runs` whose prefixes' words are from `low` to before `high` (to the end
   // where `high` is not given), reads sharing `memory`.
   KeyedPlaceRange(const SpillFile& file, const std::vector<KeyedPlaceRun>& runs,
@@ -46,6 +62,11 @@ class KeyedPlaceRange {
   // The next keyed place, valid until the next call; nullptr after the last.
   const KeyedPlace* Next();
 
+  // From here on the range is only the keyed places of `prefix` (of the range as made),
+  // for a few prefixes looked up in ascending order: each run is read on from where it
+  // was, or from its sample before `prefix` when that is farther on.
+  void SeekTo(const EntryKey::Prefix& prefix);
+
  private:
   struct Reader {
     std::unique_ptr<char[]> buffer;
@@ -53,19 +74,29 @@ class KeyedPlaceRange {
     std::size_t buffered = 0;
     std::size_t at = 0;
     std::uint64_t next_offset = 0;
-    std::uint64_t left = 0;  // records of the run not yet read into the buffer
+    std::uint64_t left = 0;      // records of the run not yet read into the buffer
+    std::uint64_t consumed = 0;  // records of the run made current so far
+    bool has_current = false;    // false once the run is read to its end
     KeyedPlace current;
   };
 
-  // The reader's next record within the range made current; false past its end.
+  // The reader's next record made current; false at the end of its run.
+  bool Step(Reader& reader);
+  // The same, and false past the range's end too.
   bool Advance(Reader& reader);
   bool After(std::size_t a, std::size_t b) const noexcept;
+  // The reader reads on from the sample of its run before `low`, or from its start.
+  void Jump(Reader& reader, const KeyedPlaceRun& run, const EntryKey::Prefix& low) const;
+  static std::uint64_t StartBefore(const KeyedPlaceRun& run, const EntryKey::Prefix& low);
 
-  const std::vector<KeyedPlace>* gathered_ = nullptr;
+  const std::vector<PackedPlace>* gathered_ = nullptr;
+  KeyedPlace given_;  // the one of `gathered_` Next gave last
   std::size_t next_ = 0;
   std::size_t last_ = 0;
+  std::size_t end_ = 0;  // of the range as made
 
   const SpillFile* file_ = nullptr;
+  const std::vector<KeyedPlaceRun>* runs_ = nullptr;
   std::unique_ptr<EntryKey::Prefix> high_;
   std::vector<Reader> readers_;
   std::vector<std::size_t> heap_;
@@ -89,7 +120,7 @@ class KeyedPlaceSorter {
 
   void Add(const EntryKey::Prefix& prefix, std::uint64_t place) {
     if (gathered_.size() == gathered_.capacity()) MakeRoom();
-    gathered_.push_back({prefix, place});
+    gathered_.push_back(PackedPlace::Of(prefix, place));
   }
 
   // After the last Add: up to `count` ranges that follow one another in the order of the
@@ -98,24 +129,40 @@ class KeyedPlaceSorter {
   // it outlives them.
   std::vector<KeyedPlaceRange> Ranges(std::size_t count);
 
+  // The same in parts, for ranges that follow bounds of the caller's, shared by sorters
+  // whose ranges are read side by side. After the last Add, once: the runs are written
+  // and merged to few enough; then how many keyed places there are, prefixes sampled in
+  // their order over them all (a bound of a range from every so many), bounds that part
+  // samples into `count` about equal shares (fewer where prefixes repeat), and the ranges
+  // before the first bound, between each two, and after the last.
+  void Seal();
+  std::uint64_t size() const noexcept;
+  // The bytes of keyed places it holds in memory (after Seal: those not spilled).
+  std::size_t memory_held() const noexcept { return gathered_.capacity() * sizeof(PackedPlace); }
+  std::vector<EntryKey::Prefix> Samples() const;
+  static std::vector<EntryKey::Prefix> BoundsOf(std::vector<EntryKey::Prefix> samples,
+                                                std::size_t count);
+  std::vector<KeyedPlaceRange> RangesBetween(const std::vector<EntryKey::Prefix>& bounds);
+
  private:
   void MakeRoom();
   // Sorts a run, in slices on threads where it is large, and writes it to the file.
-  void SortAndWrite(std::vector<KeyedPlace>& run);
+  void SortAndWrite(std::vector<PackedPlace>& run);
   // Merges the runs a round at a time into fewer, longer runs of a new file, until few
   // enough are left to merge at once.
   void MergeRounds();
 
   std::size_t capacity_;
   std::size_t memory_;
-  std::vector<KeyedPlace> gathered_;
+  std::vector<PackedPlace> gathered_;
+  bool sealed_ = false;
 
   std::unique_ptr<SpillFile> file_;
   std::vector<KeyedPlaceRun> runs_;
 
   // The thread that sorts and writes a run while the next is gathered; last, so that it
   // ends before what it writes with goes.
-  SpillBehind<KeyedPlace> behind_{[this](std::vector<KeyedPlace>& run) { SortAndWrite(run); }};
+  SpillBehind<PackedPlace> behind_{[this](std::vector<PackedPlace>& run) { SortAndWrite(run); }};
 };
 
 }  // namespace vorn

@@ -63,6 +63,9 @@ struct FormatDescription {
   bool extensions_name_output;
   // Bytes that are not text: never written to a terminal.
   bool binary;
+  // Whether the entries read are the input's bytes as they stand, entry after entry from
+  // its start (a list), so that they can be read there again.
+  bool entries_are_bytes;
   // What --help says of it, after its name; lines of at most 60 columns, "\n" between.
   std::string_view help;
   // What messages call it ("JSON Lines"), and why an input claimed to be of it is not

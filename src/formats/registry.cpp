@@ -29,30 +29,30 @@ constexpr std::string_view kJsonExtensions[] = {".json"};
 
 // One row a format: a new format is its own files and one row here.
 constexpr std::array kFormats{
-    FormatDescription{"list", kNoNames, kListExtensions, true, true,
+    FormatDescription{"list", kNoNames, kListExtensions, true, true, true,
                       "the binary list: 173-byte entries back to back", "a list",
                       "none of its first entries is one a list holds (a length byte past its "
                       "area, or zero bytes only), or it is shorter than an entry",
                       MakeListSource, MakeListSink, LooksLikeList},
-    FormatDescription{"raw", kNoNames, kRawExtensions, true, false,
+    FormatDescription{"raw", kNoNames, kRawExtensions, true, false, false,
                       "six lines an entry, each a text field's whole area, CR LF", "raw text",
                       "none of its first lines ends in CR LF, or it is not text", MakeRawTextSource,
                       MakeRawTextSink, LooksLikeRawText},
-    FormatDescription{"report", kNoNames, kNoNames, false, false,
+    FormatDescription{"report", kNoNames, kNoNames, false, false, false,
                       "the labelled ten-line blocks, for reading (not read back)",
                       "the labelled report", "it does not begin with the report's first label",
                       nullptr, MakeReportSink, LooksLikeReport},
-    FormatDescription{"csv", kNoNames, kCsvExtensions, true, false,
+    FormatDescription{"csv", kNoNames, kCsvExtensions, true, false, false,
                       "RFC 4180 with a header row: phone, system, sysop, description,\n"
                       "speed, software, first_recorded, last_edited, added_by",
                       "CSV", "its first line names none of the columns", MakeCsvSource, MakeCsvSink,
                       LooksLikeCsv},
-    FormatDescription{"jsonl", kNoNames, kJsonlExtensions, true, false,
+    FormatDescription{"jsonl", kNoNames, kJsonlExtensions, true, false, false,
                       "one JSON object an entry, members named as the CSV columns;\n"
                       "lossless: back to a list it gives every entry byte for byte",
                       "JSON Lines", "it does not begin with an object", MakeJsonlSource,
                       MakeJsonlSink, LooksLikeJsonLines},
-    FormatDescription{"json", kNoNames, kJsonExtensions, true, false,
+    FormatDescription{"json", kNoNames, kJsonExtensions, true, false, false,
                       "a JSON array of the same objects, one a line; read back\n"
                       "whatever its layout: pretty-printed, or all on one line",
                       "a JSON array", "it does not begin with an array of objects", MakeJsonSource,

@@ -32,9 +32,6 @@ class EntrySource {
   // Whether the input holds no dates and no "added by": every entry carries the import's
   // (raw text), so that a writer that leaves them out loses nothing of it.
   virtual bool StampsEveryEntry() const { return false; }
-  // Whether the entries given are the input's bytes as they stand, entry after entry from
-  // its start (a list), so that they can be read there again.
-  virtual bool EntriesAreTheInputsBytes() const { return false; }
 };
 
 // Where a job's entries go: each is turned into the output's bytes as it comes.
@@ -61,7 +58,7 @@ class EntrySink {
   // The name is kept by reference: it must outlive the input's entries.
   void BeginInput(std::string&& name, bool stamped) = delete;
   // After BeginInput: `file` when the input's entries are its bytes from its start
-  // (EntrySource::EntriesAreTheInputsBytes), else nullptr; a sink that keeps entries to
+  // (FormatDescription::entries_are_bytes), else nullptr; a sink that keeps entries to
   // read them again may read them there instead.
   virtual void InputIsRereadable(const InputFile* file) { (void)file; }
   // The next entry is entry `number` of the input `name`, for a sink that is handed the

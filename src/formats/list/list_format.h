@@ -61,7 +61,6 @@ class ListSource final : public EntrySource {
   ListSource(InputFile& list, Warnings& warnings) : list_(list), warnings_(warnings) {}
 
   bool HasNext() override;
-  bool EntriesAreTheInputsBytes() const override { return true; }
   const ListRecord* Next() override {
     read_ahead_ = false;
     ++entries_;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "curate/entry_journal.h"
+#include "curate/entry_key.h"
+#include "curate/external_sort.h"
+#include "curate/keyed_place_sort.h"
+#include "curate/list_diff.h"
+#include "curate/same_runs.h"
+#include "platform/input_file.h"
+
+namespace vorn {
+
+// Two lists compared by a key, in bounded memory: the old list's entries added, then the
+// new one's, each in the order read; then their differences told in the order of the key,
+// as CompareLists tells them.
+//
+// Where the key fits a prefix, the entries are not sorted: each list goes to a journal (a
+// list read by name is its own), its keyed places are sorted, and the new list is looked
+// at beside the old one for the runs of entries they share (SameRuns). The keyed places
+// of both, merged, match the entries; a match known the same is counted, and only the rest
+// (added, removed, and matches not known) are fetched from the journals by place to be
+// told. Where that would fetch more than a quarter of the entries, or a key's prefix is not
+// whole, the entries read back from the journals are sorted instead, as wider keys are.
+class ListComparison {
+ public:
+  // `old_list`, `new_list`: the lists' files, where their entries are their bytes
+  // (FormatDescription::entries_are_bytes), to be read there again; else nullptr.
+  ListComparison(EntryKey key, const InputFile* old_list, const InputFile* new_list);
+  ~ListComparison();
+  ListComparison(const ListComparison&) = delete;
+  ListComparison& operator=(const ListComparison&) = delete;
+
+  // The entries added are the old list's, each in the order read, until this call; then
+  // the new one's.
+  void BeginNew();
+  void Add(const ListRecord& entry);
+
+  // After the last Add, once.
+  DiffCounts Compare(ListDifferences& differences);
+
+ private:
+  static constexpr std::size_t kPairingThreads = 8;
+  // The sort's bound on memory (ExternalSorter::DefaultMemory), shared by all parts.
+  static std::size_t Memory();
+  // What is left of it beside `held` (a quarter at least: a bound set small for tests may
+  // be less than what some parts take whatever it is).
+  static std::size_t MemoryBeside(std::size_t held);
+
+  // When SameRuns tells of every entry in no run: only the keys of those are looked at.
+  DiffCounts CompareUnmatched(ListDifferences& differences);
+  // Nothing when it would fetch too many entries: then nothing has been told.
+  std::optional<DiffCounts> CompareByPlaces(ListDifferences& differences);
+
+  EntryKey key_;
+  bool by_places_;
+  std::size_t side_ = 0;  // 0 the old list, 1 the new
+  std::array<std::uint64_t, 2> added_{};
+  // By places: each list's entries and keyed places, the runs they share.
+  std::array<std::unique_ptr<EntryJournal>, 2> journals_;
+  std::array<std::unique_ptr<KeyedPlaceSorter>, 2> keyed_;
+  std::unique_ptr<SameRuns> same_;
+  bool all_whole_ = true;
+  // Otherwise: each list's entries sorted by the key.
+  std::array<std::unique_ptr<ExternalSorter>, 2> sorted_;
+};
+
+}  // namespace vorn

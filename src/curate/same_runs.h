@@ -1,0 +1,169 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "curate/entry_journal.h"
+#include "curate/entry_key.h"
+#include "curate/spill_behind.h"
+#include "listfile/list_record.h"
+
+namespace vorn {
+
+// Where two editions of one list hold the same entries in the same order: runs of places
+// over which the new list's entries are, byte for byte, the old one's, found as the new
+// list is read, beside the old one read back from its journal. Editions of a list keep
+// most of their entries in their order, with a few added, removed or changed between them:
+// the old entries around the last match are kept in a window, and a new entry is looked
+// for first where the last match says, then among the window's entries after the last
+// match by a hash of its bytes.
+//
+// The runs go forward in both lists (each starts past the end of the one before in both):
+// so that two entries of one key, both in runs, come in the same order in both lists.
+// What is found is certain (every match is of all 173 bytes); what is not found is only
+// not known. The entries of the new list found in no run are told by the prefixes of
+// their keys (up to kMostUnmatched); those of the old list are the places between runs.
+// A list that moved its entries farther than the window, or matched in more scattered
+// places than kMostRuns runs, is found in part only: memory stays bounded.
+//
+// The looking is done on a thread of its own (where the host gives one). A new list that
+// is a list read by name is read there again, from its file, beside its reading by the
+// job; any other is handed over a batch of entries at a time, behind the reading. A
+// failure to read either again is raised at a later Look or at Seal.
+class SameRuns {
+ public:
+  // Reads `old_entries` from its start as the new entries are looked at: a list read
+  // again (IsListAhead), or else sealed. Their keys are by `key`. The new entries are those
+  // added to `new_entries` next: each is also to be given to Look, unless `new_entries`
+  // is a list read again.
+  SameRuns(EntryJournal& old_entries, const EntryJournal& new_entries, const EntryKey& key);
+  ~SameRuns();
+  SameRuns(const SameRuns&) = delete;
+  SameRuns& operator=(const SameRuns&) = delete;
+
+  // Whether two lists read again from their files begin alike: most of the first entries
+  // of the new one among the first of the old one, as editions of one list do. True when
+  // either is not such a list (there is nothing to look at before it is read).
+  static bool LookAlike(const EntryJournal& old_entries, const EntryJournal& new_entries);
+
+  // The new list's next entry, in the order of their places from the first.
+  void Look(const ListRecord& entry) {
+    if (reading_new_) return;
+    if (batch_.size() == batch_.capacity()) HandBatch();
+    batch_.push_back(entry);
+  }
+
+  // After the last Look: what was found. Threads may ask at once.
+  void Seal();
+  // Whether the old entry at `old_place` is known to be the new one at `new_place`.
+  bool Same(std::uint64_t old_place, std::uint64_t new_place) const noexcept;
+  // Whether the old entry at `old_place` is in a run.
+  bool Covered(std::uint64_t old_place) const noexcept;
+  // How many entries the runs hold (in either list).
+  std::uint64_t covered() const noexcept { return covered_; }
+  // The prefixes of the keys of the new entries in no run, when all are told: false when
+  // more were than kMostUnmatched, or the runs came to kMostRuns.
+  bool all_told() const noexcept { return all_told_; }
+  const std::vector<EntryKey::Prefix>& unmatched_new() const noexcept { return unmatched_new_; }
+  // The old places in no run, of the first `old_count`, each given to `each`.
+  template <typename Each>
+  void ForEachUncoveredOld(std::uint64_t old_count, Each each) const {
+    std::uint64_t place = 0;
+    for (const Run& run : runs_) {
+      for (; place < run.old_first; ++place) each(place);
+      place = run.old_first + run.count;
+    }
+    for (; place < old_count; ++place) each(place);
+  }
+
+  static constexpr std::size_t kWindow = std::size_t{32} * 1024;  // old entries kept
+  static constexpr std::size_t kMostRuns = std::size_t{64} * 1024;
+  static constexpr std::size_t kMostUnmatched = std::size_t{8} * 1024;
+  static constexpr std::size_t kBatch = std::size_t{4} * 1024;  // new entries handed at once
+  static constexpr std::size_t kConfirming = 2;
+  static constexpr std::size_t kFirstLooked = std::size_t{4} * 1024;  // by LookAlike
+  static constexpr std::size_t kHashSlots = kWindow * 2;
+  // About what it takes: the window, its hashes, the batches, the runs, the prefixes.
+  static constexpr std::size_t kMemory = kWindow * (kEntrySize + 8) + kHashSlots * 8 +
+                                         2 * kBatch * kEntrySize + kMostRuns * 24 +
+                                         kMostUnmatched * sizeof(EntryKey::Prefix);
+
+ private:
+  struct Run {
+    std::uint64_t old_first;
+    std::uint64_t new_first;
+    std::uint64_t count;
+  };
+
+  void HandBatch();
+  // The thread that reads the new list again: all of it, looked at a batch at a time.
+  void ReadNew(std::uint64_t entries);
+  void LookAt(std::span<const ListRecord> batch);
+  // `next`: the new entries after it that are at hand.
+  void LookAt(const ListRecord& entry, std::uint64_t place, std::span<const ListRecord> next);
+  // Whether the first kConfirming of `next` are the old entries after `old_place`.
+  bool GoesOnFrom(std::uint64_t old_place, std::span<const ListRecord> next) const;
+  // The old place after the last match at which `entry` is in the window, or `kNone`.
+  std::uint64_t Find(const char* entry);
+  // Up to `count` of the next old entries, read into `into`: how many, 0 after the last.
+  std::size_t ReadOld(char* into, std::size_t count);
+  // Reads the old list on until the window holds kWindow / 2 entries past `lead_`.
+  void ReadAhead();
+  bool InWindow(std::uint64_t old_place) const noexcept {
+    return old_place < read_ && old_place + kWindow >= read_;
+  }
+  const char* WindowEntry(std::uint64_t old_place) const noexcept {
+    return window_.get() + (old_place % kWindow) * kEntrySize;
+  }
+  void Record(std::uint64_t old_place, std::uint64_t new_place);
+  const Run* RunOf(std::uint64_t old_place) const noexcept;
+
+  // The old list: a list read again from its file (its entries counted) while it is
+  // read, or a journal sealed.
+  EntryJournal& old_entries_;
+  bool old_is_list_ = false;
+  std::uint64_t old_count_ = 0;
+  const EntryKey& key_;
+  bool old_ended_ = false;
+  std::uint64_t read_ = 0;        // old entries read: the window holds the last kWindow of them
+  std::uint64_t hashed_ = 0;      // old entries whose hashes are in `by_hash_`, from the first
+  std::uint64_t lead_ = 0;        // the old place the next new entry is looked for at first
+  std::uint64_t reach_ = 64;      // how far past the lead the next look takes hashes
+  std::uint64_t after_runs_ = 0;  // the old place after the last run
+  std::unique_ptr<char[]> window_;
+  // The old place (plus one; zero for none) of the last entry of each hash read, and for
+  // each entry of the window the one of its hash read before it.
+  std::unique_ptr<std::uint64_t[]> by_hash_;
+  std::unique_ptr<std::uint64_t[]> chain_;
+  std::vector<Run> runs_;
+  std::uint64_t covered_ = 0;
+  std::vector<EntryKey::Prefix> unmatched_new_;
+  bool all_told_ = true;
+  std::uint64_t looked_ = 0;  // new entries looked at
+
+  // When the new list is read again here: the thread that does it, what it failed with,
+  // and a word to it to stop early (the job failed elsewhere).
+  const EntryJournal& new_entries_;
+  bool reading_new_ = false;
+  std::thread reader_;
+  std::exception_ptr reader_failure_;
+  std::atomic<bool> stopping_{false};
+
+  // Filled by the reading thread while the looking one works on the members above: a
+  // cache line of its own, or each push would take the line from under the other thread.
+  alignas(64) std::vector<ListRecord> batch_;
+  // Last, so that its thread ends before what it looks with goes. (The thread that spills
+  // a sort's runs behind the gathering, here looking at batches behind the reading.)
+  SpillBehind<ListRecord> behind_{[this](std::vector<ListRecord>& batch) {
+    LookAt(batch);
+    batch.clear();
+  }};
+};
+
+}  // namespace vorn

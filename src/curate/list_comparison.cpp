@@ -262,6 +262,10 @@ DiffCounts ListComparison::Compare(ListDifferences& differences) {
 }
 
 DiffCounts ListComparison::CompareUnmatched(ListDifferences& differences) {
+  // Nothing is told of lists that changed since they were read; what changes while it is
+  // told is found at the end.
+  journals_[0]->Recheck();
+  journals_[1]->Recheck();
   // The keys of every entry in no run, each once, in order.
   std::vector<EntryKey::Prefix> keys = same_->unmatched_new();
   ListRecord entry;
@@ -364,6 +368,8 @@ std::optional<DiffCounts> ListComparison::CompareByPlaces(ListDifferences& diffe
     delete new_keyed;
   }
 
+  journals_[0]->Recheck();
+  journals_[1]->Recheck();
   DiffCounts counts;
   Telling telling(*journals_[0], *journals_[1], differences, counts);
   for (const std::unique_ptr<PairedRange>& range : paired) {

@@ -147,6 +147,18 @@ void SameRuns::ReadAhead() {
 std::uint64_t SameRuns::Find(const char* entry) {
   // Where the last match says: the next old entry, or the one beside an entry changed.
   if (InWindow(lead_) && std::memcmp(WindowEntry(lead_), entry, kEntrySize) == 0) return lead_;
+  // Then beside it, nearest first: an entry or a few added or removed there. Lists of many
+  // entries alike need it most: the entries of one hash are too many there to look at.
+  for (std::uint64_t distance = 1; distance <= kNear; ++distance) {
+    if (lead_ >= after_runs_ + distance && InWindow(lead_ - distance) &&
+        std::memcmp(WindowEntry(lead_ - distance), entry, kEntrySize) == 0) {
+      return lead_ - distance;
+    }
+    if (InWindow(lead_ + distance) &&
+        std::memcmp(WindowEntry(lead_ + distance), entry, kEntrySize) == 0) {
+      return lead_ + distance;
+    }
+  }
   // Else among the window's: the hashes are taken as they are needed, of entries after the
   // last run and not far past the lead (farther after each look that found nothing), so
   // that lists that go on in step take few.

@@ -344,6 +344,36 @@ TEST_F(Curator, UniqueRefusesAListThatChangedWhileItWasRead) {
   EXPECT_TRUE(NothingLeftInTmp());
 }
 
+// A list compared is read again where it is, and looked at beside the other one as that
+// is read: one changed in place meanwhile (the same length) is refused, nothing told of it.
+TEST_F(Curator, DiffRefusesAListThatChangedWhileItWasCompared) {
+  std::string list;
+  for (int i = 0; i < 20000; ++i) list += EntryBytes({.phone = std::to_string(i)});
+  WriteFile(dir_ / "old.bbs", list);
+  const fs::path fifo = dir_ / "new.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  RunOptions options;
+  options.separate_error = true;
+  options.extra_environment = {"TMPDIR=" + tmp_.path().string()};
+  VornProcess diff(dir_.path(), {"--diff", "-f", "list", "old.bbs", "new.fifo"}, options);
+  {
+    std::ofstream feed(fifo, std::ios::binary);
+    // More than a pipe holds: once it is taken, the old list has been read.
+    feed << list.substr(0, list.size() / 2) << std::flush;
+    std::fstream old(dir_ / "old.bbs", std::ios::binary | std::ios::in | std::ios::out);
+    old.seekp(static_cast<std::streamoff>(kEntry) * 100);
+    old << EntryBytes({.phone = "changed"});
+    old.close();
+    feed << list.substr(list.size() / 2);
+  }
+  const ProgramRun run = diff.Wait();
+  EXPECT_EQ(run.exit_code, 57) << run.error;
+  EXPECT_NE(run.error.find("old.bbs"), std::string::npos) << run.error;
+  EXPECT_NE(run.error.find("it changed while it was read"), std::string::npos) << run.error;
+  EXPECT_EQ(run.output, "");
+  EXPECT_TRUE(NothingLeftInTmp());
+}
+
 TEST_F(Curator, ASortWithoutThreadsIsTheSameSort) {
   std::string list;
   for (int i = 0; i < 20000; ++i) list += EntryBytes({.phone = std::to_string(i * 7 % 20000)});
@@ -368,6 +398,18 @@ TEST_F(Curator, ASortWithoutThreadsIsTheSameSort) {
         RunVorn(dir_.path(), {"-q", "--unique", "-o", "d.bbs", "big.bbs"}, none);
     ASSERT_EQ(unique_alone.exit_code, 0) << memory << unique_alone.error;
     EXPECT_EQ(ReadFile(dir_ / "d.bbs"), ReadFile(dir_ / "c.bbs")) << memory;
+    // A diff of the list against an edition of it (a hundred entries removed, one changed):
+    // no thread to look at both beside the reading, nor to merge places side by side.
+    std::string edition = list.substr(0, kEntry * 5000) + list.substr(kEntry * 5100);
+    edition[kEntry * 7000 + 30] = 'x';
+    WriteFile(dir_ / "edition.bbs", edition);
+    const ProgramRun diff = Vorn({"--diff", "big.bbs", "edition.bbs"}, memory);
+    ASSERT_EQ(diff.exit_code, 1) << diff.error;
+    EXPECT_NE(diff.output.find("100 removed, 0 added, 1 changed"), std::string::npos)
+        << diff.output;
+    const ProgramRun diff_alone = RunVorn(dir_.path(), {"--diff", "big.bbs", "edition.bbs"}, none);
+    EXPECT_EQ(diff_alone.exit_code, 1) << memory << diff_alone.error;
+    EXPECT_EQ(diff_alone.output, diff.output) << memory;
     EXPECT_TRUE(NothingLeftInTmp());
   }
 }

@@ -127,9 +127,9 @@ TEST_F(DoubleSearch, KeyedPlacesComeInRangesThatTogetherAreOneSortedOrder) {
   });
   // In memory; in runs of 20000 (in slices on threads), of 1000 (290 runs, more than are
   // merged at once: merged in a round first) and of 150 (1900 runs, a round makes 8).
-  constexpr std::size_t kRunOf20000 = std::size_t{40000} * sizeof(KeyedPlace);
-  constexpr std::size_t kRunOf1000 = std::size_t{2000} * sizeof(KeyedPlace);
-  constexpr std::size_t kRunOf150 = std::size_t{300} * sizeof(KeyedPlace);
+  constexpr std::size_t kRunOf20000 = std::size_t{40000} * sizeof(PackedPlace);
+  constexpr std::size_t kRunOf1000 = std::size_t{2000} * sizeof(PackedPlace);
+  constexpr std::size_t kRunOf150 = std::size_t{300} * sizeof(PackedPlace);
   for (const std::size_t memory : {std::size_t{64} << 20, kRunOf20000, kRunOf1000, kRunOf150}) {
     for (const std::size_t ranges_asked : {1, 3, 4}) {
       KeyedPlaceSorter sorter(memory);
@@ -169,7 +169,7 @@ TEST_F(DoubleSearch, RangesOfRunsMergedInARoundStartWhereTheirPrefixesDo) {
   for (std::uint64_t place = 0; place < 560000; ++place) {
     all.push_back({PrefixOf(random() % 1000000, true), place});
   }
-  KeyedPlaceSorter sorter(std::size_t{2} * 2100 * sizeof(KeyedPlace));  // 267 runs of 2100
+  KeyedPlaceSorter sorter(std::size_t{2} * 2100 * sizeof(PackedPlace));  // 267 runs of 2100
   for (const KeyedPlace& keyed : all) sorter.Add(keyed.prefix, keyed.place);
   std::sort(all.begin(), all.end(), [](const KeyedPlace& a, const KeyedPlace& b) {
     return a.prefix == b.prefix ? a.place < b.place : a.prefix < b.prefix;
@@ -185,6 +185,55 @@ TEST_F(DoubleSearch, RangesOfRunsMergedInARoundStartWhereTheirPrefixesDo) {
     }
   }
   EXPECT_EQ(at, all.size());
+}
+
+// A few prefixes looked up in ascending order, some held and some not, from memory and
+// from runs of the file (near one another, and far apart: read on, or from a sample).
+TEST_F(DoubleSearch, ARangeSoughtToAPrefixGivesItsPlacesAlone) {
+  std::mt19937_64 random(7);
+  std::vector<KeyedPlace> all;
+  for (std::uint64_t place = 0; place < 200000; ++place) {
+    all.push_back({PrefixOf(random() % 30000, true), place});
+  }
+  // One prefix of many places, and the highest prefix there can be (no prefix after it).
+  for (std::uint64_t place = 200000; place < 210000; ++place) {
+    all.push_back({PrefixOf(15000, true), place});
+  }
+  EntryKey::Prefix highest;
+  highest.words = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}};
+  highest.whole = true;
+  all.push_back({highest, 210000});
+  std::vector<EntryKey::Prefix> sought;
+  for (const std::uint64_t value : {0, 1, 2, 3, 500, 501, 15000, 15001, 29998, 29999, 40000}) {
+    sought.push_back(PrefixOf(value, true));
+  }
+  sought.push_back(highest);
+  std::sort(sought.begin(), sought.end());
+  for (const std::size_t memory :
+       {std::size_t{64} << 20, std::size_t{6000} * sizeof(PackedPlace)}) {
+    KeyedPlaceSorter sorter(memory);
+    for (const KeyedPlace& keyed : all) sorter.Add(keyed.prefix, keyed.place);
+    std::vector<KeyedPlaceRange> ranges = sorter.RangesBetween({});
+    ASSERT_EQ(ranges.size(), 1u);
+    // Each lookup after the last one's places were all read, or only its first.
+    bool all_read = true;
+    for (const EntryKey::Prefix& prefix : sought) {
+      all_read = !all_read;
+      std::vector<std::uint64_t> expected;
+      for (const KeyedPlace& keyed : all) {
+        if (keyed.prefix == prefix) expected.push_back(keyed.place);
+      }
+      ranges[0].SeekTo(prefix);
+      std::vector<std::uint64_t> got;
+      while (const KeyedPlace* keyed = ranges[0].Next()) {
+        got.push_back(keyed->place);
+        if (!all_read) break;
+      }
+      if (!all_read) expected.resize(std::min<std::size_t>(expected.size(), 1));
+      EXPECT_EQ(got, expected) << prefix.words[3] << " " << memory;
+    }
+  }
+  EXPECT_TRUE(NothingInTmp());
 }
 
 TEST_F(DoubleSearch, ThePlaceSetGivesItsPlacesBackInAscendingOrder) {

@@ -1,0 +1,274 @@
+// The comparison of two lists against the plain one it must agree with, difference for
+// difference: both lists sorted whole by the key and walked side by side (CompareLists).
+// Editions of one list with few or many changes, lists moved about, shuffled or unrelated,
+// keys that repeat and keys the prefix cannot hold whole; the lists read again from their
+// files or kept, in memory and spilled.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "curate/list_comparison.h"
+#include "curate/same_runs.h"
+#include "platform/input_file.h"
+#include "support/temp_dir.h"
+#include "text/columns.h"
+
+namespace vorn {
+namespace {
+
+using List = std::vector<ListRecord>;
+
+// Each difference as a line, its entries named by side and number.
+class Recorded final : public ListDifferences {
+ public:
+  void Removed(const SortedEntry& old_entry) override { lines.push_back("- " + Where(old_entry)); }
+  void Added(const SortedEntry& new_entry) override { lines.push_back("+ " + Where(new_entry)); }
+  void Changed(const SortedEntry& old_entry, const SortedEntry& new_entry,
+               ChangedColumns columns) override {
+    lines.push_back("~ " + Where(old_entry) + " " + Where(new_entry) + " " + columns.to_string());
+  }
+  std::vector<std::string> lines;
+
+ private:
+  static std::string Where(const SortedEntry& sorted) {
+    return std::to_string(sorted.input) + ":" + std::to_string(sorted.number) + ":" +
+           std::string(sorted.entry.bytes.data(), 24);
+  }
+};
+
+std::string Counted(const DiffCounts& counts) {
+  return std::to_string(counts.removed) + " " + std::to_string(counts.added) + " " +
+         std::to_string(counts.changed) + " " + std::to_string(counts.same);
+}
+
+// An entry of one of `keys` phone numbers (written two ways, the same digits), with a
+// system name of `variety` kinds: entries alike byte for byte repeat, as in real lists.
+ListRecord Entry(std::mt19937_64& random, std::uint64_t keys, std::uint64_t variety) {
+  ListRecord entry;
+  const std::uint64_t key = random() % keys;
+  StoreText(entry, kPhoneNumber,
+            random() % 2 == 0 ? "1-555-" + std::to_string(100000 + key)
+                              : "(1) 555 " + std::to_string(100000 + key));
+  StoreText(entry, kSystemName, "Board " + std::to_string(random() % variety));
+  return entry;
+}
+
+List Generated(std::uint64_t seed, std::size_t count, std::uint64_t keys, std::uint64_t variety) {
+  std::mt19937_64 random(seed);
+  List list;
+  for (std::size_t i = 0; i < count; ++i) list.push_back(Entry(random, keys, variety));
+  return list;
+}
+
+// An edition: `edits` changes, removals, additions and moves of single entries at random.
+List Edited(List list, std::uint64_t seed, std::size_t edits, std::uint64_t keys) {
+  std::mt19937_64 random(seed);
+  for (std::size_t e = 0; e < edits && !list.empty(); ++e) {
+    const std::size_t at = random() % list.size();
+    switch (random() % 4) {
+      case 0:
+        StoreText(list[at], kSysopName, "Edited " + std::to_string(e));
+        break;
+      case 1:
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+        break;
+      case 2:
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), Entry(random, keys, 50));
+        break;
+      default: {
+        const ListRecord moved = list[at];
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(random() % (list.size() + 1)),
+                    moved);
+      }
+    }
+  }
+  return list;
+}
+
+class ListComparisonTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("TMPDIR", tmp_.path().c_str(), 1); }
+  void TearDown() override {
+    ::unsetenv("TMPDIR");
+    ::unsetenv("VORN_SORT_MEMORY");
+  }
+
+  void Write(const std::string& name, const List& list) {
+    std::string bytes;
+    for (const ListRecord& entry : list) bytes.append(entry.bytes.data(), kEntrySize);
+    testing::WriteFile(tmp_ / name, bytes);
+  }
+
+  // The plain comparison: both lists sorted by the key, whole.
+  static std::vector<std::string> Plainly(const List& old_list, const List& new_list,
+                                          const EntryKey& key, std::string& counts) {
+    ExternalSorter old_sorted(key);
+    ExternalSorter new_sorted(key);
+    for (std::uint64_t i = 0; i < old_list.size(); ++i) old_sorted.Add(old_list[i], 0, i + 1, i);
+    for (std::uint64_t i = 0; i < new_list.size(); ++i) new_sorted.Add(new_list[i], 1, i + 1, i);
+    Recorded recorded;
+    counts = Counted(CompareLists(old_sorted, new_sorted, key, recorded));
+    return recorded.lines;
+  }
+
+  // The comparison, the lists read again from their files or kept.
+  std::vector<std::string> Compared(const List& old_list, const List& new_list, const EntryKey& key,
+                                    bool from_files, std::string& counts) {
+    Write("old.bbs", old_list);
+    Write("new.bbs", new_list);
+    InputFile old_file = InputFile::Open((tmp_ / "old.bbs").string());
+    InputFile new_file = InputFile::Open((tmp_ / "new.bbs").string());
+    ListComparison comparison(key, from_files ? &old_file : nullptr,
+                              from_files ? &new_file : nullptr);
+    for (const ListRecord& entry : old_list) comparison.Add(entry);
+    comparison.BeginNew();
+    for (const ListRecord& entry : new_list) comparison.Add(entry);
+    Recorded recorded;
+    counts = Counted(comparison.Compare(recorded));
+    return recorded.lines;
+  }
+
+  testing::TempDir tmp_;
+};
+
+TEST_F(ListComparisonTest, TellsWhatTheSortedComparisonTells) {
+  const List base = Generated(1, 30000, 20000, 40);
+  // Shuffled, with more matches to fetch than sorting the entries costs.
+  const List larger = Generated(2, 40000, 20000, 40);
+  List shuffled = larger;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937_64(2));
+  List blocks_moved = base;
+  std::rotate(blocks_moved.begin(), blocks_moved.begin() + 9000, blocks_moved.begin() + 21000);
+  // A text holding a zero byte of its own: a prefix that is not the whole key.
+  List zero_bytes = Edited(base, 3, 20, 20000);
+  StoreText(zero_bytes[10], kPhoneNumber,
+            std::string("1-555-1\0"
+                        "00",
+                        10));
+  struct Case {
+    const char* what;
+    List old_list;
+    List new_list;
+    const char* key;
+  };
+  const std::vector<Case> cases = {
+      {"the same list", base, base, "phone_digits"},
+      {"an edition", base, Edited(base, 4, 300, 20000), "phone_digits"},
+      {"the edition before", Edited(base, 4, 300, 20000), base, "phone_digits"},
+      {"an edition of many changes", base, Edited(base, 5, 12000, 20000), "phone_digits"},
+      {"keys that repeat a lot", Generated(6, 30000, 300, 3),
+       Edited(Generated(6, 30000, 300, 3), 7, 500, 300), "phone_digits"},
+      {"blocks moved", base, blocks_moved, "phone_digits"},
+      {"shuffled", larger, shuffled, "phone_digits"},
+      {"unrelated", base, Generated(8, 30000, 20000, 40), "phone_digits"},
+      {"an empty old list", {}, base, "phone_digits"},
+      {"an empty new list", base, {}, "phone_digits"},
+      {"two empty lists", {}, {}, "phone_digits"},
+      {"a key not whole in its prefix", base, zero_bytes, "phone"},
+      {"a key of a text", base, Edited(base, 9, 300, 20000), "system"},
+      {"one key for all, of two fields", base, Edited(base, 9, 300, 20000), "software,last_edited"},
+      {"a key wider than a prefix", base, Edited(base, 10, 300, 20000), "sysop,system"},
+  };
+  // The bound of memory of the tests that spill: the keyed places of 30000 entries in
+  // runs of a few thousand, the entries of the sorts in runs of a few hundred.
+  for (const char* memory : {"", "200000"}) {
+    if (*memory != '\0') ::setenv("VORN_SORT_MEMORY", memory, 1);
+    for (const Case& c : cases) {
+      const std::optional<EntryKey> key = EntryKey::Named(c.key);
+      ASSERT_TRUE(key) << c.key;
+      std::string plain_counts;
+      const std::vector<std::string> plain = Plainly(c.old_list, c.new_list, *key, plain_counts);
+      for (const bool from_files : {true, false}) {
+        std::string counts;
+        const std::vector<std::string> got =
+            Compared(c.old_list, c.new_list, *key, from_files, counts);
+        EXPECT_EQ(counts, plain_counts) << c.what << " " << from_files << " " << memory;
+        EXPECT_TRUE(got == plain) << c.what << " " << from_files << " " << memory << ": "
+                                  << got.size() << " differences, where " << plain.size();
+      }
+    }
+  }
+  std::filesystem::remove(tmp_ / "old.bbs");
+  std::filesystem::remove(tmp_ / "new.bbs");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp_.path()));
+}
+
+// What makes the comparison of editions fast: nearly every entry of an edition is found in
+// a run, the entries in none all told of, whatever the entries that are alike byte for byte
+// (a match does not leap ahead to the last of them) or moved (the runs go forward).
+TEST_F(ListComparisonTest, EditionsShareRunsOfNearlyAllTheirEntries) {
+  const EntryKey key = EntryKey::PhoneDigits();
+  struct Case {
+    const char* what;
+    List old_list;
+    List new_list;
+    std::uint64_t most_left;  // of the old list's entries in no run: a few an edit
+  };
+  const List base = Generated(11, 40000, 30000, 60);
+  const List alike = Generated(12, 40000, 50, 2);  // a hundred kinds of entry, repeated
+  List block_removed = base;
+  block_removed.erase(block_removed.begin() + 5000, block_removed.begin() + 5100);
+  List block_added = base;
+  block_added.insert(block_added.begin() + 7000, base.begin() + 100, base.begin() + 300);
+  const std::vector<Case> cases = {
+      {"the same list", base, base, 0},
+      {"an edition", base, Edited(base, 13, 200, 30000), 400},
+      {"an edition of entries alike", alike, Edited(alike, 14, 200, 50), 800},
+      // The few after it looked for while the reach of the hashes grows.
+      {"a block removed", base, block_removed, 100 + 8},
+      {"a block added", base, block_added, 0},
+  };
+  for (const Case& c : cases) {
+    Write("old.bbs", c.old_list);
+    Write("new.bbs", c.new_list);
+    for (const bool from_files : {true, false}) {
+      InputFile old_file = InputFile::Open((tmp_ / "old.bbs").string());
+      InputFile new_file = InputFile::Open((tmp_ / "new.bbs").string());
+      EntryJournal old_entries;
+      EntryJournal new_entries;
+      old_entries.NextAreOf(from_files ? &old_file : nullptr);
+      new_entries.NextAreOf(from_files ? &new_file : nullptr);
+      for (const ListRecord& entry : c.old_list) old_entries.Add(entry);
+      old_entries.Seal();
+      SameRuns runs(old_entries, new_entries, key);
+      for (const ListRecord& entry : c.new_list) {
+        new_entries.Add(entry);
+        runs.Look(entry);
+      }
+      new_entries.Seal();
+      runs.Seal();
+      EXPECT_TRUE(runs.all_told()) << c.what;
+      EXPECT_LE(c.old_list.size() - runs.covered(), c.most_left) << c.what << " " << from_files;
+      // Every answer of Same is true of the entries: the runs are of equal bytes.
+      std::uint64_t uncovered = 0;
+      std::uint64_t last = 0;
+      bool forward = true;
+      runs.ForEachUncoveredOld(c.old_list.size(), [&](std::uint64_t place) {
+        forward = forward && (uncovered == 0 || place > last);
+        last = place;
+        ++uncovered;
+      });
+      EXPECT_TRUE(forward);
+      EXPECT_EQ(uncovered, c.old_list.size() - runs.covered()) << c.what;
+      EXPECT_EQ(runs.unmatched_new().size(), c.new_list.size() - runs.covered()) << c.what;
+      for (std::uint64_t o = 0; o < c.old_list.size(); o += 97) {
+        for (std::uint64_t n = o > 300 ? o - 300 : 0;
+             n < std::min<std::uint64_t>(o + 300, c.new_list.size()); ++n) {
+          if (runs.Same(o, n)) {
+            ASSERT_EQ(c.old_list[o].bytes, c.new_list[n].bytes) << o << " " << n;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorn

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/diff_reading.h"
 #include "app/import_options.h"
 #include "convert/conversion.h"
-#include "curate/list_comparison.h"
 #include "formats/jsonl/jsonl_sink.h"
 #include "text/code_page.h"
 #include "text/iso_date.h"
@@ -19,40 +19,6 @@ namespace vorn {
 namespace {
 
 constexpr int kWrongCommandLine = 2;
-
-// Where a list's entries go as it is read: into the comparison.
-class Gatherer {
- public:
-  explicit Gatherer(ListComparison& comparison) : comparison_(comparison) {}
-  void Write(const ListRecord& entry) { comparison_.Add(entry); }
-  void Flush() noexcept {}
-
- private:
-  ListComparison& comparison_;
-};
-
-class Unseen final : public JobProgress {
- public:
-  void Started() override {}
-  void Step() override {}
-  void Confirm() override {}
-  void Finished(std::string_view) override {}
-};
-
-void ReadInto(OpenedInput opened, ImportStamp& stamp, const ModernOptions& options,
-              Warnings& warnings, ListComparison& comparison) {
-  const std::unique_ptr<EntrySource> source = opened.format.format->make_source(
-      {opened.file, stamp, options.encoding, warnings, options.formula_guard});
-  Gatherer gatherer(comparison);
-  Unseen unseen;
-  CopyEntries(*source, gatherer, unseen);
-  TellIfEmpty(opened, warnings);
-  opened.file.Close();
-}
-
-const InputFile* Rereadable(const OpenedInput& opened) {
-  return opened.format.format->entries_are_bytes ? &opened.file : nullptr;
-}
 
 // A text field of an entry in UTF-8 as its length byte gives it.
 std::string TextShown(const ListRecord& entry, Column column) {
@@ -193,22 +159,15 @@ int RunDiff(const ModernOptions& options, ErrorStream& err, Warnings& warnings,
   }
   ImportStamp stamp(import.stamp, import.added_by);
   const std::vector<std::string> names = options.files;
-  // Both are opened first: a comparison of lists read again from their files looks at
-  // both from the start.
-  OpenedInput old_list = OpenInput({names[0], options.from});
-  OpenedInput new_list = OpenInput({names[1], options.from});
-  ListComparison comparison(*key, Rereadable(old_list), Rereadable(new_list));
-  ReadInto(std::move(old_list), stamp, options, warnings, comparison);
-  comparison.BeginNew();
-  ReadInto(std::move(new_list), stamp, options, warnings, comparison);
+  const std::unique_ptr<ListComparison> comparison = ReadLists(options, *key, stamp, warnings);
   OutputFile out = OutputFile::StandardOutput(&behind);
   DiffCounts counts;
   if (options.to != nullptr) {
     JsonDifferences differences(out, names, *key);
-    counts = comparison.Compare(differences);
+    counts = comparison->Compare(differences);
   } else {
     TextDifferences differences(out, names);
-    counts = comparison.Compare(differences);
+    counts = comparison->Compare(differences);
     out.Append(std::to_string(counts.removed) + " removed, " + std::to_string(counts.added) +
                " added, " + std::to_string(counts.changed) + " changed, " +
                std::to_string(counts.same) + " the same\n");

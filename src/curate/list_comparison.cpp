@@ -186,15 +186,21 @@ ListComparison::ListComparison(EntryKey key, const InputFile* old_list, const In
     }
     return;
   }
-  // Two lists read again from their files are looked at side by side from the start, as
-  // the old one is read; else once the old one is.
+  // Two lists read again from their files are looked at side by side from the start, and
+  // may be read at once, their keyed places gathered in half the memory left each; else
+  // the new list is looked at once the old one is read, and the old one's places are
+  // gathered with the memory left, given back but for what stays in memory of them before
+  // the new one's are.
   std::uint64_t entries = 0;
   if (journals_[0]->IsListAhead(entries) && journals_[1]->IsListAhead(entries)) {
     same_ = std::make_unique<SameRuns>(*journals_[0], *journals_[1], key_);
+    at_once_ = buffer_sizes::kThreads;
+    for (std::unique_ptr<KeyedPlaceSorter>& keyed : keyed_) {
+      keyed = std::make_unique<KeyedPlaceSorter>(MemoryBeside(SameRuns::kMemory) / 2);
+    }
+    return;
   }
-  // The old list's keyed places are gathered with the memory left, and given back, but for
-  // what stays in memory of them, before the new list's are.
-  keyed_[0] = std::make_unique<KeyedPlaceSorter>(MemoryBeside(same_ ? SameRuns::kMemory : 0));
+  keyed_[0] = std::make_unique<KeyedPlaceSorter>(MemoryBeside(0));
 }
 
 ListComparison::~ListComparison() = default;
@@ -206,8 +212,8 @@ std::size_t ListComparison::MemoryBeside(std::size_t held) {
   return std::max(memory / 4, memory - std::min(held, memory));
 }
 
-void ListComparison::BeginNew() {
-  side_ = 1;
+void ListComparison::EndOld() {
+  old_ended_ = true;
   if (!by_places_) {
     sorted_[0]->SpillGathered();
     return;
@@ -215,29 +221,31 @@ void ListComparison::BeginNew() {
   journals_[0]->Seal();
   keyed_[0]->Seal();
   if (!same_) same_ = std::make_unique<SameRuns>(*journals_[0], *journals_[1], key_);
-  keyed_[1] = std::make_unique<KeyedPlaceSorter>(
-      MemoryBeside(keyed_[0]->memory_held() + SameRuns::kMemory));
+  if (!keyed_[1]) {
+    keyed_[1] = std::make_unique<KeyedPlaceSorter>(
+        MemoryBeside(keyed_[0]->memory_held() + SameRuns::kMemory));
+  }
 }
 
-void ListComparison::Add(const ListRecord& entry) {
-  const std::uint64_t place = added_[side_]++;
+void ListComparison::Add(std::size_t side, const ListRecord& entry) {
+  const std::uint64_t place = counted_[side].added++;
   if (!by_places_) {
-    sorted_[side_]->Add(entry, static_cast<std::uint32_t>(side_), place + 1, place);
+    sorted_[side]->Add(entry, static_cast<std::uint32_t>(side), place + 1, place);
     return;
   }
   const EntryKey::Prefix prefix = key_.PrefixOf(entry);
-  all_whole_ = all_whole_ && prefix.whole;
-  keyed_[side_]->Add(prefix, place);
-  journals_[side_]->Add(entry);
-  if (side_ == 1) same_->Look(entry);
+  if (!prefix.whole) counted_[side].all_whole = false;
+  keyed_[side]->Add(prefix, place);
+  journals_[side]->Add(entry);
+  if (side == kNew) same_->Look(entry);
 }
 
 DiffCounts ListComparison::Compare(ListDifferences& differences) {
+  if (!old_ended_) EndOld();
   if (by_places_) {
-    if (side_ == 0) BeginNew();
     journals_[1]->Seal();
     same_->Seal();
-    if (all_whole_) {
+    if (counted_[kOld].all_whole && counted_[kNew].all_whole) {
       if (const std::optional<DiffCounts> counts = CompareByPlaces(differences)) return *counts;
     }
     // What follows reads the journals again: the keyed places are done with.
@@ -256,7 +264,7 @@ DiffCounts ListComparison::Compare(ListDifferences& differences) {
       sorted_[side]->SpillGathered();
     }
   } else {
-    sorted_[side_]->SpillGathered();
+    sorted_[1]->SpillGathered();
   }
   return CompareLists(*sorted_[0], *sorted_[1], key_, differences);
 }
@@ -269,7 +277,7 @@ DiffCounts ListComparison::CompareUnmatched(ListDifferences& differences) {
   // The keys of every entry in no run, each once, in order.
   std::vector<EntryKey::Prefix> keys = same_->unmatched_new();
   ListRecord entry;
-  same_->ForEachUncoveredOld(added_[0], [&](std::uint64_t place) {
+  same_->ForEachUncoveredOld(counted_[kOld].added, [&](std::uint64_t place) {
     journals_[0]->Fetch(place, entry);
     keys.push_back(key_.PrefixOf(entry));
   });
@@ -315,7 +323,7 @@ DiffCounts ListComparison::CompareUnmatched(ListDifferences& differences) {
 std::optional<DiffCounts> ListComparison::CompareByPlaces(ListDifferences& differences) {
   keyed_[1]->Seal();
   // Editions of one list: the entries in no run, on either side, are few.
-  if (same_->all_told() && added_[0] - same_->covered() <= SameRuns::kMostUnmatched) {
+  if (same_->all_told() && counted_[kOld].added - same_->covered() <= SameRuns::kMostUnmatched) {
     return CompareUnmatched(differences);
   }
   // Both lists' keyed places parted by the same bounds, each range paired on a thread.
@@ -334,7 +342,7 @@ std::optional<DiffCounts> ListComparison::CompareByPlaces(ListDifferences& diffe
   // A fetch costs about what sorting four entries does: past a quarter of them, sorting
   // costs less (and the few of a small list cost little either way).
   const std::uint64_t most_fetches =
-      std::max<std::uint64_t>((added_[0] + added_[1]) / 4, kFewFetches);
+      std::max<std::uint64_t>((counted_[kOld].added + counted_[kNew].added) / 4, kFewFetches);
   std::atomic<std::uint64_t> fetches{0};
   RunSideBySide(paired.size(), [&](std::size_t r) {
     // A failure is the caller's to raise: carried to its thread, not handled here.

@@ -36,10 +36,15 @@ class ListComparison {
   ListComparison(const ListComparison&) = delete;
   ListComparison& operator=(const ListComparison&) = delete;
 
-  // The entries added are the old list's, each in the order read, until this call; then
-  // the new one's.
-  void BeginNew();
-  void Add(const ListRecord& entry);
+  static constexpr std::size_t kOld = 0;
+  static constexpr std::size_t kNew = 1;
+  // Whether the two lists may be added to at once, each on a thread of its own: both are
+  // lists read again from their files. Else all of the old list's entries come first.
+  bool SidesAtOnce() const noexcept { return at_once_; }
+  // An entry of one list, each list's in the order read.
+  void Add(std::size_t side, const ListRecord& entry);
+  // After the old list's last entry (else done by Compare).
+  void EndOld();
 
   // After the last Add, once.
   DiffCounts Compare(ListDifferences& differences);
@@ -59,13 +64,19 @@ class ListComparison {
 
   EntryKey key_;
   bool by_places_;
-  std::size_t side_ = 0;  // 0 the old list, 1 the new
-  std::array<std::uint64_t, 2> added_{};
+  bool at_once_ = false;
+  bool old_ended_ = false;
+  // What each list's reading keeps count of: a cache line each, for the lists may be read
+  // at once.
+  struct alignas(64) Counted {
+    std::uint64_t added = 0;
+    bool all_whole = true;  // no prefix of a key that was not whole
+  };
+  std::array<Counted, 2> counted_{};
   // By places: each list's entries and keyed places, the runs they share.
   std::array<std::unique_ptr<EntryJournal>, 2> journals_;
   std::array<std::unique_ptr<KeyedPlaceSorter>, 2> keyed_;
   std::unique_ptr<SameRuns> same_;
-  bool all_whole_ = true;
   // Otherwise: each list's entries sorted by the key.
   std::array<std::unique_ptr<ExternalSorter>, 2> sorted_;
 };

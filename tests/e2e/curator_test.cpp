@@ -374,6 +374,38 @@ TEST_F(Curator, DiffRefusesAListThatChangedWhileItWasCompared) {
   EXPECT_TRUE(NothingLeftInTmp());
 }
 
+// Two lists read at once, each on a thread of its own: what reading them tells comes as
+// when they are read in turn, all of the old list's first; in --strict the old list's
+// damage is the failure, and the new list's reading stops.
+TEST_F(Curator, DiffTellsTheOldListsWarningsBeforeTheNewOnes) {
+  std::string old_list;
+  std::string new_list;
+  for (int i = 0; i < 20000; ++i) {
+    old_list += EntryBytes({.phone = std::to_string(i)});
+    new_list += EntryBytes({.phone = std::to_string(i)});
+  }
+  // Damaged fields (a length byte past its area) in both, early in the new list and late
+  // in the old one: read at once, the new list's would come first.
+  old_list[kEntry * 19990 + 52] = static_cast<char>(200);
+  new_list[kEntry * 3 + 52] = static_cast<char>(200);
+  new_list[kEntry * 4 + 52] = static_cast<char>(200);
+  WriteFile(dir_ / "old.bbs", old_list);
+  WriteFile(dir_ / "new.bbs", new_list);
+  const ProgramRun run = Vorn({"--diff", "old.bbs", "new.bbs"});
+  EXPECT_EQ(run.exit_code, 1) << run.error;
+  const std::size_t old_warning = run.error.find("old.bbs: warning: entry 19991");
+  const std::size_t new_warning = run.error.find("new.bbs: warning: entry 4");
+  ASSERT_NE(old_warning, std::string::npos) << run.error;
+  ASSERT_NE(new_warning, std::string::npos) << run.error;
+  EXPECT_LT(old_warning, new_warning) << run.error;
+  const ProgramRun strict = Vorn({"--strict", "--diff", "old.bbs", "new.bbs"});
+  EXPECT_EQ(strict.exit_code, 54) << strict.error;
+  EXPECT_NE(strict.error.find("old.bbs"), std::string::npos) << strict.error;
+  EXPECT_EQ(strict.error.find("new.bbs"), std::string::npos) << strict.error;
+  EXPECT_EQ(strict.output, "");
+  EXPECT_TRUE(NothingLeftInTmp());
+}
+
 TEST_F(Curator, ASortWithoutThreadsIsTheSameSort) {
   std::string list;
   for (int i = 0; i < 20000; ++i) list += EntryBytes({.phone = std::to_string(i * 7 % 20000)});

@@ -120,16 +120,27 @@ class ListComparisonTest : public ::testing::Test {
 
   // The comparison, the lists read again from their files or kept.
   std::vector<std::string> Compared(const List& old_list, const List& new_list, const EntryKey& key,
-                                    bool from_files, std::string& counts) {
+                                    bool from_files, bool unalike, std::string& counts) {
     Write("old.bbs", old_list);
     Write("new.bbs", new_list);
     InputFile old_file = InputFile::Open((tmp_ / "old.bbs").string());
     InputFile new_file = InputFile::Open((tmp_ / "new.bbs").string());
     ListComparison comparison(key, from_files ? &old_file : nullptr,
                               from_files ? &new_file : nullptr);
-    for (const ListRecord& entry : old_list) comparison.Add(entry);
-    comparison.BeginNew();
-    for (const ListRecord& entry : new_list) comparison.Add(entry);
+    // Lists read again from their files may be added to at once: here in turns, an entry
+    // of each, the old one ended while the new one goes on (or the other way about).
+    EXPECT_EQ(comparison.SidesAtOnce(), from_files && key.FitsPrefix() && !unalike);
+    const std::size_t turns = comparison.SidesAtOnce() ? old_list.size() : 0;
+    for (std::size_t i = 0; i < std::max(turns, new_list.size()); ++i) {
+      if (i < turns) comparison.Add(ListComparison::kOld, old_list[i]);
+      if (i + 1 == turns) comparison.EndOld();
+      if (turns > 0 && i < new_list.size()) comparison.Add(ListComparison::kNew, new_list[i]);
+    }
+    if (turns == 0) {
+      for (const ListRecord& entry : old_list) comparison.Add(ListComparison::kOld, entry);
+      comparison.EndOld();
+      for (const ListRecord& entry : new_list) comparison.Add(ListComparison::kNew, entry);
+    }
     Recorded recorded;
     counts = Counted(comparison.Compare(recorded));
     return recorded.lines;
@@ -157,6 +168,7 @@ TEST_F(ListComparisonTest, TellsWhatTheSortedComparisonTells) {
     List old_list;
     List new_list;
     const char* key;
+    bool unalike = false;  // lists that do not begin alike: their entries are sorted
   };
   const std::vector<Case> cases = {
       {"the same list", base, base, "phone_digits"},
@@ -167,7 +179,7 @@ TEST_F(ListComparisonTest, TellsWhatTheSortedComparisonTells) {
        Edited(Generated(6, 30000, 300, 3), 7, 500, 300), "phone_digits"},
       {"blocks moved", base, blocks_moved, "phone_digits"},
       {"shuffled", larger, shuffled, "phone_digits"},
-      {"unrelated", base, Generated(8, 30000, 20000, 40), "phone_digits"},
+      {"unrelated", base, Generated(8, 30000, 20000, 40), "phone_digits", true},
       {"an empty old list", {}, base, "phone_digits"},
       {"an empty new list", base, {}, "phone_digits"},
       {"two empty lists", {}, {}, "phone_digits"},
@@ -188,7 +200,7 @@ TEST_F(ListComparisonTest, TellsWhatTheSortedComparisonTells) {
       for (const bool from_files : {true, false}) {
         std::string counts;
         const std::vector<std::string> got =
-            Compared(c.old_list, c.new_list, *key, from_files, counts);
+            Compared(c.old_list, c.new_list, *key, from_files, c.unalike, counts);
         EXPECT_EQ(counts, plain_counts) << c.what << " " << from_files << " " << memory;
         EXPECT_TRUE(got == plain) << c.what << " " << from_files << " " << memory << ": "
                                   << got.size() << " differences, where " << plain.size();

@@ -1,0 +1,159 @@
+#include "app/diff_reading.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "convert/conversion.h"
+#include "platform/buffer_thread.h"
+
+namespace vorn {
+
+namespace {
+
+// What ends the reading of the new list, on its thread, when the old one's failed: not a
+// failure of its own, and never seen past that thread.
+struct Stopped {};
+
+// Where a list's entries go as it is read: into its side of the comparison. A reading
+// that is to stop stops at its next entry.
+class Gatherer {
+ public:
+  Gatherer(ListComparison& comparison, std::size_t side, const std::atomic<bool>* stop)
+      : comparison_(comparison), side_(side), stop_(stop) {}
+  void Write(const ListRecord& entry) {
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw Stopped{};
+    comparison_.Add(side_, entry);
+  }
+  void Flush() noexcept {}
+
+ private:
+  ListComparison& comparison_;
+  std::size_t side_;
+  const std::atomic<bool>* stop_;
+};
+
+class Unseen final : public JobProgress {
+ public:
+  void Started() override {}
+  void Step() override {}
+  void Confirm() override {}
+  void Finished(std::string_view) override {}
+};
+
+void ReadInto(OpenedInput opened, std::size_t side, ImportStamp& stamp,
+              const ModernOptions& options, Warnings& warnings, ListComparison& comparison,
+              const std::atomic<bool>* stop = nullptr) {
+  const std::unique_ptr<EntrySource> source = opened.format.format->make_source(
+      {opened.file, stamp, options.encoding, warnings, options.formula_guard});
+  Gatherer gatherer(comparison, side, stop);
+  Unseen unseen;
+  CopyEntries(*source, gatherer, unseen);
+  TellIfEmpty(opened, warnings);
+  opened.file.Close();
+}
+
+const InputFile* Rereadable(const OpenedInput& opened) {
+  return opened.format.format->entries_are_bytes ? &opened.file : nullptr;
+}
+
+// The warnings of the new list read beside the old one: each waits until the old one's
+// are all told, then is told as it would have been (and raised, in --strict, from the
+// new list's thread). Once the old list's reading failed, the new one's stops at the first.
+class WarningsAfter final : public Warnings {
+ public:
+  explicit WarningsAfter(Warnings& warnings) : warnings_(warnings) {}
+
+  void Warn(Loss loss, std::string_view subject, std::uint64_t entry, std::string_view field,
+            std::string_view detail) override {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return open_ || stopped_; });
+      if (stopped_) throw Stopped{};
+    }
+    warnings_.Warn(loss, subject, entry, field, detail);
+  }
+  void Open() { Set(open_); }
+  void Stop() { Set(stopped_); }
+
+ private:
+  void Set(bool& flag) {
+    {
+      const std::lock_guard lock(mutex_);
+      flag = true;
+    }
+    changed_.notify_all();
+  }
+
+  Warnings& warnings_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  bool stopped_ = false;
+};
+
+// Both lists at once: the new one on a thread of its own, the old one on the caller's.
+// Without a thread to be had, one after the other.
+void ReadSideBySide(OpenedInput old_list, OpenedInput new_list, ImportStamp& stamp,
+                    const ModernOptions& options, Warnings& warnings, ListComparison& comparison) {
+  WarningsAfter after(warnings);
+  std::atomic<bool> stop{false};
+  std::exception_ptr failure;
+  const auto read_new = [&] {
+    // The failure is the caller's to raise: it is carried to its thread, not handled here.
+    try {
+      ReadInto(std::move(new_list), ListComparison::kNew, stamp, options, after, comparison, &stop);
+    } catch (const Stopped&) {
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  struct JoinedAtTheEnd {
+    std::thread thread;
+    std::atomic<bool>& stop;
+    WarningsAfter& after;
+    // Reached with the thread still reading only when the old list's reading failed.
+    ~JoinedAtTheEnd() {
+      if (!thread.joinable()) return;
+      stop = true;
+      after.Stop();
+      thread.join();
+    }
+  } reader{{}, stop, after};
+  const bool beside = StartThreadOfTheProgram(reader.thread, read_new);
+  ReadInto(std::move(old_list), ListComparison::kOld, stamp, options, warnings, comparison);
+  comparison.EndOld();
+  after.Open();
+  if (beside) {
+    reader.thread.join();
+  } else {
+    read_new();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+std::unique_ptr<ListComparison> ReadLists(const ModernOptions& options, const EntryKey& key,
+                                          ImportStamp& stamp, Warnings& warnings) {
+  // Both are opened first: lists read again from their files are looked at side by side
+  // from the start.
+  OpenedInput old_list = OpenInput({options.files[0], options.from});
+  OpenedInput new_list = OpenInput({options.files[1], options.from});
+  auto comparison =
+      std::make_unique<ListComparison>(key, Rereadable(old_list), Rereadable(new_list));
+  if (comparison->SidesAtOnce()) {
+    ReadSideBySide(std::move(old_list), std::move(new_list), stamp, options, warnings, *comparison);
+  } else {
+    ReadInto(std::move(old_list), ListComparison::kOld, stamp, options, warnings, *comparison);
+    comparison->EndOld();
+    ReadInto(std::move(new_list), ListComparison::kNew, stamp, options, warnings, *comparison);
+  }
+  return comparison;
+}
+
+}  // namespace vorn

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "app/modern_command_line.h"
+#include "curate/entry_key.h"
+#include "curate/list_comparison.h"
+#include "listfile/import_stamp.h"
+#include "listfile/warnings.h"
+
+namespace vorn {
+
+// The two lists of --diff OLD NEW read into a comparison by `key`: both opened first,
+// then read one after the other, or at once, each on a thread of its own, where both are
+// lists read again from their files. What reading them loses is told through `warnings`,
+// all of the old list's before any of the new one's, as when they are read in turn.
+std::unique_ptr<ListComparison> ReadLists(const ModernOptions& options, const EntryKey& key,
+                                          ImportStamp& stamp, Warnings& warnings);
+
+}  // namespace vorn

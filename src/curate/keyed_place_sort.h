@@ -8,32 +8,11 @@
 #include <vector>
 
 #include "curate/entry_key.h"
+#include "curate/packed_place.h"
 #include "curate/spill_behind.h"
 #include "curate/spill_file.h"
 
 namespace vorn {
-
-// An entry's place among those of a job with the start of its key: what the search for
-// doubles sorts, a fifth of the size of the entry it stands for.
-struct KeyedPlace {
-  EntryKey::Prefix prefix;
-  std::uint64_t place = 0;
-};
-
-// A keyed place as the sort keeps it, in memory and in its files alike: the prefix's four
-// words, then the place with `whole` in its top bit. Forty bytes, none of them padding: a
-// fifth less to move at every step of the sort than a KeyedPlace.
-struct PackedPlace {
-  std::array<std::uint64_t, 4> words;
-  std::uint64_t tagged;
-
-  static constexpr std::uint64_t kWholeBit = std::uint64_t{1} << 63;
-  static PackedPlace Of(const EntryKey::Prefix& prefix, std::uint64_t place) noexcept {
-    return {prefix.words, place | (prefix.whole ? kWholeBit : 0)};
-  }
-  EntryKey::Prefix prefix() const noexcept { return {words, (tagged & kWholeBit) != 0}; }
-  std::uint64_t place() const noexcept { return tagged & ~kWholeBit; }
-};
 
 // A sorted run of keyed places in a SpillFile, and every so many of its prefixes, kept in
 // memory to tell where in the run a range of prefixes starts: every 1024th, or fewer in a

@@ -1,15 +1,11 @@
 #include "curate/list_comparison.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
-#include <exception>
-#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "curate/spill_file.h"
+#include "curate/place_pairing.h"
 #include "platform/buffer_sizes.h"
 #include "platform/buffer_thread.h"
 
@@ -17,151 +13,9 @@ namespace vorn {
 
 namespace {
 
-constexpr std::uint64_t kNoPlace = std::numeric_limits<std::uint64_t>::max();
+// A fetch costs about what sorting four entries does: past a quarter of them, sorting
+// costs less; the few of a small list cost little either way.
 constexpr std::uint64_t kFewFetches = std::uint64_t{64} * 1024;
-
-// A difference found by the keyed places, to be told once its entries are fetched: an
-// entry removed (no new place), added (no old place), or a match not known the same.
-struct Pending {
-  std::uint64_t old_place;
-  std::uint64_t new_place;
-};
-
-// The pending differences of one range of keys, in their order: a bound's worth in memory,
-// the rest in a SpillFile, read back in the order they came.
-class PendingLog {
- public:
-  explicit PendingLog(std::size_t memory)
-      : capacity_(std::max<std::size_t>(1, memory / sizeof(Pending))) {}
-
-  void Add(const Pending& pending) {
-    if (kept_.size() < capacity_) {
-      kept_.push_back(pending);
-      return;
-    }
-    if (!file_) file_ = std::make_unique<SpillFile>();
-    std::memcpy(file_->Claim(sizeof pending), &pending, sizeof pending);
-    ++spilled_;
-  }
-
-  template <typename Tell>
-  void ReadBack(Tell tell) {
-    for (const Pending& pending : kept_) tell(pending);
-    if (!file_) return;
-    file_->Flush();
-    std::vector<Pending>().swap(kept_);
-    std::vector<Pending> read(std::min<std::uint64_t>(spilled_, capacity_));
-    for (std::uint64_t done = 0; done < spilled_;) {
-      const auto count =
-          static_cast<std::size_t>(std::min<std::uint64_t>(spilled_ - done, read.size()));
-      file_->ReadAt(read.data(), count * sizeof(Pending), done * sizeof(Pending));
-      for (std::size_t i = 0; i < count; ++i) tell(read[i]);
-      done += count;
-    }
-  }
-
- private:
-  std::size_t capacity_;
-  std::vector<Pending> kept_;
-  std::unique_ptr<SpillFile> file_;
-  std::uint64_t spilled_ = 0;
-};
-
-// What the pairing of one range of keys found: the counts known, the differences pending.
-struct PairedRange {
-  explicit PairedRange(std::size_t memory) : pending(memory) {}
-  DiffCounts counts;  // removed and added; the same where known
-  PendingLog pending;
-  std::exception_ptr failure;
-};
-
-// The keyed places of one range of keys, old and new, matched as CompareLists matches the
-// entries: the n-th place of a prefix in the old list with the n-th in the new. Stops
-// once `fetches` (shared by every range) passes `most_fetches`.
-void Pair(KeyedPlaceRange& old_places, KeyedPlaceRange& new_places, const SameRuns& same,
-          PairedRange& paired, std::atomic<std::uint64_t>& fetches, std::uint64_t most_fetches) {
-  const KeyedPlace* old_keyed = old_places.Next();
-  const KeyedPlace* new_keyed = new_places.Next();
-  std::uint64_t fetching = 0;
-  const auto fetch = [&](std::uint64_t count) {
-    fetching += count;
-    // Told to the others now and then: a shared count touched at every step would cost more
-    // than the step.
-    if (fetching >= 4096) fetches.fetch_add(std::exchange(fetching, 0), std::memory_order_relaxed);
-  };
-  while (old_keyed != nullptr || new_keyed != nullptr) {
-    if (fetches.load(std::memory_order_relaxed) > most_fetches) return;
-    if (new_keyed == nullptr || (old_keyed != nullptr && old_keyed->prefix < new_keyed->prefix)) {
-      paired.pending.Add({old_keyed->place, kNoPlace});
-      ++paired.counts.removed;
-      fetch(1);
-      old_keyed = old_places.Next();
-    } else if (old_keyed == nullptr || new_keyed->prefix < old_keyed->prefix) {
-      paired.pending.Add({kNoPlace, new_keyed->place});
-      ++paired.counts.added;
-      fetch(1);
-      new_keyed = new_places.Next();
-    } else {
-      if (same.Same(old_keyed->place, new_keyed->place)) {
-        ++paired.counts.same;
-      } else {
-        paired.pending.Add({old_keyed->place, new_keyed->place});
-        fetch(2);
-      }
-      old_keyed = old_places.Next();
-      new_keyed = new_places.Next();
-    }
-  }
-  fetches.fetch_add(fetching, std::memory_order_relaxed);
-}
-
-// Tells the differences the keyed places found, their entries fetched from the journals.
-class Telling {
- public:
-  Telling(const EntryJournal& old_entries, const EntryJournal& new_entries,
-          ListDifferences& differences, DiffCounts& counts)
-      : old_entries_(old_entries),
-        new_entries_(new_entries),
-        differences_(differences),
-        counts_(counts) {
-    new_entry_.input = 1;
-  }
-
-  void Removed(std::uint64_t old_place) {
-    Fetch(old_entries_, old_place, old_entry_);
-    differences_.Removed(old_entry_);
-  }
-  void Added(std::uint64_t new_place) {
-    Fetch(new_entries_, new_place, new_entry_);
-    differences_.Added(new_entry_);
-  }
-  // A match not known to be the same: changed, or the same after all.
-  void Matched(std::uint64_t old_place, std::uint64_t new_place) {
-    Fetch(old_entries_, old_place, old_entry_);
-    Fetch(new_entries_, new_place, new_entry_);
-    if (old_entry_.entry.bytes == new_entry_.entry.bytes) {
-      ++counts_.same;
-      return;
-    }
-    ++counts_.changed;
-    differences_.Changed(old_entry_, new_entry_,
-                         ChangedBetween(old_entry_.entry, new_entry_.entry));
-  }
-
- private:
-  static void Fetch(const EntryJournal& journal, std::uint64_t place, SortedEntry& into) {
-    journal.Fetch(place, into.entry);
-    into.number = place + 1;
-    into.place = place;
-  }
-
-  const EntryJournal& old_entries_;
-  const EntryJournal& new_entries_;
-  ListDifferences& differences_;
-  DiffCounts& counts_;
-  SortedEntry old_entry_;
-  SortedEntry new_entry_;
-};
 
 }  // namespace
 
@@ -253,7 +107,7 @@ DiffCounts ListComparison::Compare(ListDifferences& differences) {
     keyed_[1].reset();
     same_.reset();
     for (std::size_t side = 0; side < 2; ++side) {
-      const std::size_t memory = ExternalSorter::DefaultMemory();
+      const std::size_t memory = Memory();
       sorted_[side] = std::make_unique<ExternalSorter>(key_, memory, memory / 8 * 3);
       journals_[side]->Rewind();
       std::uint64_t place = 0;
@@ -286,7 +140,7 @@ DiffCounts ListComparison::CompareUnmatched(ListDifferences& differences) {
   std::vector<KeyedPlaceRange> old_places = keyed_[0]->RangesBetween({});
   std::vector<KeyedPlaceRange> new_places = keyed_[1]->RangesBetween({});
   DiffCounts counts;
-  Telling telling(*journals_[0], *journals_[1], differences, counts);
+  DifferenceTeller teller(*journals_[0], *journals_[1], differences, counts);
   // The entries of those keys, matched as every other is, in runs or not; the runs'
   // entries of other keys are the same, and counted so.
   std::uint64_t covered_of_keys = 0;
@@ -301,17 +155,17 @@ DiffCounts ListComparison::CompareUnmatched(ListDifferences& differences) {
       if (same_->Same(old_keyed->place, new_keyed->place)) {
         ++counts.same;
       } else {
-        telling.Matched(old_keyed->place, new_keyed->place);
+        teller.Matched(old_keyed->place, new_keyed->place);
       }
     }
     for (; old_keyed != nullptr; old_keyed = old_places[0].Next()) {
       if (same_->Covered(old_keyed->place)) ++covered_of_keys;
       ++counts.removed;
-      telling.Removed(old_keyed->place);
+      teller.Removed(old_keyed->place);
     }
     for (; new_keyed != nullptr; new_keyed = new_places[0].Next()) {
       ++counts.added;
-      telling.Added(new_keyed->place);
+      teller.Added(new_keyed->place);
     }
   }
   counts.same += same_->covered() - covered_of_keys;
@@ -326,38 +180,14 @@ std::optional<DiffCounts> ListComparison::CompareByPlaces(ListDifferences& diffe
   if (same_->all_told() && counted_[kOld].added - same_->covered() <= SameRuns::kMostUnmatched) {
     return CompareUnmatched(differences);
   }
-  // Both lists' keyed places parted by the same bounds, each range paired on a thread.
-  std::vector<EntryKey::Prefix> samples = keyed_[0]->Samples();
-  const std::vector<EntryKey::Prefix> new_samples = keyed_[1]->Samples();
-  samples.insert(samples.end(), new_samples.begin(), new_samples.end());
-  const std::vector<EntryKey::Prefix> bounds =
-      KeyedPlaceSorter::BoundsOf(std::move(samples), buffer_sizes::kThreads ? kPairingThreads : 1);
-  std::vector<KeyedPlaceRange> old_ranges = keyed_[0]->RangesBetween(bounds);
-  std::vector<KeyedPlaceRange> new_ranges = keyed_[1]->RangesBetween(bounds);
-  std::vector<std::unique_ptr<PairedRange>> paired;
-  const std::size_t memory = ExternalSorter::DefaultMemory();
-  for (std::size_t r = 0; r < old_ranges.size(); ++r) {
-    paired.push_back(std::make_unique<PairedRange>(memory / 8 / old_ranges.size()));
-  }
-  // A fetch costs about what sorting four entries does: past a quarter of them, sorting
-  // costs less (and the few of a small list cost little either way).
+  // Else both lists' keyed places are paired, all of them, in ranges of keys on threads.
   const std::uint64_t most_fetches =
       std::max<std::uint64_t>((counted_[kOld].added + counted_[kNew].added) / 4, kFewFetches);
-  std::atomic<std::uint64_t> fetches{0};
-  RunSideBySide(paired.size(), [&](std::size_t r) {
-    // A failure is the caller's to raise: carried to its thread, not handled here.
-    try {
-      Pair(old_ranges[r], new_ranges[r], *same_, *paired[r], fetches, most_fetches);
-    } catch (...) {
-      paired[r]->failure = std::current_exception();
-    }
-  });
-  for (const std::unique_ptr<PairedRange>& range : paired) {
-    if (range->failure) std::rethrow_exception(range->failure);
+  PlacePairing pairing;
+  if (!pairing.Pair(*keyed_[0], *keyed_[1], *same_, most_fetches,
+                    buffer_sizes::kThreads ? kPairingThreads : 1, Memory() / 8)) {
+    return std::nullopt;
   }
-  if (fetches.load() > most_fetches) return std::nullopt;
-  old_ranges.clear();
-  new_ranges.clear();
   // The keyed places' files, whose pages the host gives back one by one, are closed on a
   // thread of their own while the differences are told.
   struct JoinedAtTheEnd {
@@ -379,21 +209,8 @@ std::optional<DiffCounts> ListComparison::CompareByPlaces(ListDifferences& diffe
   journals_[0]->Recheck();
   journals_[1]->Recheck();
   DiffCounts counts;
-  Telling telling(*journals_[0], *journals_[1], differences, counts);
-  for (const std::unique_ptr<PairedRange>& range : paired) {
-    counts.removed += range->counts.removed;
-    counts.added += range->counts.added;
-    counts.same += range->counts.same;
-    range->pending.ReadBack([&](const Pending& pending) {
-      if (pending.new_place == kNoPlace) {
-        telling.Removed(pending.old_place);
-      } else if (pending.old_place == kNoPlace) {
-        telling.Added(pending.new_place);
-      } else {
-        telling.Matched(pending.old_place, pending.new_place);
-      }
-    });
-  }
+  DifferenceTeller teller(*journals_[0], *journals_[1], differences, counts);
+  pairing.Tell(teller, counts);
   // What was fetched is what the lists held when they were read.
   journals_[0]->Recheck();
   journals_[1]->Recheck();

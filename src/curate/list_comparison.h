@@ -16,17 +16,19 @@
 
 namespace vorn {
 
-// Two lists compared by a key, in bounded memory: the old list's entries added, then the
-// new one's, each in the order read; then their differences told in the order of the key,
-// as CompareLists tells them.
+// Two lists compared by a key, in bounded memory: the entries of each added in the order
+// read; then their differences told in the order of the key, as CompareLists tells them.
 //
-// Where the key fits a prefix, the entries are not sorted: each list goes to a journal (a
-// list read by name is its own), its keyed places are sorted, and the new list is looked
-// at beside the old one for the runs of entries they share (SameRuns). The keyed places
-// of both, merged, match the entries; a match known the same is counted, and only the rest
-// (added, removed, and matches not known) are fetched from the journals by place to be
-// told. Where that would fetch more than a quarter of the entries, or a key's prefix is not
-// whole, the entries read back from the journals are sorted instead, as wider keys are.
+// Where the key fits a prefix and the lists begin alike (SameRuns::LookAlike), the entries
+// are not sorted: each list goes to a journal (a list read by name is its own, read again
+// where it is), only its keyed places are sorted, and the new list is looked at beside the
+// old one for the runs of entries they share byte for byte (SameRuns). Editions of one list
+// leave few entries in no run: only the keys of those are looked up among the sorted
+// places, matched, and fetched by place to be told; every other entry of a run is the
+// same. Where more are in no run, all the places of both are paired (PlacePairing), and
+// only the matches not known the same are fetched. Where that would fetch more than a
+// quarter of the entries, or a key's prefix is not whole, the entries read back from the
+// journals are sorted instead, as those of lists that do not begin alike and of wider keys.
 class ListComparison {
  public:
   // `old_list`, `new_list`: the lists' files, where their entries are their bytes

@@ -1,14 +1,20 @@
 // Writes large, plausible inputs for the benchmark, the same bytes for the same seed: binary
-// lists of whole entries, or raw text of six lines an entry.
+// lists of whole entries, raw text of six lines an entry, or the next edition of a list.
 //
 //   vorn_generate_input list SEED BYTES FILE
 //   vorn_generate_input raw SEED BYTES FILE
+//   vorn_generate_input edition SEED LIST FILE
 //
 // BYTES is rounded down to whole entries (173 bytes) or whole groups of six lines (about
-// 134 bytes, the lines being of varied lengths).
+// 134 bytes, the lines being of varied lengths). An edition is LIST with 300 edits spread
+// over it, as a month of a directory's work makes them: entries changed (a sysop taken
+// over), removed, added (new boards) and moved (a board that changed its number, sorted
+// elsewhere), a quarter each.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -131,12 +137,99 @@ void AppendRawGroup(std::string& out, Random& random) {
   }
 }
 
+constexpr std::size_t kEntry = 173;
+constexpr std::uint64_t kEdits = 300;
+
+// LIST read and its edition written a MiB at a time.
+int WriteEdition(Random& random, const char* list_name, const char* edition_name) {
+  const int in = ::open(list_name, O_RDONLY);
+  struct stat status {};
+  if (in < 0 || ::fstat(in, &status) != 0) {
+    std::perror(list_name);
+    return 1;
+  }
+  const int out = ::open(edition_name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) {
+    std::perror(edition_name);
+    return 1;
+  }
+  const auto entries = static_cast<std::uint64_t>(status.st_size) / kEntry;
+  const std::uint64_t stride = std::max<std::uint64_t>(1, entries / kEdits);
+  std::string edition;
+  std::string moved;  // an entry taken out, to be put back at the next edit's place
+  const auto flush = [&](bool last) {
+    if (edition.size() < (1u << 20) && !last) return true;
+    const bool written =
+        ::write(out, edition.data(), edition.size()) == static_cast<ssize_t>(edition.size());
+    edition.clear();
+    return written;
+  };
+  std::vector<char> chunk(kEntry * 6000);
+  std::size_t chunk_at = chunk.size();
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    if (chunk_at == chunk.size()) {
+      const std::size_t wanted = std::min<std::uint64_t>(chunk.size(), (entries - i) * kEntry);
+      std::size_t got = 0;
+      while (got < wanted) {
+        const ssize_t read = ::read(in, chunk.data() + got, wanted - got);
+        if (read <= 0) {
+          std::perror(list_name);
+          return 1;
+        }
+        got += static_cast<std::size_t>(read);
+      }
+      chunk_at = 0;
+    }
+    const std::string_view bytes(chunk.data() + chunk_at, kEntry);
+    chunk_at += kEntry;
+    if (i % stride != stride / 2 || i / stride >= kEdits) {
+      edition.append(bytes);
+    } else {
+      switch (random.Below(4)) {
+        case 0: {  // changed: another sysop
+          std::string sysop;
+          AppendCounted(sysop, random.Pick(kPeople), 30, ' ');
+          edition.append(bytes.substr(0, 52)).append(sysop).append(bytes.substr(83));
+          break;
+        }
+        case 1:  // removed
+          break;
+        case 2:  // a new board before it
+          AppendEntry(edition, random);
+          edition.append(bytes);
+          break;
+        default:  // moved
+          edition += moved;
+          moved = bytes;
+      }
+    }
+    if (!flush(false)) {
+      std::perror(edition_name);
+      return 1;
+    }
+  }
+  edition += moved;
+  if (!flush(true) || ::close(out) != 0) {
+    std::perror(edition_name);
+    return 1;
+  }
+  ::close(in);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 || (std::strcmp(argv[1], "list") != 0 && std::strcmp(argv[1], "raw") != 0)) {
-    std::fprintf(stderr, "usage: %s list|raw SEED BYTES FILE\n", argv[0]);
+  const bool edition = argc == 5 && std::strcmp(argv[1], "edition") == 0;
+  if (argc != 5 ||
+      (!edition && std::strcmp(argv[1], "list") != 0 && std::strcmp(argv[1], "raw") != 0)) {
+    std::fprintf(stderr, "usage: %s list|raw SEED BYTES FILE\n       %s edition SEED LIST FILE\n",
+                 argv[0], argv[0]);
     return 2;
+  }
+  if (edition) {
+    Random random(std::strtoull(argv[2], nullptr, 10));
+    return WriteEdition(random, argv[3], argv[4]);
   }
   const bool list = std::strcmp(argv[1], "list") == 0;
   Random random(std::strtoull(argv[2], nullptr, 10));

@@ -127,12 +127,13 @@ class Bench:
         return command
 
     def measure(self, size, job, arguments, source, output, to_stdout=False, with_cat=True,
-                reads=1):
+                reads=1, expected_status=0):
         """Times `vorn ARGUMENTS` reading `source` and writing `output` (its standard output
         when `to_stdout`), alternately with its floor, cat and, for the old switches, the
         baseline, so that each ratio is of runs made under the same load. A job that reads
-        `source` `reads` times (--diff of a list with itself) has a floor that does too. At most one output
-        exists at a time, besides the input, so that the largest sizes fit in tmpfs; the
+        `source` `reads` times (--diff of a list with itself) has a floor that does too; one
+        that ends with `expected_status` (--diff of lists that differ: 1) succeeded. At most
+        one output exists at a time, besides the input, so that the largest sizes fit in tmpfs; the
         output is left in place at the end."""
         command = [self.vorn] + arguments
         stdout = self.work / output if to_stdout else None
@@ -140,7 +141,7 @@ class Bench:
         for _ in range(self.args.runs):
             remove(self.work / output)
             wall, code = timed(command, self.work, stdout)
-            if code != 0:
+            if code != expected_status:
                 self.failures.append(f"{job} at {size_name(size)} ended with {code}")
             job_times.append(wall)
             out_bytes = (self.work / output).stat().st_size
@@ -277,14 +278,22 @@ class Bench:
 
     def run_curator(self, size, lst):
         """The curator's tools on the list: doubles dropped, a sort by a text, and the list
-        compared with itself; their spilled runs go to the work folder, as TMPDIR says."""
+        compared with itself and with its next edition (300 edits spread over it); their
+        spilled runs go to the work folder, as TMPDIR says."""
         os.environ["TMPDIR"] = str(self.work)
+        edition = self.work / "EDITION.BBS"
+        subprocess.run([self.generator, "edition", str(self.args.seed), str(lst), str(edition)],
+                       check=True)
         for job, arguments in (("--unique -t list", ["--unique", "-t", "list", lst.name]),
                                ("--sort=system -t list", ["--sort=system", "-t", "list", lst.name]),
-                               ("--diff LIST LIST", ["--diff", lst.name, lst.name])):
+                               ("--diff LIST LIST", ["--diff", lst.name, lst.name]),
+                               ("--diff LIST EDITION", ["--diff", lst.name, edition.name])):
+            # A diff's floor reads two lists: the list twice (its edition is of its size).
             self.measure(size, job, arguments, lst, "CURATED", to_stdout=True, with_cat=False,
-                         reads=2 if job.startswith("--diff") else 1)
+                         reads=2 if job.startswith("--diff") else 1,
+                         expected_status=1 if job == "--diff LIST EDITION" else 0)
             remove(self.work / "CURATED")
+        remove(edition)
 
     def read_back(self, size, lst, job, format_name, source_name):
         """Times the reader of `format_name` on what its writer made, checks what it gives

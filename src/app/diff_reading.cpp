@@ -1,15 +1,21 @@
 #include "app/diff_reading.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "convert/conversion.h"
+#include "formats/recognition.h"
 #include "platform/buffer_thread.h"
+#include "platform/system_calls.h"
 
 namespace vorn {
 
@@ -57,8 +63,34 @@ void ReadInto(OpenedInput opened, std::size_t side, ImportStamp& stamp,
   opened.file.Close();
 }
 
+// A list named on the command line, whose entries can be read again where they are.
 const InputFile* Rereadable(const OpenedInput& opened) {
-  return opened.format.format->entries_are_bytes ? &opened.file : nullptr;
+  return opened.format.format->entries_are_bytes && opened.file.rereadable_descriptor() >= 0
+             ? &opened.file
+             : nullptr;
+}
+
+// The new list opened before the old one is read, where that changes nothing of what the
+// diff tells or reads: a regular file, to be read, that is a list without a doubt. Else
+// nothing: it is opened in its turn, after the old list is read, and whatever opening it
+// tells (a missing file, no format) comes then, as standard input's bytes are taken then,
+// and a FIFO waits for its writer then.
+std::optional<OpenedInput> OpenNewListEarly(const Conversion::Input& input) {
+  struct stat status {};
+  if (input.name == "-" || sys::Stat(input.name.c_str(), &status) != 0 ||
+      !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  const int readable = sys::Open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (readable < 0) return std::nullopt;
+  sys::Close(readable);
+  InputFile file = InputFile::Open(input.name);
+  InputFormat format{};
+  if (!FormatIsDecided(input.ordered, input.name, file, format) ||
+      !format.format->entries_are_bytes || file.rereadable_descriptor() < 0) {
+    return std::nullopt;
+  }
+  return OpenedInput{std::move(file), format};
 }
 
 // The warnings of the new list read beside the old one: each waits until the old one's
@@ -140,19 +172,23 @@ void ReadSideBySide(OpenedInput old_list, OpenedInput new_list, ImportStamp& sta
 
 std::unique_ptr<ListComparison> ReadLists(const ModernOptions& options, const EntryKey& key,
                                           ImportStamp& stamp, Warnings& warnings) {
-  // Both are opened first: lists read again from their files are looked at side by side
-  // from the start.
   OpenedInput old_list = OpenInput({options.files[0], options.from});
-  OpenedInput new_list = OpenInput({options.files[1], options.from});
-  auto comparison =
-      std::make_unique<ListComparison>(key, Rereadable(old_list), Rereadable(new_list));
+  // Two lists named on the command line are looked at side by side from the start: the new
+  // one is opened first too, where that is safe.
+  std::optional<OpenedInput> new_list = key.FitsPrefix() && Rereadable(old_list) != nullptr
+                                            ? OpenNewListEarly({options.files[1], options.from})
+                                            : std::nullopt;
+  auto comparison = std::make_unique<ListComparison>(key, Rereadable(old_list),
+                                                     new_list ? Rereadable(*new_list) : nullptr);
   if (comparison->SidesAtOnce()) {
-    ReadSideBySide(std::move(old_list), std::move(new_list), stamp, options, warnings, *comparison);
-  } else {
-    ReadInto(std::move(old_list), ListComparison::kOld, stamp, options, warnings, *comparison);
-    comparison->EndOld();
-    ReadInto(std::move(new_list), ListComparison::kNew, stamp, options, warnings, *comparison);
+    ReadSideBySide(std::move(old_list), std::move(*new_list), stamp, options, warnings,
+                   *comparison);
+    return comparison;
   }
+  ReadInto(std::move(old_list), ListComparison::kOld, stamp, options, warnings, *comparison);
+  comparison->EndOld();
+  if (!new_list) new_list.emplace(OpenInput({options.files[1], options.from}));
+  ReadInto(std::move(*new_list), ListComparison::kNew, stamp, options, warnings, *comparison);
   return comparison;
 }
 

@@ -10,9 +10,10 @@
 
 namespace vorn {
 
-// The two lists of --diff OLD NEW read into a comparison by `key`: both opened first,
-// then read one after the other, or at once, each on a thread of its own, where both are
-// lists read again from their files. What reading them loses is told through `warnings`,
+// The two lists of --diff OLD NEW read into a comparison by `key`: one after the other, or
+// at once, each on a thread of its own, where both are lists read again from their files
+// (the new one then opened before the old one is read, where nothing of what opening it
+// tells or takes comes sooner for it). What reading them loses is told through `warnings`,
 // all of the old list's before any of the new one's, as when they are read in turn.
 std::unique_ptr<ListComparison> ReadLists(const ModernOptions& options, const EntryKey& key,
                                           ImportStamp& stamp, Warnings& warnings);

@@ -181,22 +181,6 @@ const ListRecord* EntryJournal::Next() {
   return &current_entry_;
 }
 
-std::size_t EntryJournal::ReadOn(char* into, std::size_t count) {
-  if (next_read_ == added_ || count == 0) return 0;
-  std::uint64_t end = added_;
-  for (;; ++reading_segment_) {
-    end = reading_segment_ + 1 < segments_.size() ? segments_[reading_segment_ + 1].first_place
-                                                  : added_;
-    if (next_read_ < end) break;
-  }
-  const Segment& segment = segments_[reading_segment_];
-  const auto read = static_cast<std::size_t>(std::min<std::uint64_t>(end - next_read_, count));
-  ReadEntries(segment, next_read_ - segment.first_place, read, into);
-  if (segment.fd >= 0) CheckUnchanged(segment);
-  next_read_ += read;
-  return read;
-}
-
 bool EntryJournal::IsListAhead(std::uint64_t& entries) const noexcept {
   if (segments_.size() != 1 || segments_[0].fd < 0) return false;
   entries = static_cast<std::uint64_t>(segments_[0].status.st_size) / kEntrySize;

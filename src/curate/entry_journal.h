@@ -51,10 +51,7 @@ class EntryJournal {
   // After Seal: the entries in the order they were added, one a call; nullptr after the
   // last. Each stays valid until the next call.
   const ListRecord* Next();
-  // After Seal, instead of Next: up to `count` of the next entries in order, read into
-  // `into` (kEntrySize bytes each) with no copy between; how many, 0 after the last.
-  std::size_t ReadOn(char* into, std::size_t count);
-  // After Seal: Next (or ReadOn) gives the first entry again.
+  // After Seal: Next gives the first entry again.
   void Rewind() noexcept {
     read_count_ = 0;
     read_at_ = 0;

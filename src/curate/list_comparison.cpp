@@ -28,8 +28,12 @@ ListComparison::ListComparison(EntryKey key, const InputFile* old_list, const In
     }
     journals_[0]->NextAreOf(old_list);
     journals_[1]->NextAreOf(new_list);
-    // Lists that do not begin alike are no editions of one: their entries are sorted.
-    by_places_ = SameRuns::LookAlike(*journals_[0], *journals_[1]);
+    // Only lists read again from their files: the entries of others would be kept whole in
+    // the temporary room, and sorted again there when the lists prove no editions. Lists
+    // that do not begin alike are no editions of one: their entries are sorted.
+    std::uint64_t entries = 0;
+    by_places_ = journals_[0]->IsListAhead(entries) && journals_[1]->IsListAhead(entries) &&
+                 SameRuns::LookAlike(*journals_[0], *journals_[1]);
   }
   if (!by_places_) {
     journals_ = {};
@@ -40,21 +44,13 @@ ListComparison::ListComparison(EntryKey key, const InputFile* old_list, const In
     }
     return;
   }
-  // Two lists read again from their files are looked at side by side from the start, and
-  // may be read at once, their keyed places gathered in half the memory left each; else
-  // the new list is looked at once the old one is read, and the old one's places are
-  // gathered with the memory left, given back but for what stays in memory of them before
-  // the new one's are.
-  std::uint64_t entries = 0;
-  if (journals_[0]->IsListAhead(entries) && journals_[1]->IsListAhead(entries)) {
-    same_ = std::make_unique<SameRuns>(*journals_[0], *journals_[1], key_);
-    at_once_ = buffer_sizes::kThreads;
-    for (std::unique_ptr<KeyedPlaceSorter>& keyed : keyed_) {
-      keyed = std::make_unique<KeyedPlaceSorter>(MemoryBeside(SameRuns::kMemory) / 2);
-    }
-    return;
+  // The two lists are looked at side by side from the start, and may be read at once, their
+  // keyed places gathered in half the memory left each.
+  same_ = std::make_unique<SameRuns>(*journals_[0], *journals_[1], key_);
+  at_once_ = buffer_sizes::kThreads;
+  for (std::unique_ptr<KeyedPlaceSorter>& keyed : keyed_) {
+    keyed = std::make_unique<KeyedPlaceSorter>(MemoryBeside(SameRuns::kMemory) / 2);
   }
-  keyed_[0] = std::make_unique<KeyedPlaceSorter>(MemoryBeside(0));
 }
 
 ListComparison::~ListComparison() = default;
@@ -74,11 +70,6 @@ void ListComparison::EndOld() {
   }
   journals_[0]->Seal();
   keyed_[0]->Seal();
-  if (!same_) same_ = std::make_unique<SameRuns>(*journals_[0], *journals_[1], key_);
-  if (!keyed_[1]) {
-    keyed_[1] = std::make_unique<KeyedPlaceSorter>(
-        MemoryBeside(keyed_[0]->memory_held() + SameRuns::kMemory));
-  }
 }
 
 void ListComparison::Add(std::size_t side, const ListRecord& entry) {
@@ -91,7 +82,6 @@ void ListComparison::Add(std::size_t side, const ListRecord& entry) {
   if (!prefix.whole) counted_[side].all_whole = false;
   keyed_[side]->Add(prefix, place);
   journals_[side]->Add(entry);
-  if (side == kNew) same_->Look(entry);
 }
 
 DiffCounts ListComparison::Compare(ListDifferences& differences) {
@@ -176,8 +166,13 @@ DiffCounts ListComparison::CompareUnmatched(ListDifferences& differences) {
 
 std::optional<DiffCounts> ListComparison::CompareByPlaces(ListDifferences& differences) {
   keyed_[1]->Seal();
-  // Editions of one list: the entries in no run, on either side, are few.
-  if (same_->all_told() && counted_[kOld].added - same_->covered() <= SameRuns::kMostUnmatched) {
+  // Editions of one list: the entries in no run, on either side, are few. The runs were
+  // found in the lists as their files held them when they were opened, each new entry in
+  // a run or told of: unless a file's length said otherwise than its entries (a file of
+  // /proc, a stale length on a network), then only the runs are sure, and the places of
+  // every entry are paired.
+  if (same_->all_told() && same_->looked() == counted_[kNew].added &&
+      counted_[kOld].added - same_->covered() <= SameRuns::kMostUnmatched) {
     return CompareUnmatched(differences);
   }
   // Else both lists' keyed places are paired, all of them, in ranges of keys on threads.

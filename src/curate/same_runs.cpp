@@ -42,19 +42,19 @@ std::size_t HashOf(const char* entry) noexcept {
 
 static_assert(sizeof(ListRecord) == kEntrySize, "entries are read into ListRecords");
 
-SameRuns::SameRuns(EntryJournal& old_entries, const EntryJournal& new_entries, const EntryKey& key)
+SameRuns::SameRuns(const EntryJournal& old_entries, const EntryJournal& new_entries,
+                   const EntryKey& key)
     : old_entries_(old_entries),
       key_(key),
       window_(std::make_unique_for_overwrite<char[]>(kWindow * kEntrySize)),
       by_hash_(std::make_unique<std::uint64_t[]>(kHashSlots)),
       chain_(std::make_unique_for_overwrite<std::uint64_t[]>(kWindow)),
       new_entries_(new_entries) {
-  old_is_list_ = old_entries.IsListAhead(old_count_);
-  std::uint64_t entries = 0;
-  if (buffer_sizes::kThreads && new_entries.IsListAhead(entries)) {
-    reading_new_ = StartThreadOfTheProgram(reader_, [this, entries] { ReadNew(entries); });
+  old_entries.IsListAhead(old_count_);
+  new_entries.IsListAhead(new_count_);
+  if (buffer_sizes::kThreads) {
+    StartThreadOfTheProgram(reader_, [this] { ReadNew(new_count_); });
   }
-  if (!reading_new_) batch_.reserve(kBatch);
 }
 
 bool SameRuns::LookAlike(const EntryJournal& old_entries, const EntryJournal& new_entries) {
@@ -102,11 +102,6 @@ void SameRuns::ReadNew(std::uint64_t entries) {
   }
 }
 
-void SameRuns::HandBatch() {
-  batch_ = behind_.Hand(std::move(batch_));
-  batch_.reserve(kBatch);
-}
-
 void SameRuns::LookAt(std::span<const ListRecord> batch) {
   for (std::size_t i = 0; i < batch.size(); ++i) LookAt(batch[i], looked_++, batch.subspan(i + 1));
 }
@@ -124,7 +119,6 @@ bool SameRuns::GoesOnFrom(std::uint64_t old_place, std::span<const ListRecord> n
 }
 
 std::size_t SameRuns::ReadOld(char* into, std::size_t count) {
-  if (!old_is_list_) return old_entries_.ReadOn(into, count);
   const auto read = static_cast<std::size_t>(
       std::min<std::uint64_t>(count, old_count_ - std::min(read_, old_count_)));
   if (read > 0) old_entries_.ReadListAhead(read_, read, into);
@@ -229,13 +223,12 @@ void SameRuns::Record(std::uint64_t old_place, std::uint64_t new_place) {
 }
 
 void SameRuns::Seal() {
-  if (reading_new_) {
+  if (reader_.joinable()) {
     reader_.join();
-    if (reader_failure_) std::rethrow_exception(reader_failure_);
+  } else {
+    ReadNew(new_count_);
   }
-  if (!batch_.empty()) HandBatch();
-  behind_.Finish();
-  std::vector<ListRecord>().swap(batch_);
+  if (reader_failure_) std::rethrow_exception(reader_failure_);
   window_.reset();
   by_hash_.reset();
   chain_.reset();

@@ -11,7 +11,6 @@
 
 #include "curate/entry_journal.h"
 #include "curate/entry_key.h"
-#include "curate/spill_behind.h"
 #include "listfile/list_record.h"
 
 namespace vorn {
@@ -32,35 +31,26 @@ namespace vorn {
 // A list that moved its entries farther than the window, or matched in more scattered
 // places than kMostRuns runs, is found in part only: memory stays bounded.
 //
-// The looking is done on a thread of its own (where the host gives one). A new list that
-// is a list read by name is read there again, from its file, beside its reading by the
-// job; any other is handed over a batch of entries at a time, behind the reading. A
-// failure to read either again is raised at a later Look or at Seal.
+// Both lists are lists read again from their files (EntryJournal::IsListAhead), read there
+// on a thread of its own (where the host gives one) beside the job's reading of them; a
+// failure to read either again is raised at Seal.
 class SameRuns {
  public:
-  // Reads `old_entries` from its start as the new entries are looked at: a list read
-  // again (IsListAhead), or else sealed. Their keys are by `key`. The new entries are those
-  // added to `new_entries` next: each is also to be given to Look, unless `new_entries`
-  // is a list read again.
-  SameRuns(EntryJournal& old_entries, const EntryJournal& new_entries, const EntryKey& key);
+  // Reads the lists of `old_entries` and `new_entries` (lists read again, whose entries are
+  // still being added) from their starts; their keys are by `key`.
+  SameRuns(const EntryJournal& old_entries, const EntryJournal& new_entries, const EntryKey& key);
   ~SameRuns();
   SameRuns(const SameRuns&) = delete;
   SameRuns& operator=(const SameRuns&) = delete;
 
   // Whether two lists read again from their files begin alike: most of the first entries
-  // of the new one among the first of the old one, as editions of one list do. True when
-  // either is not such a list (there is nothing to look at before it is read).
+  // of the new one among the first of the old one, as editions of one list do.
   static bool LookAlike(const EntryJournal& old_entries, const EntryJournal& new_entries);
 
-  // The new list's next entry, in the order of their places from the first.
-  void Look(const ListRecord& entry) {
-    if (reading_new_) return;
-    if (batch_.size() == batch_.capacity()) HandBatch();
-    batch_.push_back(entry);
-  }
-
-  // After the last Look: what was found. Threads may ask at once.
+  // After the lists' last entries are added: what was found. Threads may ask at once.
   void Seal();
+  // How many new entries were looked at: those the new list's file held by its length.
+  std::uint64_t looked() const noexcept { return looked_; }
   // Whether the old entry at `old_place` is known to be the new one at `new_place`.
   bool Same(std::uint64_t old_place, std::uint64_t new_place) const noexcept;
   // Whether the old entry at `old_place` is in a run.
@@ -85,13 +75,13 @@ class SameRuns {
   static constexpr std::size_t kWindow = std::size_t{32} * 1024;  // old entries kept
   static constexpr std::size_t kMostRuns = std::size_t{64} * 1024;
   static constexpr std::size_t kMostUnmatched = std::size_t{8} * 1024;
-  static constexpr std::size_t kBatch = std::size_t{4} * 1024;  // new entries handed at once
+  static constexpr std::size_t kBatch = std::size_t{4} * 1024;  // new entries read at once
   static constexpr std::size_t kConfirming = 2;
   static constexpr std::size_t kFirstLooked = std::size_t{4} * 1024;  // by LookAlike
   static constexpr std::size_t kHashSlots = kWindow * 2;
-  // About what it takes: the window, its hashes, the batches, the runs, the prefixes.
+  // About what it takes: the window, its hashes, a batch, the runs, the prefixes.
   static constexpr std::size_t kMemory = kWindow * (kEntrySize + 8) + kHashSlots * 8 +
-                                         2 * kBatch * kEntrySize + kMostRuns * 24 +
+                                         kBatch * kEntrySize + kMostRuns * 24 +
                                          kMostUnmatched * sizeof(EntryKey::Prefix);
 
  private:
@@ -101,8 +91,7 @@ class SameRuns {
     std::uint64_t count;
   };
 
-  void HandBatch();
-  // The thread that reads the new list again: all of it, looked at a batch at a time.
+  // Reads the new list again, all of it, looked at a batch at a time.
   void ReadNew(std::uint64_t entries);
   void LookAt(std::span<const ListRecord> batch);
   // `next`: the new entries after it that are at hand.
@@ -124,10 +113,8 @@ class SameRuns {
   void Record(std::uint64_t old_place, std::uint64_t new_place);
   const Run* RunOf(std::uint64_t old_place) const noexcept;
 
-  // The old list: a list read again from its file (its entries counted) while it is
-  // read, or a journal sealed.
-  EntryJournal& old_entries_;
-  bool old_is_list_ = false;
+  // The old list, read again from its file as far as its length says.
+  const EntryJournal& old_entries_;
   std::uint64_t old_count_ = 0;
   const EntryKey& key_;
   bool old_ended_ = false;
@@ -147,23 +134,13 @@ class SameRuns {
   bool all_told_ = true;
   std::uint64_t looked_ = 0;  // new entries looked at
 
-  // When the new list is read again here: the thread that does it, what it failed with,
-  // and a word to it to stop early (the job failed elsewhere).
+  // The thread that reads the new list again (none: it is read at Seal), what it failed
+  // with, and a word to it to stop early (the job failed elsewhere).
   const EntryJournal& new_entries_;
-  bool reading_new_ = false;
+  std::uint64_t new_count_ = 0;
   std::thread reader_;
   std::exception_ptr reader_failure_;
   std::atomic<bool> stopping_{false};
-
-  // Filled by the reading thread while the looking one works on the members above: a
-  // cache line of its own, or each push would take the line from under the other thread.
-  alignas(64) std::vector<ListRecord> batch_;
-  // Last, so that its thread ends before what it looks with goes. (The thread that spills
-  // a sort's runs behind the gathering, here looking at batches behind the reading.)
-  SpillBehind<ListRecord> behind_{[this](std::vector<ListRecord>& batch) {
-    LookAt(batch);
-    batch.clear();
-  }};
 };
 
 }  // namespace vorn

@@ -115,8 +115,11 @@ FirstBytes ReadFirstBytes(InputFile& input) {
   return first;
 }
 
-InputFormat DecideFormat(const FormatDescription* ordered, std::string_view name,
-                         InputFile& input) {
+namespace {
+
+// DecideFormat's decision, or why the input is refused (empty when it is not).
+InputFormat Decide(const FormatDescription* ordered, std::string_view name, InputFile& input,
+                   std::string& refusal) {
   if (ordered != nullptr) return {ordered, DecidedBy::kOption};
   const FormatDescription* claimed = name == "-" ? nullptr : InputFormatOfName(name);
   const FirstBytes first = ReadFirstBytes(input);
@@ -137,18 +140,35 @@ InputFormat DecideFormat(const FormatDescription* ordered, std::string_view name
     if (own != Likeness::kNone && (seen == nullptr || own >= seen->likeness(first))) {
       return {claimed, DecidedBy::kExtension};
     }
-    std::string why = "not " + std::string(claimed->noun);
-    if (own == Likeness::kNone) why += ": " + std::string(claimed->not_of_it);
-    why += "; " + LooksLike(seen, first.bytes);
-    if (claimed == &ListFormat()) why += "; -f list reads it as a list all the same";
-    Refuse(input, why);
+    refusal = "not " + std::string(claimed->noun);
+    if (own == Likeness::kNone) refusal += ": " + std::string(claimed->not_of_it);
+    refusal += "; " + LooksLike(seen, first.bytes);
+    if (claimed == &ListFormat()) refusal += "; -f list reads it as a list all the same";
+    return {};
   }
   if (seen == nullptr) {
-    Refuse(input,
-           "no format vorn reads: it looks like " + std::string(WhatBytesLookLike(first.bytes)));
+    refusal = "no format vorn reads: it looks like " + std::string(WhatBytesLookLike(first.bytes));
+    return {};
   }
-  if (!Reads(*seen)) Refuse(input, LooksLike(seen, first.bytes));
+  if (!Reads(*seen)) refusal = LooksLike(seen, first.bytes);
   return {seen, DecidedBy::kContent};
+}
+
+}  // namespace
+
+InputFormat DecideFormat(const FormatDescription* ordered, std::string_view name,
+                         InputFile& input) {
+  std::string refusal;
+  const InputFormat decided = Decide(ordered, name, input, refusal);
+  if (!refusal.empty()) Refuse(input, refusal);
+  return decided;
+}
+
+bool FormatIsDecided(const FormatDescription* ordered, std::string_view name, InputFile& input,
+                     InputFormat& decided) {
+  std::string refusal;
+  decided = Decide(ordered, name, input, refusal);
+  return refusal.empty();
 }
 
 }  // namespace vorn

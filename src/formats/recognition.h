@@ -45,5 +45,9 @@ FirstBytes ReadFirstBytes(InputFile& input);
 // that would read it, for an input whose extension says otherwise than its content, whose content
 // is of no format that is read, or that is the report.
 InputFormat DecideFormat(const FormatDescription* ordered, std::string_view name, InputFile& input);
+// The same decision, told rather than raised: false where DecideFormat would refuse the
+// input. Its first bytes are read all the same (a read that fails still raises).
+bool FormatIsDecided(const FormatDescription* ordered, std::string_view name, InputFile& input,
+                     InputFormat& decided);
 
 }  // namespace vorn

@@ -8,10 +8,12 @@
 #include <cstdlib>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/entry_bytes.h"
@@ -344,34 +346,46 @@ TEST_F(Curator, UniqueRefusesAListThatChangedWhileItWasRead) {
   EXPECT_TRUE(NothingLeftInTmp());
 }
 
-// A list compared is read again where it is, and looked at beside the other one as that
-// is read: one changed in place meanwhile (the same length) is refused, nothing told of it.
-TEST_F(Curator, DiffRefusesAListThatChangedWhileItWasCompared) {
-  std::string list;
-  for (int i = 0; i < 20000; ++i) list += EntryBytes({.phone = std::to_string(i)});
-  WriteFile(dir_ / "old.bbs", list);
-  const fs::path fifo = dir_ / "new.fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  RunOptions options;
-  options.separate_error = true;
-  options.extra_environment = {"TMPDIR=" + tmp_.path().string()};
-  VornProcess diff(dir_.path(), {"--diff", "-f", "list", "old.bbs", "new.fifo"}, options);
-  {
-    std::ofstream feed(fifo, std::ios::binary);
-    // More than a pipe holds: once it is taken, the old list has been read.
-    feed << list.substr(0, list.size() / 2) << std::flush;
-    std::fstream old(dir_ / "old.bbs", std::ios::binary | std::ios::in | std::ios::out);
-    old.seekp(static_cast<std::streamoff>(kEntry) * 100);
-    old << EntryBytes({.phone = "changed"});
-    old.close();
-    feed << list.substr(list.size() / 2);
+// What the new list's opening tells, and what it takes, comes after the old list is read,
+// as with lists read in turn: a missing new list after the old one's warnings (in --strict
+// the old one's damage first); standard input given twice read once, by the old list; two
+// FIFOs written one after the other read in turn, not waited on at once.
+TEST_F(Curator, DiffOpensTheNewListOnlyWhenTheOldOneIsRead) {
+  std::string old_list;
+  for (int i = 0; i < 3000; ++i) old_list += EntryBytes({.phone = std::to_string(i)});
+  old_list[kEntry + 21] = static_cast<char>(200);  // a damaged system field in entry 2
+  WriteFile(dir_ / "old.bbs", old_list);
+  WriteFile(dir_ / "junk.bbs", std::string(500, '\xff'));
+  const ProgramRun missing = Vorn({"--diff", "old.bbs", "missing.bbs"});
+  EXPECT_EQ(missing.exit_code, 53) << missing.error;
+  EXPECT_LT(missing.error.find("old.bbs: warning: entry 2"), missing.error.find("missing.bbs"))
+      << missing.error;
+  for (const char* other : {"missing.bbs", "junk.bbs"}) {
+    const ProgramRun strict = Vorn({"--strict", "--diff", "old.bbs", other});
+    EXPECT_EQ(strict.exit_code, 54) << strict.error;
+    EXPECT_NE(strict.error.find("old.bbs"), std::string::npos) << strict.error;
+    EXPECT_EQ(strict.error.find(other), std::string::npos) << strict.error;
   }
-  const ProgramRun run = diff.Wait();
-  EXPECT_EQ(run.exit_code, 57) << run.error;
-  EXPECT_NE(run.error.find("old.bbs"), std::string::npos) << run.error;
-  EXPECT_NE(run.error.find("it changed while it was read"), std::string::npos) << run.error;
-  EXPECT_EQ(run.output, "");
-  EXPECT_TRUE(NothingLeftInTmp());
+  RunOptions piped;
+  piped.separate_error = true;
+  piped.input = old_list;
+  const ProgramRun twice = RunVorn(dir_.path(), {"--diff", "-", "-"}, piped);
+  EXPECT_EQ(twice.exit_code, 1) << twice.error;
+  EXPECT_NE(twice.output.find("3000 removed, 0 added, 0 changed, 0 the same"), std::string::npos)
+      << twice.output;
+  const fs::path old_fifo = dir_ / "old.fifo";
+  const fs::path new_fifo = dir_ / "new.fifo";
+  ASSERT_EQ(::mkfifo(old_fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(new_fifo.c_str(), 0600), 0);
+  RunOptions fifos;
+  fifos.separate_error = true;
+  VornProcess diff(dir_.path(), {"--diff", "-f", "list", "old.fifo", "new.fifo"}, fifos);
+  std::ofstream(old_fifo, std::ios::binary) << old_list;
+  std::ofstream(new_fifo, std::ios::binary) << old_list;
+  const ProgramRun in_turn = diff.Wait();
+  EXPECT_EQ(in_turn.exit_code, 0) << in_turn.error;
+  EXPECT_NE(in_turn.output.find("0 removed, 0 added, 0 changed, 3000 the same"), std::string::npos)
+      << in_turn.output;
 }
 
 // Two lists read at once, each on a thread of its own: what reading them tells comes as

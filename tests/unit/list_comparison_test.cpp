@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "curate/list_comparison.h"
 #include "curate/same_runs.h"
 #include "platform/input_file.h"
+#include "support/raised.h"
 #include "support/temp_dir.h"
 #include "text/columns.h"
 
@@ -212,6 +216,35 @@ TEST_F(ListComparisonTest, TellsWhatTheSortedComparisonTells) {
   EXPECT_TRUE(std::filesystem::is_empty(tmp_.path()));
 }
 
+// Lists read again where they are must be as they were: one changed in place (the same
+// length) after its entries were read is refused before any difference is told.
+TEST_F(ListComparisonTest, AListChangedAfterItWasReadIsRefusedBeforeAnythingIsTold) {
+  const List base = Generated(15, 20000, 15000, 40);
+  const List edition = Edited(base, 16, 100, 15000);
+  for (const bool change_old : {true, false}) {
+    Write("old.bbs", base);
+    Write("new.bbs", edition);
+    InputFile old_file = InputFile::Open((tmp_ / "old.bbs").string());
+    InputFile new_file = InputFile::Open((tmp_ / "new.bbs").string());
+    ListComparison comparison(EntryKey::PhoneDigits(), &old_file, &new_file);
+    ASSERT_TRUE(comparison.SidesAtOnce());
+    for (const ListRecord& entry : base) comparison.Add(ListComparison::kOld, entry);
+    comparison.EndOld();
+    for (const ListRecord& entry : edition) comparison.Add(ListComparison::kNew, entry);
+    // A second later, so that the time of change differs however coarse the host's clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    {
+      std::fstream file(tmp_ / (change_old ? "old.bbs" : "new.bbs"),
+                        std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(static_cast<std::streamoff>(kEntrySize) * 50);
+      file << 'x';
+    }
+    Recorded recorded;
+    EXPECT_EQ(testing::NumberRaisedBy([&] { comparison.Compare(recorded); }), 57) << change_old;
+    EXPECT_TRUE(recorded.lines.empty()) << change_old;
+  }
+}
+
 // What makes the comparison of editions fast: nearly every entry of an edition is found in
 // a run, the entries in none all told of, whatever the entries that are alike byte for byte
 // (a match does not leap ahead to the last of them) or moved (the runs go forward).
@@ -240,24 +273,22 @@ TEST_F(ListComparisonTest, EditionsShareRunsOfNearlyAllTheirEntries) {
   for (const Case& c : cases) {
     Write("old.bbs", c.old_list);
     Write("new.bbs", c.new_list);
-    for (const bool from_files : {true, false}) {
+    {
       InputFile old_file = InputFile::Open((tmp_ / "old.bbs").string());
       InputFile new_file = InputFile::Open((tmp_ / "new.bbs").string());
       EntryJournal old_entries;
       EntryJournal new_entries;
-      old_entries.NextAreOf(from_files ? &old_file : nullptr);
-      new_entries.NextAreOf(from_files ? &new_file : nullptr);
-      for (const ListRecord& entry : c.old_list) old_entries.Add(entry);
-      old_entries.Seal();
+      old_entries.NextAreOf(&old_file);
+      new_entries.NextAreOf(&new_file);
       SameRuns runs(old_entries, new_entries, key);
-      for (const ListRecord& entry : c.new_list) {
-        new_entries.Add(entry);
-        runs.Look(entry);
-      }
+      for (const ListRecord& entry : c.old_list) old_entries.Add(entry);
+      for (const ListRecord& entry : c.new_list) new_entries.Add(entry);
+      old_entries.Seal();
       new_entries.Seal();
       runs.Seal();
+      EXPECT_EQ(runs.looked(), c.new_list.size()) << c.what;
       EXPECT_TRUE(runs.all_told()) << c.what;
-      EXPECT_LE(c.old_list.size() - runs.covered(), c.most_left) << c.what << " " << from_files;
+      EXPECT_LE(c.old_list.size() - runs.covered(), c.most_left) << c.what;
       // Every answer of Same is true of the entries: the runs are of equal bytes.
       std::uint64_t uncovered = 0;
       std::uint64_t last = 0;

@@ -96,8 +96,11 @@ DiffCounts ListComparison::Compare(ListDifferences& differences) {
     keyed_[0].reset();
     keyed_[1].reset();
     same_.reset();
+    // Half the memory each: the keyed places' buffers, given back, stay with the program
+    // (the allocator keeps them for what comes next), and buffers of the same size fit
+    // where they were rather than beside them.
     for (std::size_t side = 0; side < 2; ++side) {
-      const std::size_t memory = Memory();
+      const std::size_t memory = Memory() / 2;
       sorted_[side] = std::make_unique<ExternalSorter>(key_, memory, memory / 8 * 3);
       journals_[side]->Rewind();
       std::uint64_t place = 0;
@@ -178,6 +181,11 @@ std::optional<DiffCounts> ListComparison::CompareByPlaces(ListDifferences& diffe
   // Else both lists' keyed places are paired, all of them, in ranges of keys on threads.
   const std::uint64_t most_fetches =
       std::max<std::uint64_t>((counted_[kOld].added + counted_[kNew].added) / 4, kFewFetches);
+  // Each new entry in no run is fetched at least once (added, or a match not known the
+  // same): past the bound, the pairing is not even begun.
+  if (counted_[kNew].added - std::min(same_->covered(), counted_[kNew].added) > most_fetches) {
+    return std::nullopt;
+  }
   PlacePairing pairing;
   if (!pairing.Pair(*keyed_[0], *keyed_[1], *same_, most_fetches,
                     buffer_sizes::kThreads ? kPairingThreads : 1, Memory() / 8)) {

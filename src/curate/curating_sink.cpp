@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 #include <utility>
 
 #include "platform/buffer_sizes.h"
@@ -142,16 +141,7 @@ void CuratingSink::FinishFromJournal() {
   ranges.clear();
   // The keyed places' file, whose pages the host gives back one by one, is closed on a
   // thread of its own while the entries are read back.
-  struct JoinedAtTheEnd {
-    std::thread thread;
-    ~JoinedAtTheEnd() {
-      if (thread.joinable()) thread.join();
-    }
-  } releaser;
-  KeyedPlaceSorter* const releasing = keyed_places_.release();
-  if (!StartThreadOfTheProgram(releaser.thread, [releasing] { delete releasing; })) {
-    delete releasing;
-  }
+  const DoneBehind released([releasing = keyed_places_.release()] { delete releasing; });
 
   // The journal read back in the order the entries came, the doubles passed over.
   std::unique_ptr<ExternalSorter> sorted;

@@ -106,12 +106,6 @@ void KeyedPlaceSorter::Seal() {
   MergeRounds();
 }
 
-std::uint64_t KeyedPlaceSorter::size() const noexcept {
-  std::uint64_t count = gathered_.size();
-  for (const KeyedPlaceRun& run : runs_) count += run.count;
-  return count;
-}
-
 std::vector<EntryKey::Prefix> KeyedPlaceSorter::Samples() const {
   if (!file_) {
     std::vector<EntryKey::Prefix> samples;

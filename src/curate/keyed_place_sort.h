@@ -110,14 +110,11 @@ class KeyedPlaceSorter {
 
   // The same in parts, for ranges that follow bounds of the caller's, shared by sorters
   // whose ranges are read side by side. After the last Add, once: the runs are written
-  // and merged to few enough; then how many keyed places there are, prefixes sampled in
-  // their order over them all (a bound of a range from every so many), bounds that part
-  // samples into `count` about equal shares (fewer where prefixes repeat), and the ranges
-  // before the first bound, between each two, and after the last.
+  // and merged to few enough; then prefixes sampled in their order over them all (a bound of a
+  // range from every so many), bounds that part samples into `count` about equal shares (fewer
+  // where prefixes repeat), and the ranges before the first bound, between each two, and after the
+  // last.
   void Seal();
-  std::uint64_t size() const noexcept;
-  // The bytes of keyed places it holds in memory (after Seal: those not spilled).
-  std::size_t memory_held() const noexcept { return gathered_.capacity() * sizeof(PackedPlace); }
   std::vector<EntryKey::Prefix> Samples() const;
   static std::vector<EntryKey::Prefix> BoundsOf(std::vector<EntryKey::Prefix> samples,
                                                 std::size_t count);

@@ -1,7 +1,6 @@
 #include "curate/list_comparison.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,7 +46,6 @@ ListComparison::ListComparison(EntryKey key, const InputFile* old_list, const In
   // The two lists are looked at side by side from the start, and may be read at once, their
   // keyed places gathered in half the memory left each.
   same_ = std::make_unique<SameRuns>(*journals_[0], *journals_[1], key_);
-  at_once_ = buffer_sizes::kThreads;
   for (std::unique_ptr<KeyedPlaceSorter>& keyed : keyed_) {
     keyed = std::make_unique<KeyedPlaceSorter>(MemoryBeside(SameRuns::kMemory) / 2);
   }
@@ -193,21 +191,10 @@ std::optional<DiffCounts> ListComparison::CompareByPlaces(ListDifferences& diffe
   }
   // The keyed places' files, whose pages the host gives back one by one, are closed on a
   // thread of their own while the differences are told.
-  struct JoinedAtTheEnd {
-    std::thread thread;
-    ~JoinedAtTheEnd() {
-      if (thread.joinable()) thread.join();
-    }
-  } releaser;
-  KeyedPlaceSorter* const old_keyed = keyed_[0].release();
-  KeyedPlaceSorter* const new_keyed = keyed_[1].release();
-  if (!StartThreadOfTheProgram(releaser.thread, [old_keyed, new_keyed] {
-        delete old_keyed;
-        delete new_keyed;
-      })) {
+  const DoneBehind released([old_keyed = keyed_[0].release(), new_keyed = keyed_[1].release()] {
     delete old_keyed;
     delete new_keyed;
-  }
+  });
 
   journals_[0]->Recheck();
   journals_[1]->Recheck();

@@ -12,6 +12,7 @@
 #include "curate/keyed_place_sort.h"
 #include "curate/list_diff.h"
 #include "curate/same_runs.h"
+#include "platform/buffer_sizes.h"
 #include "platform/input_file.h"
 
 namespace vorn {
@@ -42,7 +43,7 @@ class ListComparison {
   static constexpr std::size_t kNew = 1;
   // Whether the two lists may be added to at once, each on a thread of its own: both are
   // lists read again from their files. Else all of the old list's entries come first.
-  bool SidesAtOnce() const noexcept { return at_once_; }
+  bool SidesAtOnce() const noexcept { return by_places_ && buffer_sizes::kThreads; }
   // An entry of one list, each list's in the order read.
   void Add(std::size_t side, const ListRecord& entry);
   // After the old list's last entry (else done by Compare).
@@ -66,7 +67,6 @@ class ListComparison {
 
   EntryKey key_;
   bool by_places_;
-  bool at_once_ = false;
   bool old_ended_ = false;
   // What each list's reading keeps count of: a cache line each, for the lists may be read
   // at once.

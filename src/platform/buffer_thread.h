@@ -20,6 +20,25 @@ bool StartThreadOfTheProgram(std::thread& thread, std::function<void()> run) noe
 // be had; returns when all are done. `part` raises nothing: a failure is its to carry.
 void RunSideBySide(std::size_t count, const std::function<void(std::size_t)>& part) noexcept;
 
+// Work the caller need not wait for, done on a thread of its own while the caller goes on
+// (the closing of a large temporary file, whose pages the host gives back one by one), and
+// waited for when this goes; done at once where no thread is to be had. `work` raises
+// nothing.
+class DoneBehind {
+ public:
+  explicit DoneBehind(const std::function<void()>& work) noexcept {
+    if (!StartThreadOfTheProgram(thread_, work)) work();
+  }
+  ~DoneBehind() {
+    if (thread_.joinable()) thread_.join();
+  }
+  DoneBehind(const DoneBehind&) = delete;
+  DoneBehind& operator=(const DoneBehind&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
 // A second thread that moves buffers to or from a descriptor while the program works on
 // others: a large output is written behind the program as it makes the next buffers, and a
 // large file is read ahead of it as it converts what came before, so that the host's copying

@@ -92,8 +92,14 @@ TEST(OtherTools, DecomposedTextReadsBackAsTheListItCameFrom) {
   ASSERT_NE(ReadFile(dir / "nfd.jsonl"), ReadFile(dir / "list.jsonl"));  // decomposed indeed
   const ProgramRun back = RunVorn(dir.path(), {"-t", "list", "nfd.jsonl"}, options);
   EXPECT_EQ(back.exit_code, 0);
-  EXPECT_EQ(back.error, "");
   EXPECT_TRUE(back.output == list) << "not the list it came from";
+  // Its damaged entries (length bytes past their areas, entries of zero bytes) are told of
+  // on the way back as on the way there, and nothing else is.
+  std::string told_there = jsonl.error;
+  for (std::size_t at = 0; (at = told_there.find("list.bbs", at)) != std::string::npos;)
+    told_there.replace(at, 8, "nfd.jsonl");
+  EXPECT_NE(told_there, "");
+  EXPECT_EQ(back.error, told_there);
 }
 
 }  // namespace

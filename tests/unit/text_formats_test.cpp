@@ -362,7 +362,8 @@ TEST(JsonlSource, AreasGiveFieldsTheirWholeAreasAndLengthBytes) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(std::string(entries[0].Characters(kPhoneNumber)), "555" + std::string(17, '\0'));
   EXPECT_EQ(entries[0].LengthByte(kPhoneNumber), 200);
-  EXPECT_TRUE(warnings.told.empty());
+  // A length byte past its area is a damaged entry, told of as the list's own reader does.
+  EXPECT_EQ(warnings.told, (std::vector<Told>{{Loss::kDamagedEntry, 1, "phone"}}));
 }
 
 // A tool that holds numbers as floating point may write a length byte as 3.0 or 3e0: any
@@ -415,52 +416,83 @@ TEST(JsonlSource, ALengthIsAWholeNumberHoweverJsonSpellsIt) {
       refusal = failure.detail();
     }
     if (c.expected < 0) {
-      EXPECT_EQ(refusal, R"(line 1: the member "areas": a number from 0 to 255)") << c.length;
+      EXPECT_EQ(refusal, R"(line 1: the member "areas.phone.length": a number from 0 to 255)")
+          << c.length;
     }
   }
 }
 
-// A text beside its area, in either order, must say what the area says (up to trailing
-// blanks): an edit of the text alone would otherwise be lost without a word.
-TEST(JsonlSource, ATextUnlikeItsAreaIsToldOfAndTheAreaKept) {
+// A text beside its area, in either order, that stands for other bytes than the area's
+// text (its first length byte's worth) is an edit made by a tool that knows nothing of
+// areas: the text is stored by the write rule in place of the area, without a word but for
+// what the text itself loses. A text that stands for the same bytes keeps the area, however
+// its characters are spelled.
+TEST(JsonlSource, ATextUnlikeItsAreaIsAnEditThatTakesTheAreasPlace) {
   const std::string area = R"("areas":{"sysop":{"length":3,"area":"Bob   \u2400"}})";
+  const std::string blanks_counted = R"("areas":{"sysop":{"length":5,"area":"Bob  \u2400"}})";
+  const std::string kept = "Bob   " + std::string(1, '\0');
   struct Case {
     std::string line;
-    bool told;
+    std::string area;  // the first seven bytes of the field
+    unsigned length;
+    std::vector<Loss> told;
   };
   const Case cases[] = {
-      {R"({"sysop":"Bob",)" + area + "}", false},
-      {"{" + area + R"(,"sysop":"Bob  "})", false},
-      {R"({"sysop":"Rob",)" + area + "}", true},
-      {"{" + area + R"(,"sysop":"Bobby"})", true},
-      {"{" + area + "}", false},
-      // A text longer than the field says more than the area, though its first thirty
-      // characters agree with it.
-      {R"({"sysop":"Bob)" + std::string(27, ' ') + R"(and more",)" + area + "}", true},
-      {"{" + area + R"(,"sysop":"Bob)" + std::string(27, ' ') + R"(and more"})", true},
+      {R"({"sysop":"Bob",)" + area + "}", kept, 3, {}},
+      {"{" + area + R"(,"sysop":"Bob"})", kept, 3, {}},
+      {"{" + area + "}", kept, 3, {}},
+      {R"({"sysop":"Bo\u0062",)" + area + "}", kept, 3, {}},  // an escape spells the same
+      // The length byte's text holds its trailing blanks, and a text must hold them too.
+      {"{" + blanks_counted + R"(,"sysop":"Bob  "})", "Bob  " + std::string(1, '\0') + " ", 5, {}},
+      {"{" + blanks_counted + R"(,"sysop":"Bob"})", "Bob    ", 3, {}},
+      {"{" + area + R"(,"sysop":"Bob  "})", "Bob    ", 3, {}},
+      {R"({"sysop":"Rob",)" + area + "}", "Rob    ", 3, {}},
+      {"{" + area + R"(,"sysop":"Bobby"})", "Bobby  ", 5, {}},
+      {"{" + area + R"(,"sysop":""})", "       ", 0, {}},
+      // A text longer than the field is an edit, though its first thirty characters agree
+      // with the area; what it loses is told.
+      {R"({"sysop":"Bob)" + std::string(27, ' ') + R"(and more",)" + area + "}", "Bob    ", 3,
+       {Loss::kTextCut}},
+      {"{" + area + R"(,"sysop":"Bob)" + std::string(27, ' ') + R"(and more"})", "Bob    ", 3,
+       {Loss::kTextCut}},
+      // So is a character the area cannot hold, though the ? stored for it agrees.
+      {R"({"sysop":"B\u20acb","areas":{"sysop":{"length":3,"area":"B?b"}}})", "B?b    ", 3,
+       {Loss::kNoByteForCharacter}},
+      {R"({"areas":{"sysop":{"length":3,"area":"B?b"}},"sysop":"B\u20acb"})", "B?b    ", 3,
+       {Loss::kNoByteForCharacter}},
+      // A text given again, or areas given again, take the place of the ones before.
+      {R"({"sysop":"Rob",)" + area + R"(,"sysop":"Bob"})", kept, 3, {Loss::kMemberTwice}},
+      {R"({"sysop":"Rob",)" + area + R"(,"areas":null})", "Rob    ", 3, {Loss::kMemberTwice}},
+      // An area null, or both its members null, is an area not given, as DuckDB writes the
+      // areas an entry lacks: the text alone, or an absent value.
+      {R"({"sysop":"Rob","areas":{"sysop":null}})", "Rob    ", 3, {}},
+      {R"({"areas":{"sysop":null},"sysop":"Rob"})", "Rob    ", 3, {}},
+      {R"({"areas":{"sysop":{"length":null,"area":null}},"sysop":"Rob"})", "Rob    ", 3, {}},
+      {R"({"areas":{"sysop":{}}})", "       ", 0, {}},
+      {"{" + area.substr(0, area.size() - 1) + R"(,"sysop":null},"sysop":"Rob"})", "Rob    ", 3,
+       {Loss::kMemberTwice}},
   };
-
   for (const Case& c : cases) {
     Recording warnings;
     const auto entries = ReadAll<JsonlSource>(c.line + "\n", warnings);
     ASSERT_EQ(entries.size(), 1u) << c.line;
-    EXPECT_EQ(std::string(entries[0].Characters(kSysopName)).substr(0, 7),
-              "Bob   " + std::string(1, '\0'))
-        << c.line;
-    EXPECT_EQ(warnings.told.size(), c.told ? 1u : 0u) << c.line;
-    if (c.told && warnings.told.size() == 1) {
-      EXPECT_EQ(warnings.told[0].loss, Loss::kTextUnlikeArea) << c.line;
-    }
+    EXPECT_EQ(std::string(entries[0].Characters(kSysopName)).substr(0, 7), c.area) << c.line;
+    EXPECT_EQ(entries[0].LengthByte(kSysopName), c.length) << c.line;
+    std::vector<Loss> told;
+    for (const Told& t : warnings.told) told.push_back(t.loss);
+    EXPECT_EQ(told, c.told) << c.line;
   }
-  // So does a character the area cannot hold, though the ? stored for it agrees.
-  for (const std::string line :
-       {R"({"sysop":"B\u20acb","areas":{"sysop":{"length":3,"area":"B?b"}}})",
-        R"({"areas":{"sysop":{"length":3,"area":"B?b"}},"sysop":"B\u20acb"})"}) {
-    Recording warnings;
-    ASSERT_EQ(ReadAll<JsonlSource>(line + "\n", warnings).size(), 1u) << line;
-    ASSERT_EQ(warnings.told.size(), 1u) << line;
-    EXPECT_EQ(warnings.told[0].loss, Loss::kTextUnlikeArea) << line;
-  }
+  // Only the edited field leaves its area: the others hold theirs, byte for byte.
+  Recording warnings;
+  const auto edited = ReadAll<JsonlSource>(
+      R"({"phone":"555","sysop":"Rob","areas":{"phone":{"length":3,"area":"555\u2400"},)"
+      R"("sysop":{"length":3,"area":"Bob\u2400"}}})"
+      "\n",
+      warnings);
+  ASSERT_EQ(edited.size(), 1u);
+  EXPECT_EQ(std::string(edited[0].Characters(kPhoneNumber)).substr(0, 5), "555" + std::string(1, '\0') + " ");
+  EXPECT_EQ(std::string(edited[0].Characters(kSysopName)).substr(0, 5), "Rob  ");
+  EXPECT_TRUE(warnings.told.empty());
 }
 
 TEST(JsonlSource, RefusesWhatIsNotJsonOfAList) {

@@ -605,6 +605,95 @@ TEST(JsonlSource, ReadsValuesAsOtherToolsWriteThem) {
   EXPECT_EQ(local[0].Stamp(kLastDateEdited), 822145530 + 3600);
 }
 
+// A tool that holds the speed as floating point (pandas, for a column with gaps) writes
+// 2400 as 2400.0: where the text as it stands does not fit the field, an integer with a
+// fraction of zeros is the integer, in CSV as in JSON. A text that fits is stored as it
+// stands, so that every speed this program writes comes back as it was.
+TEST(TextSources, ASpeedWrittenWithAFractionOfZerosIsItsInteger) {
+  struct Case {
+    const char* written;
+    const char* stored;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"2400.0", "2400", false},  {"300.0", "300", false},      {"9600.000000", "9600", false},
+      {"0.0", "0.0", false},      {"24.0", "24.0", false},      {"2.00", "2.00", false},
+      {"14400.0", "1440", true},  {"9600.5", "9600", true},     {"2400.", "2400", true},
+      {"-300.0", "-300", true},   {"2400.0 ", "2400", true},    {"2.4e3.0", "2.4e", true},
+      {"x2400.0", "x240", true},  {".00000", ".000", true},
+  };
+  for (const Case& c : cases) {
+    const std::string speed = c.written;
+    const std::string csv = "phone,speed\r\n1,\"" + speed + "\"\r\n";
+    const std::string jsonl = R"({"phone":"1","speed":")" + speed + "\"}\n";
+    for (const bool from_csv : {true, false}) {
+      Recording warnings;
+      const auto entries = from_csv ? ReadAll<CsvSource>(csv, warnings)
+                                    : ReadAll<JsonlSource>(jsonl, warnings);
+      ASSERT_EQ(entries.size(), 1u) << speed;
+      EXPECT_EQ(Text(entries[0], kMaxModemSpeed), c.stored) << speed << (from_csv ? " in CSV" : "");
+      const std::vector<Told> told =
+          c.cut ? std::vector<Told>{{Loss::kTextCut, 1, "speed"}} : std::vector<Told>{};
+      EXPECT_EQ(warnings.told, told) << speed << (from_csv ? " in CSV" : "");
+    }
+  }
+  // Only the speed holds a number: another field keeps the text as it is.
+  Recording warnings;
+  const auto entries = ReadAll<CsvSource>("software\r\n123456.0\r\n", warnings);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(Text(entries[0], kSoftware), "123456.0");
+  // Beside its area, a speed that is its area's text is no edit.
+  const auto beside = ReadAll<JsonlSource>(
+      R"({"speed":"24.0","areas":{"speed":{"length":4,"area":"24.0"}}})"
+      "\n"
+      R"({"speed":"24.00","areas":{"speed":{"length":2,"area":"24\u2400\u2400"}}})"
+      "\n",
+      warnings);
+  ASSERT_EQ(beside.size(), 2u);
+  EXPECT_EQ(std::string(beside[0].Characters(kMaxModemSpeed)), "24.0");
+  EXPECT_EQ(std::string(beside[1].Characters(kMaxModemSpeed)), std::string("24\0\0", 4));
+  EXPECT_EQ(beside[1].LengthByte(kMaxModemSpeed), 2);
+}
+
+// A date written as a count of seconds or milliseconds since 1970 (pandas' to_json unless
+// told otherwise) is refused as a date that is none, and the refusal says what it is and
+// which option of the writer writes dates.
+TEST(TextSources, ADateThatIsACountSince1970SaysSoAndNamesTheWritersOption) {
+  const std::string said =
+      R"( is a number of seconds or milliseconds since 1970, as pandas' to_json writes dates )"
+      R"(unless given date_format="iso")";
+  struct Case {
+    std::string text;
+    bool csv;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"first_recorded\r\n845819130000\r\n", true,
+       R"(entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): "845819130000")" + said},
+      {"last_edited\r\n845819130.5\r\n", true,
+       R"(entry 1, last_edited: not a date (YYYY-MM-DDTHH:MM:SS): "845819130.5")" + said},
+      {"first_recorded\r\n-100000000\r\n", true,
+       R"(entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): "-100000000")" + said},
+      {R"({"first_recorded":845819130000})", false,
+       R"(entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): "845819130000")" + said},
+      {R"({"first_recorded":"845819130"})", false,
+       R"(entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): "845819130")" + said},
+      // A shorter number is a year, or a date without its dashes, and no count.
+      {"first_recorded\r\n19961020\r\n", true,
+       R"(entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): "19961020")"},
+      {R"({"first_recorded":1996})", false,
+       R"(line 1: the member "first_recorded": expected a date, in a string)"},
+      {R"({"first_recorded":"84581913000000"})", false,
+       R"(entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): "84581913000000")"},
+  };
+  for (const Case& c : cases) {
+    const testing::Outcome outcome = c.csv ? testing::ReadThrough<CsvSource>(c.text)
+                                           : testing::ReadThrough<JsonlSource>(c.text + "\n");
+    EXPECT_EQ(outcome.number, error::kBadFileMode) << c.text;
+    EXPECT_EQ(outcome.detail, c.detail) << c.text;
+  }
+}
+
 // A line as the writer writes it is read by a quicker way than any other line; a blank in
 // front of it sends the same line the long way. Both must give the same entry, the same
 // warnings and the same refusal, whatever the line holds.

@@ -40,18 +40,18 @@ class EntryBuilder {
   AreaFiller& BeginText(Column column);
   void EndText();
   // A text column's value already in code page 437 and no longer than its field, given
-  // once, before any area: the bytes of a simple field, stored as they are.
+  // once: the bytes of a simple field, stored as they are, of a format that has no areas.
   void SetFittingText(Column column, std::string_view cp437) {
     StoreText(entry_, FieldOf(column), cp437);
     given_.set(static_cast<std::size_t>(column));
-    text_result_[static_cast<std::size_t>(column)].characters = cp437.size();
   }
   // The same for a column the compiler knows: the fill of its field a few fixed stores.
-  template <Column C>
+  // `kBesideArea`: an area may follow, to be compared with the text, trailing blanks and all.
+  template <Column C, bool kBesideArea = false>
   void SetFittingText(std::string_view cp437) {
     StoreText(entry_, FieldOf(C), cp437);
     given_.set(static_cast<std::size_t>(C));
-    text_result_[static_cast<std::size_t>(C)].characters = cp437.size();
+    if constexpr (kBesideArea) text_result_[static_cast<std::size_t>(C)].characters = cp437.size();
   }
   // A date column's value (see ReadIsoDate); raises 54 when it is not a date, naming it as
   // a message shows a text from the data (and, for a count of seconds since 1970, the

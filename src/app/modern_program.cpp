@@ -99,8 +99,8 @@ class Messages final : public Warnings, public ConversionProgress {
       seen_ = &*counts;
     }
     if (++seen_->second[static_cast<std::size_t>(loss)] > kWarningsShown) return;
-    err_.Print("vorn: " + OneLine(subject) + ": warning: " +
-               MessageOnOneLine(WhereAndWhat(entry, field, detail)) +
+    err_.Print("vorn: " + OneLine(subject) +
+               ": warning: " + MessageOnOneLine(WhereAndWhat(entry, field, detail)) +
                std::string(KindOf(loss).consequence));
   }
 
@@ -206,7 +206,8 @@ std::string Unwritable(const Conversion& conversion) {
     std::string wrong = std::string("a ")
                             .append(conversion.to->name)
                             .append(" is binary and is not written to a terminal");
-    if (conversion.output) wrong.append(", which '").append(OneLine(*conversion.output)).append("' is");
+    if (conversion.output)
+      wrong.append(", which '").append(OneLine(*conversion.output)).append("' is");
     return wrong.append("; give -o FILE or a pipe");
   }
   return "";

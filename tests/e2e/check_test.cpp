@@ -99,7 +99,8 @@ TEST_F(Check, TheTextOfADamagedListTellsItsDamageAsTheListDoes) {
     const std::string name = "ZEROS." + format;
     WriteFile(dir_ / name, Vorn({"-q", "-t", format, "ZEROS.BBS"}).output);
     std::string expected = list.output;
-    expected.replace(0, std::string("ZEROS.BBS: list").size(), name + ": " + format);
+    expected.replace(0, std::string("ZEROS.BBS: list").size(), name);
+    expected.insert(name.size(), ": " + format);
     const ProgramRun text = Vorn({"--check", name});
     EXPECT_EQ(text.output, expected) << format;
     EXPECT_EQ(text.exit_code, 54) << format;
@@ -124,7 +125,8 @@ TEST_F(Check, NamesOfEveryKindAreJsonThatGivesThemBack) {
   };
   std::string edited = Sample();
   edited[22] = 'X';  // the first entry's system
-  for (const std::string& name : names) WriteFile(dir_ / name, name == names[1] ? edited : Sample());
+  for (const std::string& name : names)
+    WriteFile(dir_ / name, name == names[1] ? edited : Sample());
   std::vector<std::string> check = {"--check", "-t", "jsonl"};
   check.insert(check.end(), names.begin(), names.end());
   const ProgramRun verdicts = Vorn(check);

@@ -104,14 +104,17 @@ TEST(OtherTools, EditsMadeInThemStick) {
     const char* out;
   };
   const Tool tools[] = {
-      {"jq", R"(jq -c 'if .phone=="1-747-555-6198" then .sysop="P. Raman" else . end' list.jsonl)"
-             " > out.jsonl",
+      {"jq",
+       R"(jq -c 'if .phone=="1-747-555-6198" then .sysop="P. Raman" else . end' list.jsonl)"
+       " > out.jsonl",
        "out.jsonl"},
-      {"jq, an array", R"(jq 'map(if .phone=="1-747-555-6198" then .sysop="P. Raman" else . end)')"
-                       " list.json > out.json",
+      {"jq, an array",
+       R"(jq 'map(if .phone=="1-747-555-6198" then .sysop="P. Raman" else . end)')"
+       " list.json > out.json",
        "out.json"},
-      {"Miller", R"(mlr --ijsonl --ojsonl put 'if ($phone == "1-747-555-6198") {)"
-                 R"( $sysop = "P. Raman" }' list.jsonl > out.jsonl)",
+      {"Miller",
+       R"(mlr --ijsonl --ojsonl put 'if ($phone == "1-747-555-6198") {)"
+       R"( $sysop = "P. Raman" }' list.jsonl > out.jsonl)",
        "out.jsonl"},
       {"pandas, lines",
        pandas + R"(d = pd.read_json("list.jsonl", lines=True, dtype=False); )"

@@ -451,14 +451,22 @@ TEST(JsonlSource, ATextUnlikeItsAreaIsAnEditThatTakesTheAreasPlace) {
       {"{" + area + R"(,"sysop":""})", "       ", 0, {}},
       // A text longer than the field is an edit, though its first thirty characters agree
       // with the area; what it loses is told.
-      {R"({"sysop":"Bob)" + std::string(27, ' ') + R"(and more",)" + area + "}", "Bob    ", 3,
+      {R"({"sysop":"Bob)" + std::string(27, ' ') + R"(and more",)" + area + "}",
+       "Bob    ",
+       3,
        {Loss::kTextCut}},
-      {"{" + area + R"(,"sysop":"Bob)" + std::string(27, ' ') + R"(and more"})", "Bob    ", 3,
+      {"{" + area + R"(,"sysop":"Bob)" + std::string(27, ' ') + R"(and more"})",
+       "Bob    ",
+       3,
        {Loss::kTextCut}},
       // So is a character the area cannot hold, though the ? stored for it agrees.
-      {R"({"sysop":"B\u20acb","areas":{"sysop":{"length":3,"area":"B?b"}}})", "B?b    ", 3,
+      {R"({"sysop":"B\u20acb","areas":{"sysop":{"length":3,"area":"B?b"}}})",
+       "B?b    ",
+       3,
        {Loss::kNoByteForCharacter}},
-      {R"({"areas":{"sysop":{"length":3,"area":"B?b"}},"sysop":"B\u20acb"})", "B?b    ", 3,
+      {R"({"areas":{"sysop":{"length":3,"area":"B?b"}},"sysop":"B\u20acb"})",
+       "B?b    ",
+       3,
        {Loss::kNoByteForCharacter}},
       // A text given again, or areas given again, take the place of the ones before.
       {R"({"sysop":"Rob",)" + area + R"(,"sysop":"Bob"})", kept, 3, {Loss::kMemberTwice}},
@@ -469,7 +477,9 @@ TEST(JsonlSource, ATextUnlikeItsAreaIsAnEditThatTakesTheAreasPlace) {
       {R"({"areas":{"sysop":null},"sysop":"Rob"})", "Rob    ", 3, {}},
       {R"({"areas":{"sysop":{"length":null,"area":null}},"sysop":"Rob"})", "Rob    ", 3, {}},
       {R"({"areas":{"sysop":{}}})", "       ", 0, {}},
-      {"{" + area.substr(0, area.size() - 1) + R"(,"sysop":null},"sysop":"Rob"})", "Rob    ", 3,
+      {"{" + area.substr(0, area.size() - 1) + R"(,"sysop":null},"sysop":"Rob"})",
+       "Rob    ",
+       3,
        {Loss::kMemberTwice}},
   };
   for (const Case& c : cases) {
@@ -490,7 +500,8 @@ TEST(JsonlSource, ATextUnlikeItsAreaIsAnEditThatTakesTheAreasPlace) {
       "\n",
       warnings);
   ASSERT_EQ(edited.size(), 1u);
-  EXPECT_EQ(std::string(edited[0].Characters(kPhoneNumber)).substr(0, 5), "555" + std::string(1, '\0') + " ");
+  EXPECT_EQ(std::string(edited[0].Characters(kPhoneNumber)).substr(0, 5),
+            "555" + std::string(1, '\0') + " ");
   EXPECT_EQ(std::string(edited[0].Characters(kSysopName)).substr(0, 5), "Rob  ");
   EXPECT_TRUE(warnings.told.empty());
 }
@@ -616,11 +627,11 @@ TEST(TextSources, ASpeedWrittenWithAFractionOfZerosIsItsInteger) {
     bool cut;
   };
   const Case cases[] = {
-      {"2400.0", "2400", false},  {"300.0", "300", false},      {"9600.000000", "9600", false},
-      {"0.0", "0.0", false},      {"24.0", "24.0", false},      {"2.00", "2.00", false},
-      {"14400.0", "1440", true},  {"9600.5", "9600", true},     {"2400.", "2400", true},
-      {"-300.0", "-300", true},   {"2400.0 ", "2400", true},    {"2.4e3.0", "2.4e", true},
-      {"x2400.0", "x240", true},  {".00000", ".000", true},
+      {"2400.0", "2400", false}, {"300.0", "300", false},   {"9600.000000", "9600", false},
+      {"0.0", "0.0", false},     {"24.0", "24.0", false},   {"2.00", "2.00", false},
+      {"14400.0", "1440", true}, {"9600.5", "9600", true},  {"2400.", "2400", true},
+      {"-300.0", "-300", true},  {"2400.0 ", "2400", true}, {"2.4e3.0", "2.4e", true},
+      {"x2400.0", "x240", true}, {".00000", ".000", true},
   };
   for (const Case& c : cases) {
     const std::string speed = c.written;
@@ -628,8 +639,8 @@ TEST(TextSources, ASpeedWrittenWithAFractionOfZerosIsItsInteger) {
     const std::string jsonl = R"({"phone":"1","speed":")" + speed + "\"}\n";
     for (const bool from_csv : {true, false}) {
       Recording warnings;
-      const auto entries = from_csv ? ReadAll<CsvSource>(csv, warnings)
-                                    : ReadAll<JsonlSource>(jsonl, warnings);
+      const auto entries =
+          from_csv ? ReadAll<CsvSource>(csv, warnings) : ReadAll<JsonlSource>(jsonl, warnings);
       ASSERT_EQ(entries.size(), 1u) << speed;
       EXPECT_EQ(Text(entries[0], kMaxModemSpeed), c.stored) << speed << (from_csv ? " in CSV" : "");
       const std::vector<Told> told =

@@ -117,8 +117,9 @@ class EntryBuilder {
   std::bitset<kColumnCount> text_aside_;
   std::array<std::array<char, kAddedBy.capacity>, kColumnCount> aside_{};
   // What the text and the area of each column could not carry over exactly (the text's
-  // is moot once an area takes its place), which texts say otherwise than their areas, and
-  // which dates lost a fraction of a second: told once the entry is finished.
+  // is moot once an area takes its place), told once the entry is finished; which texts say
+  // otherwise than their areas, and so take their places then; which dates lost a fraction
+  // of a second. A text's result holds its length, to be compared with an area's text.
   std::array<AreaFiller::Result, kColumnCount> text_result_{};
   std::array<AreaFiller::Result, kColumnCount> area_result_{};
   std::bitset<kColumnCount> text_lost_;

@@ -188,6 +188,7 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp,
         ModelText text;
         text.Utf8(field.bytes);
         if (formula_guard) TakeOffGuard(text.bytes);
+        ReadAsNumber(column, text);
         entry.Text(column, text.bytes);
         Tell(texts_told[column], number, column, text);
       }

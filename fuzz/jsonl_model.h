@@ -129,6 +129,17 @@ class JsonModel {
       failed_entry = entry_;
       return;
     }
+    // A text beside its area that says otherwise than the area's text is an edit: the text
+    // is stored in the area's place, without a word. A text its field cannot hold as it
+    // stands says more than any area.
+    for (std::size_t column = 0; column < kColumns.size(); ++column) {
+      if (!areas_[column] || !texts_[column]) continue;
+      if (text_told_[column].empty() && SaysAsArea(entry_model_.bytes(), column, *texts_[column]))
+        continue;
+      areas_.reset(column);
+      entry_model_.ForgetArea(column);
+      entry_model_.Text(column, *texts_[column]);
+    }
     const std::string entry = entry_model_.Finish(stamp_);
     expected.entries.push_back(entry);
     expected.told.insert(expected.told.end(), line_told_.begin(), line_told_.end());
@@ -141,26 +152,27 @@ class JsonModel {
       // What a text lost is moot when an area takes its field's place.
       const std::vector<Told>& lost = areas_[column] ? area_told_[column] : text_told_[column];
       expected.told.insert(expected.told.end(), lost.begin(), lost.end());
-      // A text its field cannot hold as it stands says more than any area.
-      if (areas_[column] && texts_[column] &&
-          (!text_told_[column].empty() || !SaysAsArea(entry, column, *texts_[column]))) {
-        expected.told.push_back(
-            {Loss::kTextUnlikeArea, entry_, std::string(kColumns[column].name)});
+    }
+    // The damage an area makes, as the list's reader tells it: an entry of zero bytes only,
+    // or each length byte past its area.
+    if (areas_[0] && entry == std::string(kEntryBytes, '\0')) {
+      expected.told.push_back({Loss::kDamagedEntry, entry_, ""});
+      return;
+    }
+    for (const std::size_t column : kTextColumns) {
+      if (areas_[column] &&
+          static_cast<unsigned char>(entry[kColumns[column].offset]) > kColumns[column].width) {
+        expected.told.push_back({Loss::kDamagedEntry, entry_, std::string(kColumns[column].name)});
       }
     }
   }
 
-  // Whether a text, cut to its field, is what the field's area gives as its text (the
-  // first length byte's worth of characters), blanks at the end of either aside.
+  // Whether a text stands for just the bytes the field's area gives as its text: its first
+  // length byte's worth (the whole area, for a length byte past it), blanks and all.
   static bool SaysAsArea(const std::string& entry, std::size_t column, const std::string& cp437) {
     const ModelColumn& field = kColumns[column];
-    const auto trimmed = [](std::string_view text) {
-      return text.substr(0, text.find_last_not_of(' ') + 1);
-    };
     const std::size_t length = static_cast<unsigned char>(entry[field.offset]);
-    const std::string_view area =
-        std::string_view(entry).substr(field.offset + 1, std::min(length, field.width));
-    return trimmed(std::string_view(cp437).substr(0, field.width)) == trimmed(area);
+    return cp437 == std::string_view(entry).substr(field.offset + 1, std::min(length, field.width));
   }
 
   // A member passed over, or given again, told of each time.
@@ -244,7 +256,8 @@ class JsonModel {
       } else if (IsDate(pick)) {
         DateValue(pick);
       } else {
-        const ModelText value = in_.Next() % 8 == 0 ? Number() : String();
+        ModelText value = in_.Next() % 8 == 0 ? Number() : String();
+        ReadAsNumber(pick, value);
         entry_model_.Text(pick, value.bytes);
         text_told_[pick].clear();
         Tell(text_told_[pick], entry_, pick, value);
@@ -332,6 +345,19 @@ class JsonModel {
       area_done_.set(column);
       Name(name);
       Colon();
+      // An area null, or both its members null, is an area not given: the field's text, if
+      // one was given, is its value.
+      const unsigned absent = in_.Next() % 16;
+      if (absent < 2) {
+        text += absent == 0 ? "null" : R"({"area":null,"length":null})";
+        if (areas_[column]) {
+          entry_model_.ForgetArea(column);
+          if (texts_[column]) entry_model_.Text(column, *texts_[column]);
+        }
+        areas_.reset(column);
+        area_told_[column].clear();
+        continue;
+      }
       text += '{';
       const unsigned order = in_.Next();
       const unsigned length = in_.Next();

@@ -170,6 +170,19 @@ struct ModelText {
   }
 };
 
+// A speed written as an integer with a fraction of zeros (2400.0), too long for its field
+// as it stands and of at most 32 characters, is the integer.
+inline constexpr std::size_t kSpeed = 4;
+inline void ReadAsNumber(std::size_t column, ModelText& text) {
+  const std::string& bytes = text.bytes;
+  if (column != kSpeed || bytes.size() <= kColumns[kSpeed].width || bytes.size() > 32) return;
+  const std::size_t point = bytes.find('.');
+  if (point == 0 || point == std::string::npos || point + 1 == bytes.size()) return;
+  if (bytes.find_first_not_of("0123456789") != point) return;
+  if (bytes.find_first_not_of('0', point + 1) != std::string::npos) return;
+  text.bytes.resize(point);
+}
+
 // What a text field tells of: cut, a character without a byte, bytes that are not UTF-8.
 inline void Tell(std::vector<Told>& told, std::uint64_t entry, std::size_t column,
                  const ModelText& text) {
@@ -301,6 +314,8 @@ class ModelEntry {
   }
   // The column's area is absent after all; its text, if given again, is its value.
   void ForgetArea(std::size_t column) { area_given_.reset(column); }
+  // The entry so far, before Finish gives it what was not given.
+  const std::string& bytes() const { return bytes_; }
   // The column's text or date is absent after all (an area keeps its field).
   void Unset(std::size_t column) { given_.reset(column); }
   void Date(std::size_t column, std::int32_t stamp) {

@@ -124,8 +124,26 @@ const MemoryFile& Written(const std::vector<std::string>& entries, const char* w
   return written;
 }
 
-// Entries written by `Sink` read back by `Source` as they were, with nothing to tell; both
-// made with `options`.
+// The damage of entries as the readers tell it: an entry of zero bytes only, or each of
+// its length bytes past its area.
+inline std::vector<Told> DamageOf(const std::vector<std::string>& entries) {
+  std::vector<Told> told;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string& entry = entries[i];
+    if (entry == std::string(kEntryBytes, '\0')) {
+      told.push_back({Loss::kDamagedEntry, i + 1, ""});
+      continue;
+    }
+    for (const std::size_t column : kTextColumns) {
+      if (static_cast<unsigned char>(entry[kColumns[column].offset]) > kColumns[column].width)
+        told.push_back({Loss::kDamagedEntry, i + 1, std::string(kColumns[column].name)});
+    }
+  }
+  return told;
+}
+
+// Entries written by `Sink` read back by `Source` as they were, with nothing to tell but
+// the damage they hold; both made with `options`.
 template <typename Sink, typename Source, typename... Options>
 void CheckComesBack(const std::vector<std::string>& entries, vorn::ImportStamp& stamp,
                     const char* what, Options... options) {
@@ -133,7 +151,7 @@ void CheckComesBack(const std::vector<std::string>& entries, vorn::ImportStamp& 
   const Outcome back = ReadThrough<Source>(written, stamp, options...);
   CheckFailure(back.failure, 0, what);
   CheckSameEntries(back.entries, entries, what);
-  Check(back.told.empty(), what);
+  Check(back.told == DamageOf(entries), what);
 }
 
 }  // namespace vorn::fuzzing

@@ -108,7 +108,7 @@ std::string_view DecidedByWords(DecidedBy by) {
 
 std::string FailureWords(const NumberedError& failure) {
   std::string words = ErrorText(failure.number());
-  if (!failure.detail().empty()) words += " (" + OneLine(failure.detail()) + ")";
+  if (!failure.detail().empty()) words += " (" + MessageOnOneLine(failure.detail()) + ")";
   if (failure.system_error() != 0) {
     words += " (" + std::string(sys::ErrorDescription(failure.system_error())) + ")";
   }
@@ -142,7 +142,7 @@ std::string TextVerdict(std::string_view name, const CheckedInput& found, const 
       line += "  ";
       if (finding.entry > 0) line += "entry " + std::to_string(finding.entry) + ", ";
       if (!finding.field.empty()) line += finding.field + ": ";
-      line += OneLine(finding.what) + "\n";
+      line += MessageOnOneLine(finding.what) + "\n";
     }
   }
   return line;
@@ -204,7 +204,7 @@ int RunCheck(const ModernOptions& options, ErrorStream& err, WritesBehind& behin
     std::string wrong;
     const ImportOptions import = ImportOptionsOf(options, wrong);
     if (!wrong.empty()) {
-      err.PrintQuietly("vorn: " + OneLine(wrong) + ". Try 'vorn --help'.");
+      err.PrintQuietly("vorn: " + MessageOnOneLine(wrong) + ". Try 'vorn --help'.");
       return 2;
     }
     ImportStamp stamp(import.stamp, import.added_by);

@@ -52,7 +52,7 @@ std::string ErrorLine(const NumberedError& failure) {
   std::string line = "vorn: ";
   if (!failure.subject().empty()) line += OneLine(failure.subject()) + ": ";
   line += ErrorText(failure.number());
-  if (!failure.detail().empty()) line += " (" + OneLine(failure.detail()) + ")";
+  if (!failure.detail().empty()) line += " (" + MessageOnOneLine(failure.detail()) + ")";
   if (failure.system_error() != 0) {
     line += " (" + std::string(sys::ErrorDescription(failure.system_error())) + ")";
   }
@@ -61,7 +61,7 @@ std::string ErrorLine(const NumberedError& failure) {
 
 // A wrong command line, which may hold any bytes the user typed.
 void TellWrongCommandLine(ErrorStream& err, std::string_view wrong) noexcept {
-  err.PrintQuietly("vorn: " + OneLine(wrong) + ". Try 'vorn --help'.");
+  err.PrintQuietly("vorn: " + MessageOnOneLine(wrong) + ". Try 'vorn --help'.");
 }
 
 // Progress is looked at once in so many entries, so that a fast job seldom reads the clock:
@@ -99,8 +99,9 @@ class Messages final : public Warnings, public ConversionProgress {
       seen_ = &*counts;
     }
     if (++seen_->second[static_cast<std::size_t>(loss)] > kWarningsShown) return;
-    err_.Print("vorn: " + OneLine(subject) + ": warning: " +
-               OneLine(WhereAndWhat(entry, field, detail)) + std::string(KindOf(loss).consequence));
+    err_.Print("vorn: " + OneLine(subject) +
+               ": warning: " + MessageOnOneLine(WhereAndWhat(entry, field, detail)) +
+               std::string(KindOf(loss).consequence));
   }
 
   // How many warnings were not shown one by one, kind by kind and file by file; `quietly`
@@ -205,7 +206,8 @@ std::string Unwritable(const Conversion& conversion) {
     std::string wrong = std::string("a ")
                             .append(conversion.to->name)
                             .append(" is binary and is not written to a terminal");
-    if (conversion.output) wrong.append(", which '").append(*conversion.output).append("' is");
+    if (conversion.output)
+      wrong.append(", which '").append(OneLine(*conversion.output)).append("' is");
     return wrong.append("; give -o FILE or a pipe");
   }
   return "";
@@ -259,7 +261,7 @@ std::string Plan(const ModernOptions& options, Conversion& conversion) {
     const FormatDescription* named = OutputFormatOfName(*conversion.output);
     if (conversion.to == nullptr && named == nullptr && HasExtension(*conversion.output)) {
       return std::string("the extension of '")
-          .append(*conversion.output)
+          .append(OneLine(*conversion.output))
           .append("' names no format (")
           .append(FormatExtensions(true))
           .append(" do); give -t FORMAT");

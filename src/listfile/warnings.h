@@ -17,7 +17,6 @@ enum class Loss {
   kNotUtf8,              // bytes that are not UTF-8, stored as "?"
   kRawTextCannotCarry,   // a byte that raw text in code page 437 cannot give back
   kIgnoredColumn,        // a column or member that is no field of a list
-  kTextUnlikeArea,       // a field's text beside its whole area that says otherwise
   kTextOnly,             // a length byte or filler the output does not carry (CSV, raw text)
   kFractionOfSecond,     // a date's fraction of a second, which a stamp does not hold
   kDamagedEntry,         // a list's entry no writer of lists makes: a length byte past its area
@@ -52,7 +51,6 @@ inline constexpr std::array<LossKind, kLossKindCount> kLossKinds{{
     {Loss::kRawTextCannotCarry, error::kBadFileMode, ", written as it is",
      "fields that raw text in code page 437 does not give back"},
     {Loss::kIgnoredColumn, error::kBadFileMode, ", passed over", "columns passed over"},
-    {Loss::kTextUnlikeArea, error::kBadFileMode, ", the area kept", "texts unlike their areas"},
     {Loss::kTextOnly, error::kBadFileMode, ", dropped",
      "fields with a length byte or filler that the output does not carry"},
     {Loss::kFractionOfSecond, error::kBadFileMode, ", dropped",

@@ -1,5 +1,6 @@
 #include "text/entry_builder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,7 @@ void EntryBuilder::Begin(std::uint64_t number) {
   area_lost_.reset();
   unlike_area_.reset();
   fraction_.reset();
+  past_area_.reset();
 }
 
 AreaFiller& EntryBuilder::BeginText(Column column) {
@@ -48,13 +50,20 @@ AreaFiller& EntryBuilder::BeginText(Column column) {
   } else {
     area = BlankArea(entry_, field);
   }
-  filler_.Begin(area, field.capacity);
+  current_area_ = area;
+  // The speed comes through a room of its own, to be seen whole before it is fitted.
+  if (column == Column::kSpeed) {
+    filler_.Begin(speed_room_.data(), speed_room_.size());
+  } else {
+    filler_.Begin(area, field.capacity);
+  }
   return filler_;
 }
 
 void EntryBuilder::EndText() {
   const auto index = static_cast<std::size_t>(current_);
   text_result_[index] = filler_.Finish();
+  if (current_ == Column::kSpeed) FitNumber(current_area_);
   text_lost_[index] = LostSomething(text_result_[index]);
   if (area_given_[index]) {
     text_aside_.set(index);
@@ -101,7 +110,9 @@ void EntryBuilder::EndArea() {
 }
 
 void EntryBuilder::SetLengthByte(Column column, unsigned length_byte) {
-  area_given_.set(static_cast<std::size_t>(column));
+  const auto index = static_cast<std::size_t>(column);
+  area_given_.set(index);
+  past_area_[index] = length_byte > FieldOf(column).capacity;
   entry_.SetLengthByte(FieldOf(column), static_cast<std::uint8_t>(length_byte));
 }
 
@@ -113,27 +124,75 @@ void EntryBuilder::AreaEnds(Column column) {
 void EntryBuilder::ForgetArea(Column column) {
   const auto index = static_cast<std::size_t>(column);
   if (!area_given_[index]) return;
-  area_given_.reset(index);
-  area_lost_.reset(index);
   unlike_area_.reset(index);
   if (text_aside_[index]) {
-    const CountedText field = FieldOf(column);
-    std::memcpy(BlankArea(entry_, field), aside_[index].data(), field.capacity);
-    SetTrimmedLength(entry_, field);
-    text_aside_.reset(index);
-    given_.set(index);
+    TextTakesAreasPlace(index);
+  } else {
+    area_given_.reset(index);
+    area_lost_.reset(index);
+    past_area_.reset(index);
   }
+}
+
+void EntryBuilder::TextTakesAreasPlace(std::size_t column) {
+  area_given_.reset(column);
+  area_lost_.reset(column);
+  past_area_.reset(column);
+  const CountedText field = FieldOf(static_cast<Column>(column));
+  std::memcpy(BlankArea(entry_, field), aside_[column].data(), field.capacity);
+  SetTrimmedLength(entry_, field);
+  text_aside_.reset(column);
+  given_.set(column);
 }
 
 bool EntryBuilder::UnlikeArea(std::size_t column) const {
   // A text the field could not hold as it stands says more than any area.
   if (text_lost_[column]) return true;
+  // The text as the writer writes it is the area's first length byte's worth of bytes,
+  // trailing blanks and all: the text given must be those bytes, no more and no fewer.
   const CountedText field = FieldOf(static_cast<Column>(column));
-  std::string_view written(aside_[column].data(), field.capacity);
-  written = written.substr(0, written.find_last_not_of(' ') + 1);
-  std::string_view area = TextOf(entry_, field);
-  area = area.substr(0, area.find_last_not_of(' ') + 1);
-  return written != area;
+  const std::string_view area = TextOf(entry_, field);
+  const std::size_t given = text_result_[column].characters;
+  return given != area.size() || std::memcmp(aside_[column].data(), area.data(), given) != 0;
+}
+
+void EntryBuilder::FitNumber(char* area) {
+  AreaFiller::Result& result = text_result_[static_cast<std::size_t>(Column::kSpeed)];
+  constexpr std::size_t kCapacity = kMaxModemSpeed.capacity;
+  std::string_view text(speed_room_.data(), std::min(result.characters, speed_room_.size()));
+  if (result.characters > kCapacity && result.characters <= speed_room_.size() &&
+      result.without_byte == 0 && !result.not_utf8) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    if (point != std::string_view::npos && !whole.empty() && point + 1 < text.size() &&
+        whole.find_first_not_of("0123456789") == std::string_view::npos &&
+        text.find_first_not_of('0', point + 1) == std::string_view::npos) {
+      text = whole;
+      result.characters = whole.size();
+    }
+  }
+  std::memcpy(area, text.data(), std::min(text.size(), kCapacity));
+  result.cut = result.characters > kCapacity;
+}
+
+bool EntryBuilder::HoldsZerosOnly() const noexcept {
+  return entry_.LengthByte(kPhoneNumber) == 0 &&
+         std::all_of(entry_.bytes.begin(), entry_.bytes.end(), [](char c) { return c == 0; });
+}
+
+void EntryBuilder::TellDamage() {
+  if (area_given_[static_cast<std::size_t>(Column::kPhone)] && HoldsZerosOnly()) {
+    warnings_.Warn(Loss::kDamagedEntry, subject_, number_, "", "an entry of zero bytes only");
+    return;
+  }
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    if (!past_area_[i] || !area_given_[i]) continue;
+    const auto column = static_cast<Column>(i);
+    const CountedText field = FieldOf(column);
+    warnings_.Warn(Loss::kDamagedEntry, subject_, number_, NameOf(column),
+                   "a length byte of " + std::to_string(entry_.LengthByte(field)) +
+                       " for an area of " + std::to_string(field.capacity));
+  }
 }
 
 bool EntryBuilder::LostSomething(const AreaFiller::Result& result) noexcept {
@@ -161,7 +220,13 @@ void EntryBuilder::SetDate(Column column, std::string_view text, bool cut) {
   if (!date) {
     std::string what = "not a date (YYYY-MM-DDTHH:MM:SS): \"";
     AppendFromData(what, text, cut);
-    Refuse(error::kBadFileMode, column, what.append("\""));
+    what.append("\"");
+    if (!cut && IsCountSince1970(text)) {
+      what.append(
+          " is a number of seconds or milliseconds since 1970, as pandas' to_json writes dates "
+          "unless given date_format=\"iso\"");
+    }
+    Refuse(error::kBadFileMode, column, what);
   }
   const std::optional<CalendarTime> local = LocalCalendarOf(*date);
   if (!local || !StampHolds(*local)) {
@@ -184,15 +249,15 @@ void EntryBuilder::SetDate(Column column, std::string_view text, bool cut) {
 const ListRecord& EntryBuilder::Finish() {
   // Most entries give every column and lose nothing.
   if (IsWhole()) return entry_;
+  // A text edited beside its area is what the user asked for.
+  for (std::size_t i = 0; unlike_area_.any() && i < kColumnCount; ++i) {
+    if (unlike_area_[i]) TextTakesAreasPlace(i);
+  }
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     const auto column = static_cast<Column>(i);
     // What a text lost is moot when an area takes its field's place.
     if (area_given_[i] ? area_lost_[i] : text_lost_[i]) {
       Tell(area_given_[i] ? area_result_[i] : text_result_[i], column);
-    }
-    if (unlike_area_[i]) {
-      warnings_.Warn(Loss::kTextUnlikeArea, subject_, number_, NameOf(column),
-                     "the text says otherwise than the field's area");
     }
     if (fraction_[i]) {
       warnings_.Warn(Loss::kFractionOfSecond, subject_, number_, NameOf(column),
@@ -208,6 +273,7 @@ const ListRecord& EntryBuilder::Finish() {
       StoreText(entry_, FieldOf(column), column == Column::kAddedBy ? stamp_.added_by() : "");
     }
   }
+  if (past_area_.any() || area_given_[static_cast<std::size_t>(Column::kPhone)]) TellDamage();
   return entry_;
 }
 

@@ -1,5 +1,6 @@
 #include "text/iso_date.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -168,6 +169,18 @@ std::optional<DateText> ReadIsoDate(std::string_view text) noexcept {
   if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return std::nullopt;
   date.offset = sign * (hours * 3600 + minutes * 60);
   return date;
+}
+
+bool IsCountSince1970(std::string_view text) noexcept {
+  if (text.starts_with('-') || text.starts_with('+')) text.remove_prefix(1);
+  const std::size_t point = std::min(text.find('.'), text.size());
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = text.substr(std::min(point + 1, text.size()));
+  constexpr std::string_view kDigits = "0123456789";
+  return whole.size() >= 9 && whole.size() <= 13 &&
+         whole.find_first_not_of(kDigits) == std::string_view::npos &&
+         (point == text.size() ||
+          (!fraction.empty() && fraction.find_first_not_of(kDigits) == std::string_view::npos));
 }
 
 std::optional<CalendarTime> LocalCalendarOf(const DateText& date) {

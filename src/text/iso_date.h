@@ -31,6 +31,12 @@ inline constexpr std::size_t kLongestDateText = 64;
 // The date such a text spells, a real moment of the calendar; nothing for any other text.
 std::optional<DateText> ReadIsoDate(std::string_view text) noexcept;
 
+// Whether a text that is no date is a count of seconds or milliseconds since 1970, as some
+// tools write a date unless asked for ISO 8601 (pandas' to_json, by default): 9 to 13
+// digits, a sign and a fraction perhaps; as such counts, they name the years from 1973 on.
+// A shorter number (a year, 19961020) is not taken for one.
+bool IsCountSince1970(std::string_view text) noexcept;
+
 // The moment on the local clock the list keeps: a date's own numbers, or, for a date with
 // a zone, the local time at that moment by the host's rules (TZ). Nothing when the host
 // cannot tell.

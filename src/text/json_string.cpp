@@ -1,9 +1,13 @@
 #include "text/json_string.h"
 
+#include "text/message_text.h"
+
 namespace vorn {
 
 std::string JsonString(std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
   std::string json = "\"";
+  json.reserve(text.size() + 2);
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) {
@@ -11,7 +15,6 @@ std::string JsonString(std::string_view text) {
         json += '\\';
         json += text[i];
       } else if (byte < 0x20 || byte == 0x7F) {
-        constexpr char kHex[] = "0123456789abcdef";
         json += "\\u00";
         json += kHex[byte >> 4];
         json += kHex[byte & 0xF];
@@ -21,17 +24,15 @@ std::string JsonString(std::string_view text) {
       ++i;
       continue;
     }
-    // A whole character of UTF-8 goes as it is.
-    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
-    bool whole = length > 0 && byte <= 0xF4 && i + length <= text.size();
-    for (std::size_t k = 1; whole && k < length; ++k) {
-      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    }
-    if (whole) {
+    // A whole character of UTF-8 goes as it is; any other byte alone as its surrogate.
+    const std::size_t length = Utf8CharacterLength(text.substr(i));
+    if (length > 0) {
       json.append(text.substr(i, length));
       i += length;
     } else {
-      json += "\\ufffd";
+      json += "\\udc";
+      json += kHex[byte >> 4];
+      json += kHex[byte & 0xF];
       ++i;
     }
   }

@@ -51,12 +51,14 @@ bool IsControlBeyondAscii(char32_t character) noexcept {
   return (character >= 0x80 && character <= 0x9F) || character == 0x2028 || character == 0x2029;
 }
 
-void AppendShown(std::string& out, std::string_view text, std::size_t longest, bool cut) {
+void AppendShown(std::string& out, std::string_view text, std::size_t longest, bool cut,
+                 bool escape_backslash = true) {
   std::size_t shown = 0;
   std::size_t i = 0;
   for (; i < text.size() && shown < longest; ++shown) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x20 && byte < 0x7F) {
+      if (byte == '\\' && escape_backslash) out += '\\';
       out += text[i++];
       continue;
     }
@@ -92,10 +94,22 @@ void AppendShown(std::string& out, std::string_view text, std::size_t longest, b
 
 }  // namespace
 
+std::size_t Utf8CharacterLength(std::string_view text) noexcept {
+  char32_t character = 0;
+  return text.empty() ? 0 : CharacterAt(text, character);
+}
+
 std::string OneLine(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
   AppendShown(shown, text, SIZE_MAX, false);
+  return shown;
+}
+
+std::string MessageOnOneLine(std::string_view message) {
+  std::string shown;
+  shown.reserve(message.size());
+  AppendShown(shown, message, SIZE_MAX, false, /*escape_backslash=*/false);
   return shown;
 }
 

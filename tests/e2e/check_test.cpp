@@ -1,6 +1,7 @@
 // --check over a dump of files: a verdict a file, nothing written, the status of the worst.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -85,6 +86,98 @@ TEST_F(Check, WritesAJsonObjectAFileForScripts) {
   // A check writes its verdicts only.
   EXPECT_EQ(Vorn({"--check", "-t", "csv", "SAMPLE.BBS"}).exit_code, 2);
   EXPECT_EQ(Vorn({"--check", "-o", "out.txt", "SAMPLE.BBS"}).exit_code, 2);
+}
+
+// The JSON Lines and the JSON of a damaged list carry its damage in their areas: a check of
+// either tells it as the check of the list does, entry by entry.
+TEST_F(Check, TheTextOfADamagedListTellsItsDamageAsTheListDoes) {
+  WriteFile(dir_ / "ZEROS.BBS", ReadFile(dir_ / "DAMAGED.BBS") + std::string(173, '\0'));
+  const ProgramRun list = Vorn({"--check", "ZEROS.BBS"});
+  ASSERT_NE(list.output.find("  entry 31, an entry of zero bytes only\n"), std::string::npos)
+      << list.output;
+  for (const std::string format : {"jsonl", "json"}) {
+    const std::string name = "ZEROS." + format;
+    WriteFile(dir_ / name, Vorn({"-q", "-t", format, "ZEROS.BBS"}).output);
+    std::string expected = list.output;
+    expected.replace(0, std::string("ZEROS.BBS: list").size(), name);
+    expected.insert(name.size(), ": " + format);
+    const ProgramRun text = Vorn({"--check", name});
+    EXPECT_EQ(text.output, expected) << format;
+    EXPECT_EQ(text.exit_code, 54) << format;
+  }
+}
+
+// Names in JSON are JSON in UTF-8 whatever bytes they hold, each byte that is not part of
+// valid UTF-8 a lone surrogate, as Python's os.fsdecode makes it, so that os.fsencode gives
+// the name back; and in the text of the verdicts no two names are shown alike.
+TEST_F(Check, NamesOfEveryKindAreJsonThatGivesThemBack) {
+  const std::vector<std::string> names = {
+      "x\xFF.bbs",             // a byte that begins nothing
+      "x\xFE.bbs",             // another, which must not be shown as the first
+      "\xED\xA0\x80.bbs",      // an encoded surrogate
+      "\xC0\xAF.bbs",          // an overlong form
+      "\xF4\x90\x80\x80.bbs",  // past U+10FFFF
+      "\xE2\x98.bbs",          // a character cut short
+      "caf\xC3\xA9 \xE2\x98\xBA.bbs",
+      "a\nb.bbs",
+      "a\\nb.bbs",
+      "q\"\x01\x7F.bbs",
+  };
+  std::string edited = Sample();
+  edited[22] = 'X';  // the first entry's system
+  for (const std::string& name : names)
+    WriteFile(dir_ / name, name == names[1] ? edited : Sample());
+  std::vector<std::string> check = {"--check", "-t", "jsonl"};
+  check.insert(check.end(), names.begin(), names.end());
+  const ProgramRun verdicts = Vorn(check);
+  EXPECT_EQ(verdicts.exit_code, 0) << verdicts.output;
+  WriteFile(dir_ / "verdicts.jsonl", verdicts.output);
+  const ProgramRun diff = Vorn({"--diff", "-t", "jsonl", names[0], names[1]});
+  EXPECT_EQ(diff.exit_code, 1) << diff.output;
+  WriteFile(dir_ / "diff.jsonl", diff.output);
+  // The names as a script reads them back: each line strict UTF-8, then JSON.
+  const std::string command =
+      "cd " + dir_.path().string() +
+      " && /usr/bin/python3 -c 'import json, os\n"
+      "def lines(name):\n"
+      "    return [json.loads(l.decode(\"utf-8\")) for l in open(name, \"rb\")]\n"
+      "for v in lines(\"verdicts.jsonl\"):\n"
+      "    print(os.fsencode(v[\"input\"]).hex())\n"
+      "for d in lines(\"diff.jsonl\"):\n"
+      "    if \"old\" in d: print(os.fsencode(d[\"old\"][\"input\"]).hex(), "
+      "os.fsencode(d[\"new\"][\"input\"]).hex())\n"
+      "' > names.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0) << verdicts.output << diff.output;
+  const auto hex = [](const std::string& bytes) {
+    std::string text;
+    for (const char byte : bytes) {
+      constexpr char kHex[] = "0123456789abcdef";
+      text += kHex[static_cast<unsigned char>(byte) >> 4];
+      text += kHex[static_cast<unsigned char>(byte) & 0xF];
+    }
+    return text;
+  };
+  std::string expected;
+  for (const std::string& name : names) expected += hex(name) + "\n";
+  expected += hex(names[0]) + " " + hex(names[1]) + "\n";
+  EXPECT_EQ(ReadFile(dir_ / "names.txt"), expected);
+
+  // In the text, a verdict a line, and each name its own.
+  check.erase(check.begin() + 1, check.begin() + 3);
+  const ProgramRun text = Vorn(check);
+  std::vector<std::string> shown;
+  for (std::size_t at = 0; at < text.output.size();) {
+    const std::size_t end = text.output.find('\n', at);
+    const std::string line = text.output.substr(at, end - at);
+    shown.push_back(line.substr(0, line.rfind(": list (")));
+    at = end + 1;
+  }
+  ASSERT_EQ(shown.size(), names.size()) << text.output;
+  EXPECT_EQ(shown[7], R"(a\nb.bbs)");
+  EXPECT_EQ(shown[8], R"(a\\nb.bbs)");
+  EXPECT_EQ(shown[0], R"(x\xFF.bbs)");
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end()) << text.output;
 }
 
 // An input's findings are told in the order it showed them, whatever their kinds; the

@@ -70,6 +70,82 @@ TEST(OtherTools, WhatTheyWriteOfAListReadsBackAsTheList) {
   }
 }
 
+// An edit made in another tool to the JSON Lines or JSON of a list sticks, in an entry whose
+// fields carry their areas too: the edited field is its new text by the write rule, and
+// every other byte of the list is as it was. DuckDB's edit is a file it wrote (the areas an
+// entry lacks as null, dates with a blank), made from `vorn -t jsonl examples/sample.bbs` by
+//   CREATE TABLE t AS SELECT * FROM read_json('sample.jsonl');
+//   UPDATE t SET sysop = 'P. Raman' WHERE phone = '1-747-555-6198';
+//   COPY t TO 'sample_edited_in_duckdb.jsonl' (FORMAT JSON);
+TEST(OtherTools, EditsMadeInThemStick) {
+  TempDir dir;
+  const std::string sample = ReadFile(VORN_EXAMPLES_DIR "/sample.bbs");
+  WriteFile(dir / "sample.bbs", sample);
+  WriteFile(dir / "duckdb.jsonl", ReadFile(VORN_FIXTURES_DIR "/sample_edited_in_duckdb.jsonl"));
+  RunOptions options;
+  options.separate_error = true;
+  options.extra_environment = {"TZ=UTC"};
+  const auto vorn = [&](const std::vector<std::string>& arguments) {
+    return RunVorn(dir.path(), arguments, options);
+  };
+  WriteFile(dir / "list.jsonl", vorn({"-q", "-t", "jsonl", "sample.bbs"}).output);
+  WriteFile(dir / "list.json", vorn({"-q", "-t", "json", "sample.bbs"}).output);
+  // The fourth entry, whose fields carry NUL filler in their areas.
+  std::string expected = sample;
+  const std::string sysop = "P. Raman";
+  expected[3 * 173 + 52] = static_cast<char>(sysop.size());
+  expected.replace(3 * 173 + 53, 30, sysop + std::string(30 - sysop.size(), ' '));
+  ASSERT_NE(expected, sample);
+
+  const std::string pandas = "/usr/bin/python3 -c 'import pandas as pd; ";
+  struct Tool {
+    const char* what;
+    std::string command;  // makes `out`, unless it is already there
+    const char* out;
+  };
+  const Tool tools[] = {
+      {"jq",
+       R"(jq -c 'if .phone=="1-747-555-6198" then .sysop="P. Raman" else . end' list.jsonl)"
+       " > out.jsonl",
+       "out.jsonl"},
+      {"jq, an array",
+       R"(jq 'map(if .phone=="1-747-555-6198" then .sysop="P. Raman" else . end)')"
+       " list.json > out.json",
+       "out.json"},
+      {"Miller",
+       R"(mlr --ijsonl --ojsonl put 'if ($phone == "1-747-555-6198") {)"
+       R"( $sysop = "P. Raman" }' list.jsonl > out.jsonl)",
+       "out.jsonl"},
+      {"pandas, lines",
+       pandas + R"(d = pd.read_json("list.jsonl", lines=True, dtype=False); )"
+                R"(d.loc[d.phone == "1-747-555-6198", "sysop"] = "P. Raman"; )"
+                R"(d.to_json("out.jsonl", orient="records", lines=True)')",
+       "out.jsonl"},
+      {"pandas, records",
+       pandas + R"(d = pd.read_json("list.json", dtype=False); )"
+                R"(d.loc[d.phone == "1-747-555-6198", "sysop"] = "P. Raman"; )"
+                R"(d.to_json("out.json", orient="records", force_ascii=False)')",
+       "out.json"},
+      {"DuckDB", "", "duckdb.jsonl"},
+  };
+  for (const Tool& tool : tools) {
+    if (!tool.command.empty()) {
+      const std::string command = "cd " + dir.path().string() + " && " + tool.command;
+      ASSERT_EQ(std::system(command.c_str()), 0) << tool.what;
+    }
+    const ProgramRun back = vorn({"-o", "edited.bbs", tool.out});
+    EXPECT_EQ(back.exit_code, 0) << tool.what << ": " << back.error;
+    EXPECT_EQ(back.error, "") << tool.what;
+    EXPECT_TRUE(ReadFile(dir / "edited.bbs") == expected) << tool.what;
+    const ProgramRun diff = vorn({"--diff", "sample.bbs", "edited.bbs"});
+    EXPECT_EQ(diff.exit_code, 1) << tool.what;
+    EXPECT_NE(diff.output.find("    sysop: \"Priya Raman\" -> \"P. Raman\"\n"
+                               "0 removed, 0 added, 1 changed, 29 the same\n"),
+              std::string::npos)
+        << tool.what << ": " << diff.output;
+  }
+}
+
 // Text in Unicode's decomposed form (NFD, as macOS names files and some editors save), here
 // as Python's unicodedata makes it: every accented letter of the table a letter and a
 // combining mark. A list of every byte in every place reads back from it byte for byte.
@@ -92,8 +168,14 @@ TEST(OtherTools, DecomposedTextReadsBackAsTheListItCameFrom) {
   ASSERT_NE(ReadFile(dir / "nfd.jsonl"), ReadFile(dir / "list.jsonl"));  // decomposed indeed
   const ProgramRun back = RunVorn(dir.path(), {"-t", "list", "nfd.jsonl"}, options);
   EXPECT_EQ(back.exit_code, 0);
-  EXPECT_EQ(back.error, "");
   EXPECT_TRUE(back.output == list) << "not the list it came from";
+  // Its damaged entries (length bytes past their areas, entries of zero bytes) are told of
+  // on the way back as on the way there, and nothing else is.
+  std::string told_there = jsonl.error;
+  for (std::size_t at = 0; (at = told_there.find("list.bbs", at)) != std::string::npos;)
+    told_there.replace(at, 8, "nfd.jsonl");
+  EXPECT_NE(told_there, "");
+  EXPECT_EQ(back.error, told_there);
 }
 
 }  // namespace

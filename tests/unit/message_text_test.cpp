@@ -15,8 +15,10 @@ TEST(MessageText, ControlCharactersAndBrokenBytesAreEscapesAndUtf8StaysAsItIs) {
     std::string shown;
   };
   const Case cases[] = {
-      {R"(plain text, \ and "quotes")", R"(plain text, \ and "quotes")"},
+      {R"(plain text and "quotes")", R"(plain text and "quotes")"},
       {"a\nb\rc\td", R"(a\nb\rc\td)"},
+      // A backslash is escaped too, or a line feed and a backslash and an n would look alike.
+      {R"(C:\a\nb)", R"(C:\\a\\nb)"},
       {std::string("\0\x01\x1B[2J\x1F\x7F", 8), R"(\x00\x01\x1B[2J\x1F\x7F)"},
       {"Caf\xC3\xA9 \xE2\x98\xBA \xF0\x9F\x98\x80", "Caf\xC3\xA9 \xE2\x98\xBA \xF0\x9F\x98\x80"},
       // C1 controls (NEL, CSI) and the line and paragraph separators end lines elsewhere.

@@ -362,7 +362,8 @@ TEST(JsonlSource, AreasGiveFieldsTheirWholeAreasAndLengthBytes) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(std::string(entries[0].Characters(kPhoneNumber)), "555" + std::string(17, '\0'));
   EXPECT_EQ(entries[0].LengthByte(kPhoneNumber), 200);
-  EXPECT_TRUE(warnings.told.empty());
+  // A length byte past its area is a damaged entry, told of as the list's own reader does.
+  EXPECT_EQ(warnings.told, (std::vector<Told>{{Loss::kDamagedEntry, 1, "phone"}}));
 }
 
 // A tool that holds numbers as floating point may write a length byte as 3.0 or 3e0: any
@@ -415,52 +416,94 @@ TEST(JsonlSource, ALengthIsAWholeNumberHoweverJsonSpellsIt) {
       refusal = failure.detail();
     }
     if (c.expected < 0) {
-      EXPECT_EQ(refusal, R"(line 1: the member "areas": a number from 0 to 255)") << c.length;
+      EXPECT_EQ(refusal, R"(line 1: the member "areas.phone.length": a number from 0 to 255)")
+          << c.length;
     }
   }
 }
 
-// A text beside its area, in either order, must say what the area says (up to trailing
-// blanks): an edit of the text alone would otherwise be lost without a word.
-TEST(JsonlSource, ATextUnlikeItsAreaIsToldOfAndTheAreaKept) {
+// A text beside its area, in either order, that stands for other bytes than the area's
+// text (its first length byte's worth) is an edit made by a tool that knows nothing of
+// areas: the text is stored by the write rule in place of the area, without a word but for
+// what the text itself loses. A text that stands for the same bytes keeps the area, however
+// its characters are spelled.
+TEST(JsonlSource, ATextUnlikeItsAreaIsAnEditThatTakesTheAreasPlace) {
   const std::string area = R"("areas":{"sysop":{"length":3,"area":"Bob   \u2400"}})";
+  const std::string blanks_counted = R"("areas":{"sysop":{"length":5,"area":"Bob  \u2400"}})";
+  const std::string kept = "Bob   " + std::string(1, '\0');
   struct Case {
     std::string line;
-    bool told;
+    std::string area;  // the first seven bytes of the field
+    unsigned length;
+    std::vector<Loss> told;
   };
   const Case cases[] = {
-      {R"({"sysop":"Bob",)" + area + "}", false},
-      {"{" + area + R"(,"sysop":"Bob  "})", false},
-      {R"({"sysop":"Rob",)" + area + "}", true},
-      {"{" + area + R"(,"sysop":"Bobby"})", true},
-      {"{" + area + "}", false},
-      // A text longer than the field says more than the area, though its first thirty
-      // characters agree with it.
-      {R"({"sysop":"Bob)" + std::string(27, ' ') + R"(and more",)" + area + "}", true},
-      {"{" + area + R"(,"sysop":"Bob)" + std::string(27, ' ') + R"(and more"})", true},
+      {R"({"sysop":"Bob",)" + area + "}", kept, 3, {}},
+      {"{" + area + R"(,"sysop":"Bob"})", kept, 3, {}},
+      {"{" + area + "}", kept, 3, {}},
+      {R"({"sysop":"Bo\u0062",)" + area + "}", kept, 3, {}},  // an escape spells the same
+      // The length byte's text holds its trailing blanks, and a text must hold them too.
+      {"{" + blanks_counted + R"(,"sysop":"Bob  "})", "Bob  " + std::string(1, '\0') + " ", 5, {}},
+      {"{" + blanks_counted + R"(,"sysop":"Bob"})", "Bob    ", 3, {}},
+      {"{" + area + R"(,"sysop":"Bob  "})", "Bob    ", 3, {}},
+      {R"({"sysop":"Rob",)" + area + "}", "Rob    ", 3, {}},
+      {"{" + area + R"(,"sysop":"Bobby"})", "Bobby  ", 5, {}},
+      {"{" + area + R"(,"sysop":""})", "       ", 0, {}},
+      // A text longer than the field is an edit, though its first thirty characters agree
+      // with the area; what it loses is told.
+      {R"({"sysop":"Bob)" + std::string(27, ' ') + R"(and more",)" + area + "}",
+       "Bob    ",
+       3,
+       {Loss::kTextCut}},
+      {"{" + area + R"(,"sysop":"Bob)" + std::string(27, ' ') + R"(and more"})",
+       "Bob    ",
+       3,
+       {Loss::kTextCut}},
+      // So is a character the area cannot hold, though the ? stored for it agrees.
+      {R"({"sysop":"B\u20acb","areas":{"sysop":{"length":3,"area":"B?b"}}})",
+       "B?b    ",
+       3,
+       {Loss::kNoByteForCharacter}},
+      {R"({"areas":{"sysop":{"length":3,"area":"B?b"}},"sysop":"B\u20acb"})",
+       "B?b    ",
+       3,
+       {Loss::kNoByteForCharacter}},
+      // A text given again, or areas given again, take the place of the ones before.
+      {R"({"sysop":"Rob",)" + area + R"(,"sysop":"Bob"})", kept, 3, {Loss::kMemberTwice}},
+      {R"({"sysop":"Rob",)" + area + R"(,"areas":null})", "Rob    ", 3, {Loss::kMemberTwice}},
+      // An area null, or both its members null, is an area not given, as DuckDB writes the
+      // areas an entry lacks: the text alone, or an absent value.
+      {R"({"sysop":"Rob","areas":{"sysop":null}})", "Rob    ", 3, {}},
+      {R"({"areas":{"sysop":null},"sysop":"Rob"})", "Rob    ", 3, {}},
+      {R"({"areas":{"sysop":{"length":null,"area":null}},"sysop":"Rob"})", "Rob    ", 3, {}},
+      {R"({"areas":{"sysop":{}}})", "       ", 0, {}},
+      {"{" + area.substr(0, area.size() - 1) + R"(,"sysop":null},"sysop":"Rob"})",
+       "Rob    ",
+       3,
+       {Loss::kMemberTwice}},
   };
-
   for (const Case& c : cases) {
     Recording warnings;
     const auto entries = ReadAll<JsonlSource>(c.line + "\n", warnings);
     ASSERT_EQ(entries.size(), 1u) << c.line;
-    EXPECT_EQ(std::string(entries[0].Characters(kSysopName)).substr(0, 7),
-              "Bob   " + std::string(1, '\0'))
-        << c.line;
-    EXPECT_EQ(warnings.told.size(), c.told ? 1u : 0u) << c.line;
-    if (c.told && warnings.told.size() == 1) {
-      EXPECT_EQ(warnings.told[0].loss, Loss::kTextUnlikeArea) << c.line;
-    }
+    EXPECT_EQ(std::string(entries[0].Characters(kSysopName)).substr(0, 7), c.area) << c.line;
+    EXPECT_EQ(entries[0].LengthByte(kSysopName), c.length) << c.line;
+    std::vector<Loss> told;
+    for (const Told& t : warnings.told) told.push_back(t.loss);
+    EXPECT_EQ(told, c.told) << c.line;
   }
-  // So does a character the area cannot hold, though the ? stored for it agrees.
-  for (const std::string line :
-       {R"({"sysop":"B\u20acb","areas":{"sysop":{"length":3,"area":"B?b"}}})",
-        R"({"areas":{"sysop":{"length":3,"area":"B?b"}},"sysop":"B\u20acb"})"}) {
-    Recording warnings;
-    ASSERT_EQ(ReadAll<JsonlSource>(line + "\n", warnings).size(), 1u) << line;
-    ASSERT_EQ(warnings.told.size(), 1u) << line;
-    EXPECT_EQ(warnings.told[0].loss, Loss::kTextUnlikeArea) << line;
-  }
+  // Only the edited field leaves its area: the others hold theirs, byte for byte.
+  Recording warnings;
+  const auto edited = ReadAll<JsonlSource>(
+      R"({"phone":"555","sysop":"Rob","areas":{"phone":{"length":3,"area":"555\u2400"},)"
+      R"("sysop":{"length":3,"area":"Bob\u2400"}}})"
+      "\n",
+      warnings);
+  ASSERT_EQ(edited.size(), 1u);
+  EXPECT_EQ(std::string(edited[0].Characters(kPhoneNumber)).substr(0, 5),
+            "555" + std::string(1, '\0') + " ");
+  EXPECT_EQ(std::string(edited[0].Characters(kSysopName)).substr(0, 5), "Rob  ");
+  EXPECT_TRUE(warnings.told.empty());
 }
 
 TEST(JsonlSource, RefusesWhatIsNotJsonOfAList) {
@@ -571,6 +614,95 @@ TEST(JsonlSource, ReadsValuesAsOtherToolsWriteThem) {
   ASSERT_EQ(local.size(), 1u);
   EXPECT_EQ(local[0].Stamp(kFirstDateRecorded), 845819130 + 2 * 3600);
   EXPECT_EQ(local[0].Stamp(kLastDateEdited), 822145530 + 3600);
+}
+
+// A tool that holds the speed as floating point (pandas, for a column with gaps) writes
+// 2400 as 2400.0: where the text as it stands does not fit the field, an integer with a
+// fraction of zeros is the integer, in CSV as in JSON. A text that fits is stored as it
+// stands, so that every speed this program writes comes back as it was.
+TEST(TextSources, ASpeedWrittenWithAFractionOfZerosIsItsInteger) {
+  struct Case {
+    const char* written;
+    const char* stored;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"2400.0", "2400", false}, {"300.0", "300", false},   {"9600.000000", "9600", false},
+      {"0.0", "0.0", false},     {"24.0", "24.0", false},   {"2.00", "2.00", false},
+      {"14400.0", "1440", true}, {"9600.5", "9600", true},  {"2400.", "2400", true},
+      {"-300.0", "-300", true},  {"2400.0 ", "2400", true}, {"2.4e3.0", "2.4e", true},
+      {"x2400.0", "x240", true}, {".00000", ".000", true},
+  };
+  for (const Case& c : cases) {
+    const std::string speed = c.written;
+    const std::string csv = "phone,speed\r\n1,\"" + speed + "\"\r\n";
+    const std::string jsonl = R"({"phone":"1","speed":")" + speed + "\"}\n";
+    for (const bool from_csv : {true, false}) {
+      Recording warnings;
+      const auto entries =
+          from_csv ? ReadAll<CsvSource>(csv, warnings) : ReadAll<JsonlSource>(jsonl, warnings);
+      ASSERT_EQ(entries.size(), 1u) << speed;
+      EXPECT_EQ(Text(entries[0], kMaxModemSpeed), c.stored) << speed << (from_csv ? " in CSV" : "");
+      const std::vector<Told> told =
+          c.cut ? std::vector<Told>{{Loss::kTextCut, 1, "speed"}} : std::vector<Told>{};
+      EXPECT_EQ(warnings.told, told) << speed << (from_csv ? " in CSV" : "");
+    }
+  }
+  // Only the speed holds a number: another field keeps the text as it is.
+  Recording warnings;
+  const auto entries = ReadAll<CsvSource>("software\r\n123456.0\r\n", warnings);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(Text(entries[0], kSoftware), "123456.0");
+  // Beside its area, a speed that is its area's text is no edit.
+  const auto beside = ReadAll<JsonlSource>(
+      R"({"speed":"24.0","areas":{"speed":{"length":4,"area":"24.0"}}})"
+      "\n"
+      R"({"speed":"24.00","areas":{"speed":{"length":2,"area":"24\u2400\u2400"}}})"
+      "\n",
+      warnings);
+  ASSERT_EQ(beside.size(), 2u);
+  EXPECT_EQ(std::string(beside[0].Characters(kMaxModemSpeed)), "24.0");
+  EXPECT_EQ(std::string(beside[1].Characters(kMaxModemSpeed)), std::string("24\0\0", 4));
+  EXPECT_EQ(beside[1].LengthByte(kMaxModemSpeed), 2);
+}
+
+// A date written as a count of seconds or milliseconds since 1970 (pandas' to_json unless
+// told otherwise) is refused as a date that is none, and the refusal says what it is and
+// which option of the writer writes dates.
+TEST(TextSources, ADateThatIsACountSince1970SaysSoAndNamesTheWritersOption) {
+  const std::string said =
+      R"( is a number of seconds or milliseconds since 1970, as pandas' to_json writes dates )"
+      R"(unless given date_format="iso")";
+  struct Case {
+    std::string text;
+    bool csv;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"first_recorded\r\n845819130000\r\n", true,
+       R"(entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): "845819130000")" + said},
+      {"last_edited\r\n845819130.5\r\n", true,
+       R"(entry 1, last_edited: not a date (YYYY-MM-DDTHH:MM:SS): "845819130.5")" + said},
+      {"first_recorded\r\n-100000000\r\n", true,
+       R"(entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): "-100000000")" + said},
+      {R"({"first_recorded":845819130000})", false,
+       R"(entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): "845819130000")" + said},
+      {R"({"first_recorded":"845819130"})", false,
+       R"(entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): "845819130")" + said},
+      // A shorter number is a year, or a date without its dashes, and no count.
+      {"first_recorded\r\n19961020\r\n", true,
+       R"(entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): "19961020")"},
+      {R"({"first_recorded":1996})", false,
+       R"(line 1: the member "first_recorded": expected a date, in a string)"},
+      {R"({"first_recorded":"84581913000000"})", false,
+       R"(entry 1, first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): "84581913000000")"},
+  };
+  for (const Case& c : cases) {
+    const testing::Outcome outcome = c.csv ? testing::ReadThrough<CsvSource>(c.text)
+                                           : testing::ReadThrough<JsonlSource>(c.text + "\n");
+    EXPECT_EQ(outcome.number, error::kBadFileMode) << c.text;
+    EXPECT_EQ(outcome.detail, c.detail) << c.text;
+  }
 }
 
 // A line as the writer writes it is read by a quicker way than any other line; a blank in

@@ -133,9 +133,9 @@ class JsonObjectReader::Parser {
     std::string where = "line " + std::to_string(line);
     if (reader_.names_entries_) where += ", entry " + std::to_string(reader_.builder_.number());
     where += ": ";
-    if (member_) {
+    if (in_member_) {
       where += "the member \"";
-      AppendFromData(where, *member_);
+      AppendFromData(where, path_);
       where += "\": ";
     }
     if (cut_short_ && at_ >= text_.size()) {
@@ -206,8 +206,8 @@ class JsonObjectReader::Parser {
     EntryBuilder& builder = reader_.builder_;
     // The name is kept as far as a failure's message shows it: a name read with escapes is
     // replaced by the next one.
-    std::optional<std::string> outer =
-        std::exchange(member_, std::string(name.substr(0, kBytesShown)));
+    in_member_ = true;
+    path_.assign(name.substr(0, kBytesShown));
     if (NamedAs(name, "areas")) {
       // Areas given again take the place of the ones before, all of them.
       if (std::exchange(areas_seen_, true)) {
@@ -221,14 +221,14 @@ class JsonObjectReader::Parser {
         Expect('{', "an object of areas");
         Members([&](std::string_view field) { Area(field); });
       }
-      member_ = std::move(outer);
+      in_member_ = false;
       return;
     }
     const std::optional<Column> column = ColumnNamed(name);
     if (!column) {
       reader_.TellOfMember(Loss::kIgnoredColumn, name, "is no field of a list");
       Value();
-      member_ = std::move(outer);
+      in_member_ = false;
       return;
     }
     // A member given again takes the place of the one before, as in other readers of JSON.
@@ -238,7 +238,15 @@ class JsonObjectReader::Parser {
     if (Null()) {
       builder.Forget(*column);
     } else if (IsDate(*column)) {
-      if (Next() != '"') Fail("expected a date, in a string");
+      if (Next() != '"') {
+        // A count of seconds since 1970, as some tools write a date, is refused as a date
+        // that is none, with a word of the writer's option that writes dates.
+        const std::size_t start = at_;
+        ReadNumber();
+        const std::string_view number = text_.substr(start, at_ - start);
+        if (IsCountSince1970(number)) builder.SetDate(*column, number);
+        Fail("expected a date, in a string");
+      }
       ShortText date;
       String(date);
       builder.SetDate(*column, date.view(), date.cut());
@@ -250,41 +258,63 @@ class JsonObjectReader::Parser {
       builder.BeginText(*column).Append(NumberAsText());
       builder.EndText();
     }
-    member_ = std::move(outer);
+    in_member_ = false;
   }
 
-  // {"length": L, "area": "..."} for a text field.
+  // {"length": L, "area": "..."} for a text field; null, or both members null, for an area
+  // not given (as a tool that makes a table of the areas writes those an entry lacks).
   void Area(std::string_view field) {
+    const std::size_t of_areas = path_.size();
+    path_.append(".").append(field.substr(0, kBytesShown));
     const std::optional<Column> column = ColumnNamed(field);
-    if (!column || IsDate(*column)) Fail("\"" + FromData(field) + "\" has no area");
-    if (area_fields_.test(static_cast<std::size_t>(*column)))
-      reader_.TellOfMember(Loss::kMemberTwice, field, "comes twice");
-    area_fields_.set(static_cast<std::size_t>(*column));
-    bool area = false, length = false;
-    Expect('{', "an object for an area");
+    if (!column) Fail("no field of a list has that name");
+    if (IsDate(*column)) Fail("a date has no area");
     EntryBuilder& builder = reader_.builder_;
+    if (area_fields_.test(static_cast<std::size_t>(*column))) {
+      reader_.TellOfMember(Loss::kMemberTwice, path_, "comes twice");
+      builder.ForgetArea(*column);
+    }
+    area_fields_.set(static_cast<std::size_t>(*column));
+    if (Null()) {
+      path_.resize(of_areas);
+      return;
+    }
+    bool area = false, length = false;
+    bool area_null = false, length_null = false;
+    Expect('{', "an object for an area");
     builder.AreaBegins(*column);
+    const std::size_t of_area = path_.size();
     Members([&](std::string_view name) {
+      path_.append(".").append(name.substr(0, kBytesShown));
       if (NamedAs(name, "area")) {
         if (std::exchange(area, true))
-          reader_.TellOfMember(Loss::kMemberTwice, name, "comes twice");
-        String(builder.BeginArea(*column));
-        builder.EndArea();
+          reader_.TellOfMember(Loss::kMemberTwice, path_, "comes twice");
+        area_null = Null();
+        if (!area_null) {
+          String(builder.BeginArea(*column));
+          builder.EndArea();
+        }
       } else if (NamedAs(name, "length")) {
         if (std::exchange(length, true))
-          reader_.TellOfMember(Loss::kMemberTwice, name, "comes twice");
-        builder.SetLengthByte(*column, Number(255));
+          reader_.TellOfMember(Loss::kMemberTwice, path_, "comes twice");
+        length_null = Null();
+        if (!length_null) builder.SetLengthByte(*column, Number(255));
       } else {
-        reader_.TellOfMember(Loss::kIgnoredColumn, name, "is no part of an area");
+        reader_.TellOfMember(Loss::kIgnoredColumn, path_, "is no part of an area");
         Value();
       }
+      path_.resize(of_area);
     });
-    if (!area || !length) {
-      // By its column's name: `field` may have been read with escapes, into the place the
-      // names of the area's members have taken since.
-      Fail("the area of \"" + std::string(NameOf(*column)) + R"(" needs its "length" and "area")");
+    const bool area_given = area && !area_null;
+    const bool length_given = length && !length_null;
+    if (!area_given && !length_given) {
+      builder.ForgetArea(*column);
+    } else if (!area_given || !length_given) {
+      Fail(R"(an area needs its "length" and "area")");
+    } else {
+      builder.AreaEnds(*column);
     }
-    builder.AreaEnds(*column);
+    path_.resize(of_areas);
   }
 
   // A number as JSON spells one, as its text; an integral one written with a fraction of
@@ -489,7 +519,10 @@ class JsonObjectReader::Parser {
   std::bitset<kColumnCount> members_seen_;
   std::bitset<kColumnCount> area_fields_;
   bool areas_seen_ = false;
-  std::optional<std::string> member_;  // whose value is being read, for a failure's message
+  // The member whose value is being read, for a message: its name, and inside "areas" its
+  // path ("areas.system.length"), each name as far as a message shows it.
+  bool in_member_ = false;
+  std::string path_;
 };
 
 void JsonObjectReader::Read(std::string_view text, std::uint64_t first_line, bool cut_short) {

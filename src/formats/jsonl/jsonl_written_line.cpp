@@ -91,7 +91,7 @@ class WrittenLine {
       builder_.SetDate(column, value);
     } else {
       if (printable && value.size() <= FieldOf(column).capacity) {
-        builder_.SetFittingText<column>(value);
+        builder_.SetFittingText<column, /*kBesideArea=*/true>(value);
       } else {
         builder_.BeginText(column).Append(value);
         builder_.EndText();

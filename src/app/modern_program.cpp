@@ -22,6 +22,7 @@
 #include "listfile/calendar.h"
 #include "platform/error_stream.h"
 #include "platform/input_file.h"
+#include "platform/job_output.h"
 #include "platform/local_clock.h"
 #include "platform/numbered_error.h"
 #include "platform/output_file.h"
@@ -354,7 +355,9 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
       return kWrongCommandLine;
     }
     messages.emplace(err, options, TotalLength(conversion));
-    OpenedInput first = OpenInput(conversion.inputs.front());
+    // Standard output, when it is the output, is never one of the inputs.
+    OpenedInput first = OpenInput(conversion.inputs.front(),
+                                  conversion.output ? std::nullopt : StandardOutputReadBack());
     if (conversion.to == nullptr) {
       // A report of a list to read, a list of text to keep.
       conversion.to = first.format.format == &ListFormat() ? &ReportFormat() : &ListFormat();

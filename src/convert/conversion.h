@@ -41,7 +41,15 @@ struct OpenedInput {
   InputFile file;
   InputFormat format;
 };
-OpenedInput OpenInput(const Conversion::Input& input);
+// The file of `input`, opened and not yet read.
+InputFile OpenInputFile(const Conversion::Input& input);
+// `output` is the file the job writes into, when an input could read it back: an input that
+// is that file is refused (55) before any of it is read, as reading it would read what the
+// job writes, and writing would change what it reads.
+OpenedInput OpenInput(const Conversion::Input& input,
+                      const std::optional<FileIdentity>& output = std::nullopt);
+// Whether `input`, opened and not yet read, is `output`.
+bool IsTheOutput(const InputFile& input, const std::optional<FileIdentity>& output) noexcept;
 
 // Once an input has been read: tells that it held nothing, when it did not, for an empty
 // file is as often a copy that failed as a list of no entries.

@@ -44,6 +44,14 @@ std::optional<std::uint64_t> InputFile::LengthOf(const std::string& path) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+std::optional<FileIdentity> InputFile::IdentityOf(const std::string& path) {
+  struct stat status {};
+  const int result =
+      path == "-" ? sys::Fstat(STDIN_FILENO, &status) : sys::Stat(path.c_str(), &status);
+  if (result != 0) return std::nullopt;
+  return FileIdentity{status.st_dev, status.st_ino};
+}
+
 InputFile InputFile::Adopt(int fd, std::string name) {
   InputFile file(fd, std::move(name));
   struct stat status {};

@@ -41,6 +41,8 @@ class InputFile {
   // The length of the regular file `path` names ("-": standard input), nothing for any
   // other kind or when it cannot be told: what progress counts against.
   static std::optional<std::uint64_t> LengthOf(const std::string& path);
+  // Which file `path` ("-": standard input) names now; nothing when it names none.
+  static std::optional<FileIdentity> IdentityOf(const std::string& path);
 
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) = delete;

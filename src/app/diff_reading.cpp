@@ -86,7 +86,7 @@ std::optional<OpenedInput> OpenNewListEarly(const Conversion::Input& input,
   const int readable = sys::Open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (readable < 0) return std::nullopt;
   sys::Close(readable);
-  InputFile file = InputFile::Open(input.name);
+  InputFile file = OpenInputFile(input);
   if (IsTheOutput(file, output)) {
     RaiseError(error::kFileAlreadyOpen, file.name(), "it is also where the output goes");
   }

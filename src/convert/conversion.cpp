@@ -15,7 +15,11 @@ bool IsTheOutput(const InputFile& input, const std::optional<FileIdentity>& outp
 }
 
 InputFile OpenInputFile(const Conversion::Input& input) {
-  return input.name == "-" ? InputFile::StandardInput() : InputFile::Open(input.name);
+  if (input.name == "-") return InputFile::StandardInput();
+  InputFile file = InputFile::Open(input.name);
+  // What was read of a file that changed meanwhile is no version of it.
+  file.RefuseChangeWhileRead();
+  return file;
 }
 
 OpenedInput OpenInput(const Conversion::Input& input, const std::optional<FileIdentity>& output) {

@@ -41,7 +41,8 @@ struct OpenedInput {
   InputFile file;
   InputFormat format;
 };
-// The file of `input`, opened and not yet read.
+// The file of `input`, opened and not yet read; one named that changes while it is read is
+// refused (57) where its reading ends (see InputFile::RefuseChangeWhileRead).
 InputFile OpenInputFile(const Conversion::Input& input);
 // `output` is the file the job writes into, when an input could read it back: an input that
 // is that file is refused (55) before any of it is read, as reading it would read what the

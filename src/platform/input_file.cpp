@@ -76,6 +76,8 @@ InputFile InputFile::Adopt(int fd, std::string name) {
   file.await_writer_ = S_ISFIFO(status.st_mode);
   file.length_ = file.regular_ ? static_cast<std::uint64_t>(status.st_size) : 0;
   file.identity_ = {status.st_dev, status.st_ino};
+  file.modified_ = status.st_mtim;
+  file.status_changed_ = status.st_ctim;
   return file;
 }
 
@@ -96,6 +98,10 @@ InputFile::InputFile(InputFile&& other) noexcept
       consumed_before_(other.consumed_before_),
       at_end_(other.at_end_),
       failed_errno_(other.failed_errno_),
+      watched_(other.watched_),
+      changed_(other.changed_),
+      modified_(other.modified_),
+      status_changed_(other.status_changed_),
       borrowed_(other.borrowed_),
       ahead_(std::move(other.ahead_)),
       ahead_refused_(other.ahead_refused_),
@@ -131,7 +137,26 @@ void InputFile::ReadAheadInto(char* buffer) noexcept {
 bool InputFile::Refill() {
   const bool got = RefillQuietly();
   if (failed_errno_ != 0) RaiseErrno(failed_errno_, FileAction::kRead, name_);
+  if (changed_) RaiseError(error::kDeviceIoError, name_, "it changed while it was read");
   return got;
+}
+
+bool InputFile::ChangedSinceOpened() const noexcept {
+  struct stat now {};
+  // A file that cannot be looked at is taken for unchanged: its reads have said all.
+  if (sys::Fstat(fd_, &now) != 0) return false;
+  // The time of change too: the time of modification can be set back (touch -r, cp -p),
+  // the time of change cannot.
+  const auto same = [](const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  return static_cast<std::uint64_t>(now.st_size) != length_ || !same(now.st_mtim, modified_) ||
+         !same(now.st_ctim, status_changed_);
+}
+
+void InputFile::Ended() noexcept {
+  at_end_ = true;
+  if (watched_ && ChangedSinceOpened()) changed_ = true;
 }
 
 bool InputFile::RefillQuietly() noexcept {
@@ -171,7 +196,7 @@ bool InputFile::RefillQuietly() noexcept {
   consumed_before_ += filled_;
   position_ = 0;
   filled_ = static_cast<std::size_t>(got);
-  if (got == 0) at_end_ = true;
+  if (got == 0) Ended();
   return got > 0;
 }
 
@@ -189,9 +214,10 @@ std::string_view InputFile::PeekUntil(bool (*enough)(std::string_view bytes) noe
     }
     const ssize_t got = sys::Read(fd_, buffer_.get() + filled_, kBufferSize - filled_);
     if (got < 0) RaiseErrno(errno, FileAction::kRead, name_);
-    if (got == 0) at_end_ = true;
+    if (got == 0) Ended();
     filled_ += static_cast<std::size_t>(got);
   }
+  if (changed_) RaiseError(error::kDeviceIoError, name_, "it changed while it was read");
   return {buffer_.get() + position_, filled_ - position_};
 }
 
@@ -216,6 +242,11 @@ std::size_t InputFile::Read(char* destination, std::size_t count) {
 
 void InputFile::Close() {
   ahead_.reset();
+  // Read in part (a text that ended at its end-of-text mark): looked at as its reading ends.
+  if (fd_ >= 0 && watched_ && !at_end_ && ChangedSinceOpened()) {
+    sys::Close(std::exchange(fd_, -1));
+    RaiseError(error::kDeviceIoError, name_, "it changed while it was read");
+  }
   const int fd = std::exchange(fd_, -1);
   if (fd >= 0 && !borrowed_ && sys::Close(fd) != 0) RaiseErrno(errno, FileAction::kClose, name_);
 }

@@ -47,13 +47,14 @@ TEST_F(InputsNeverWritten, EveryVerbRefusesAnInputThatIsWhereItsOutputGoes) {
       {{"--diff", "old.bbs", "new.bbs"}, R"(exec "$0" "$@" >> new.bbs)", "new.bbs"},
       {{"--diff", "old.bbs", "new.bbs"}, R"(exec "$0" "$@" 1<>new.bbs)", "new.bbs"},
       {{"--diff", "old.bbs", "new.bbs"}, R"(exec "$0" "$@" >> old.bbs)", "old.bbs"},
-      {{"--diff", "-t", "jsonl", "old.bbs", "-"}, R"(exec "$0" "$@" < new.bbs >> new.bbs)",
+      {{"--diff", "-t", "jsonl", "old.bbs", "-"},
+       R"(exec "$0" "$@" < new.bbs >> new.bbs)",
        "standard input"},
       // The second list not opened early (a key longer than the prefix).
-      {{"--diff=system,sysop,description", "old.bbs", "new.bbs"}, R"(exec "$0" "$@" >> new.bbs)",
+      {{"--diff=system,sysop,description", "old.bbs", "new.bbs"},
+       R"(exec "$0" "$@" >> new.bbs)",
        "new.bbs"},
-      {{"--unique", "-t", "list", "old.bbs", "new.bbs"}, R"(exec "$0" "$@" >> new.bbs)",
-       "new.bbs"},
+      {{"--unique", "-t", "list", "old.bbs", "new.bbs"}, R"(exec "$0" "$@" >> new.bbs)", "new.bbs"},
       {{"--sort=phone", "-t", "csv", "old.bbs"}, R"(exec "$0" "$@" 1<>old.bbs)", "old.bbs"},
       {{"-t", "jsonl", "old.bbs", "new.bbs"}, R"(exec "$0" "$@" >> new.bbs)", "new.bbs"},
   };
@@ -104,9 +105,9 @@ TEST_F(InputsNeverWritten, ACheckTellsItsOwnOutputAsSuchAndJudgesTheRest) {
   const ProgramRun appended =
       Through(R"(exec "$0" "$@" >> new.bbs)", {"--check", "old.bbs", "new.bbs"});
   EXPECT_EQ(appended.exit_code, 0) << appended.error;
-  EXPECT_EQ(ReadFile(dir_ / "new.bbs"),
-            list + "old.bbs: list (by its extension), 30 entries, sound\n"
-                   "new.bbs: the output of this check, not judged\n");
+  EXPECT_EQ(ReadFile(dir_ / "new.bbs"), list +
+                                            "old.bbs: list (by its extension), 30 entries, sound\n"
+                                            "new.bbs: the output of this check, not judged\n");
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ struct Conversion {
   const FormatDescription* to = nullptr;
   TextEncoding encoding = TextEncoding::kUtf8;
   bool formula_guard = true;  // see Writing
-  // What entries without dates and without "added by" get: nothing, the clock's moment.
-  std::optional<Timestamp> stamp;
+  // What entries without dates and without "added by" get: none given, the clock's moment.
+  GivenMoment stamp;
   std::string added_by{kAddedByStamp};
   // Doubles dropped, a sort: the entries gathered and handed to the format at the end.
   Curation curation;

@@ -456,9 +456,9 @@ TEST_F(ModernInterface, AWarningNamesTheInputAndItsOwnEntry) {
   WriteFile(dir_ / "b.bbs", EntryBytes({}) + EntryBytes({.filler = '\0'}));
   const ProgramRun run = Vorn({"-t", "csv", "a.bbs", "b.bbs"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(run.error.find("vorn: b.bbs: warning: entry 2, phone: a length byte or filler"),
-            std::string::npos)
-      << run.error;
+  EXPECT_EQ(run.error,
+            "vorn: b.bbs: warning: 5 fields of 1 entry hold bytes past their text that CSV does "
+            "not carry (the first: entry 2, phone); JSON Lines carries every byte\n");
 }
 
 TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
@@ -497,8 +497,9 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
        EntryBytes({.system = "a\rb"}),
        "vorn: standard input: warning: the dates and \"added by\" of its entries, which raw text "
        "does not carry, left out\n"
-       "vorn: standard input: warning: entry 1, system: a carriage return, NUL, Ctrl-Z or final "
-       "line feed, which raw text in code page 437 does not give back, written as it is\n",
+       "vorn: standard input: warning: 1 field of 1 entry holds a carriage return, NUL, Ctrl-Z or "
+       "final line feed, which raw text in code page 437 does not give back (entry 1, system); "
+       "JSON Lines carries every byte\n",
        54},
       {"a column that is no field",
        {"-f", "csv", "-t", "list"},
@@ -508,8 +509,8 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
       {"a field CSV writes as its text alone",
        {"-t", "csv"},
        EntryBytes({.phone_length = 3}),
-       "vorn: standard input: warning: entry 1, phone: a length byte or filler that CSV does not "
-       "carry (JSON Lines does), dropped\n",
+       "vorn: standard input: warning: 1 field of 1 entry holds bytes past its text that CSV does "
+       "not carry (entry 1, phone); JSON Lines carries every byte\n",
        54},
   };
   for (const Case& c : cases) {

@@ -62,11 +62,15 @@ InputFile InputFile::Adopt(int fd, std::string name) {
     RaiseErrno(saved, FileAction::kOpenInput, file.name_);
   }
   // The host opens a directory and fails only the first read; refuse it here, before the
-  // output is touched.
+  // output is touched, as what it is.
   if (S_ISDIR(status.st_mode)) {
     file.fd_ = -1;
     sys::Close(fd);
-    RaiseErrno(EISDIR, FileAction::kOpenInput, file.name_);
+    std::string folder = file.name_;
+    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+    RaiseError(NumberedError(ErrorForErrno(EISDIR, FileAction::kOpenInput), EISDIR, file.name_,
+                             "a folder, not a file: name the files in it, as " +
+                                 (folder == "/" ? std::string() : folder) + "/* does"));
   }
   file.regular_ = S_ISREG(status.st_mode);
   file.pipe_ = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);

@@ -568,7 +568,10 @@ TEST_F(ModernInterface, FailuresAreOneLineOnStandardErrorAndTheirNumber) {
       {{"-t", "csv", "missing.bbs"},
        53,
        "vorn: missing.bbs: File Not Found. (No such file or directory)\n"},
-      {{"-t", "csv", "."}, 75, "vorn: .: Path/File access error. (Is a directory)\n"},
+      {{"-t", "csv", "."},
+       75,
+       "vorn: .: Path/File access error. (a folder, not a file: name the files in it, as ./* "
+       "does) (Is a directory)\n"},
       {{"--frobnicate"}, 2, "vorn: unrecognized option '--frobnicate'. Try 'vorn --help'.\n"},
       {{"-t", "xml", "list.bbs"},
        2,

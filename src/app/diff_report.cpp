@@ -155,7 +155,7 @@ int RunDiff(const ModernOptions& options, ErrorStream& err, Warnings& warnings,
   if (!key) wrong = "--diff names no key: '" + *options.diff + "'";
   const ImportOptions import = ImportOptionsOf(options, wrong);
   if (!wrong.empty()) {
-    err.PrintQuietly("vorn: " + wrong + ". Try 'vorn --help'.");
+    err.PrintQuietly("vorn: " + OneLine(wrong) + ". Try 'vorn --help'.");
     return kWrongCommandLine;
   }
   ImportStamp stamp(import.stamp, import.added_by);

@@ -87,6 +87,18 @@ TEST_F(MessageLines, EveryMessageIsOneLineWhateverTheDataAndNamesHold) {
        2,
        1,
        R"(the extension of 'out\n.xyz' names no format)"},
+      // Every text of the command line that a message shows, the same way.
+      {{"--diff=\x1b[2J", "member.jsonl", "column.csv"},
+       2,
+       1,
+       R"(vorn: --diff names no key: '\x1B[2J'. Try 'vorn --help'.)"},
+      {{"--unique=\x1b]0;title\x07", "member.jsonl"},
+       2,
+       1,
+       R"(--unique names no key: '\x1B]0;title\x07')"},
+      {{"--sort=a\nvorn: b", "member.jsonl"}, 2, 1, R"(--sort names no key: 'a\nvorn: b')"},
+      {{"-t", "c\rsv", "member.jsonl"}, 2, 1, R"(unknown format 'c\rsv' for --to)"},
+      {{"--bogus\x1b", "member.jsonl"}, 2, 1, R"(unrecognized option '--bogus\x1B')"},
   };
   for (const Case& c : cases) {
     const std::string what = ::testing::PrintToString(c.arguments);

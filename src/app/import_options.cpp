@@ -41,7 +41,8 @@ std::string NotAStamp(std::string_view given, const std::optional<std::string>& 
 
 // The moment of a count of seconds since 1970, universal time; nothing when the text is no
 // count. `given` is how the user gave it, for the refusal of one no stamp holds.
-std::optional<GivenMoment> MomentOfSeconds(std::string_view seconds_text, std::string given) {
+std::optional<GivenMoment> MomentOfSeconds(std::string_view seconds_text,
+                                           const std::string& given) {
   std::int64_t seconds = 0;
   const char* const end = seconds_text.data() + seconds_text.size();
   const auto [stop, failure] = std::from_chars(seconds_text.data(), end, seconds);

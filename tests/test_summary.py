@@ -37,7 +37,8 @@ def tests_in(log):
         told = "\n".join(verdict)
         skipped = "Skip regular expression found" in told or "Skip return code" in told
         passed = skipped or "Test Passed." in told or "Required regular expression found" in told
-        tests.append((started.group(1), output, passed, skipped))
+        # A parameterised test's name is followed by its parameter: "  # GetParam() = ...".
+        tests.append((started.group(1).split("  # ")[0], output, passed, skipped))
     return tests
 
 

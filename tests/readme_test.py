@@ -2,10 +2,13 @@
 """README.md as a newcomer reads it: every ```console block is a transcript, run in order in
 one shell from the top of a clone (its examples and the program under test as
 build/program/vorn), under a clock frozen at the tour's moment, and each command must show
-what the block shows beneath it. What a command writes to standard error is told from
-what it writes to standard output by the "vorn: " its messages begin with, as the two may
-meet in any order on a screen; blanks and CRs at the ends of lines are not compared. The
-sizes README gives of the packages' programs are checked against the ones built.
+exactly what the block shows beneath it, every line and blank line in its place. A command
+runs with its standard output and standard error in one pipe, as on a terminal: each line
+comes where the command writes it (a message of a program whose output goes through a pipe
+to another comes before that one's lines, as it is written first). Only what a terminal does
+not show is not compared: the blanks and the CR at the end of a line (a report's padded
+fields, CSV's CR LF). The sizes README gives of the
+packages' programs are checked against the ones built.
 
 usage: readme_test.py SOURCE_DIR VORN [--sizes DEB_PROGRAM TARBALL_PROGRAM]
 """
@@ -50,9 +53,8 @@ def transcripts(text):
     return blocks
 
 
-def comparable(lines):
-    while lines and not lines[-1].rstrip():
-        lines = lines[:-1]
+def shown(lines):
+    """The lines as a terminal shows them: blanks and a CR at the end of a line are not seen."""
     return [line.rstrip(" \r") for line in lines]
 
 
@@ -83,16 +85,19 @@ class Shell:
     def run(self, command):
         self.count += 1
         out = os.path.join(self.steps, f"{self.count}")
-        # The step's status is left in $? for the next one, as at a prompt.
+        # Both streams into one file, each write where it comes, as on a terminal; the
+        # step's status is left in $? for the next one, as at a prompt.
         self.process.stdin.write(
-            f"{{ {command}\n}} >'{out}.out' 2>'{out}.err' </dev/null; __status=$?\n"
+            f"{{ {command}\n}} >'{out}.out' 2>&1 </dev/null; __status=$?\n"
             f"echo {DONE}; (exit $__status)\n")
         self.process.stdin.flush()
         ready, _, _ = select.select([self.process.stdout], [], [], STEP_SECONDS)
         if not ready or self.process.stdout.readline().strip() != DONE:
             raise SystemExit(f"'{command}' did not end within {STEP_SECONDS} s")
-        with open(out + ".out", errors="replace") as shown, open(out + ".err", errors="replace") as told:
-            return shown.read().split("\n"), told.read().split("\n")
+        with open(out + ".out", errors="replace", newline="") as written:
+            lines = written.read().split("\n")
+        # The end of the last line ends no line of its own.
+        return lines[:-1] if lines and lines[-1] == "" else lines
 
     def close(self):
         self.process.stdin.close()
@@ -113,19 +118,15 @@ def check_transcripts(source, vorn, failures):
         shell = Shell(clone, scratch)
         steps = 0
         for block in blocks:
-            for line, command, shown in block:
+            for line, command, expected in block:
                 steps += 1
-                out, err = shell.run(command)
-                expected_err = [text for text in shown if text.startswith("vorn: ")]
-                expected_out = [text for text in shown if not text.startswith("vorn: ")]
-                for stream, expected, got in (("standard output", expected_out, out),
-                                              ("standard error", expected_err, err)):
-                    if comparable(expected) != comparable(got):
-                        failures.append(
-                            f"README.md:{line}: $ {command}\n  on {stream} it wrote:\n" +
-                            "".join(f"    {text}\n" for text in comparable(got)) +
-                            "  README shows:\n" +
-                            "".join(f"    {text}\n" for text in comparable(expected)))
+                got = shell.run(command)
+                if shown(got) != shown(expected):
+                    failures.append(
+                        f"README.md:{line}: $ {command}\n  it wrote:\n" +
+                        "".join(f"    {text!r}\n" for text in got) +
+                        "  README shows:\n" +
+                        "".join(f"    {text!r}\n" for text in expected))
         shell.close()
         # The examples themselves are never written to: the tour runs in a scratch folder.
         for name in os.listdir(os.path.join(clone, "examples")):

@@ -14,6 +14,7 @@
 #include "convert/conversion.h"
 #include "formats/registry.h"
 #include "listfile/import_stamp.h"
+#include "platform/job_output.h"
 #include "platform/numbered_error.h"
 #include "platform/system_calls.h"
 #include "text/json_string.h"
@@ -119,6 +120,7 @@ std::string FailureWords(const NumberedError& failure) {
 std::string TextVerdict(std::string_view name, const CheckedInput& found, const Findings& findings,
                         const std::optional<NumberedError>& failure) {
   std::string line = OneLine(name) + ": ";
+  if (found.is_output) return line + "the output of this check, not judged\n";
   if (found.format.format == nullptr) {
     return line + "not read, " + FailureWords(*failure) + "\n";
   }
@@ -158,8 +160,10 @@ std::string JsonVerdict(std::string_view name, const CheckedInput& found, const 
     json += JsonString(found.format.format->name) +
             ",\"decided_by\":" + JsonString(DecidedByName(found.format.decided_by));
   }
-  json += ",\"entries\":" + std::to_string(found.entries) +
-          ",\"sound\":" + (status == 0 ? "true" : "false") +
+  json += ",\"entries\":" + std::to_string(found.entries) + ",\"sound\":" +
+          (found.is_output ? "null"
+           : status == 0   ? "true"
+                           : "false") +
           ",\"status\":" + std::to_string(status) + ",\"findings\":[";
   bool first_kind = true;
   for (const Loss met : findings.met()) {
@@ -189,6 +193,7 @@ std::string JsonVerdict(std::string_view name, const CheckedInput& found, const 
   } else {
     json += "null";
   }
+  if (found.is_output) json += ",\"output\":true";
   return json + "}\n";
 }
 
@@ -197,6 +202,8 @@ std::string JsonVerdict(std::string_view name, const CheckedInput& found, const 
 int RunCheck(const ModernOptions& options, ErrorStream& err, WritesBehind& behind) noexcept {
   try {
     OutputFile out = OutputFile::StandardOutput(&behind);
+    // Where the verdicts go, which no input is read as.
+    const std::optional<FileIdentity> output = StandardOutputReadBack();
     const bool json = options.to != nullptr;
     std::vector<std::string> files = options.files;
     if (files.empty()) files.emplace_back("-");
@@ -216,8 +223,8 @@ int RunCheck(const ModernOptions& options, ErrorStream& err, WritesBehind& behin
       std::optional<NumberedError> failure;
       // Each input is a job of its own: its failure is its verdict, and the next goes on.
       try {
-        CheckInput({name, options.from}, options.encoding, options.formula_guard, stamp, findings,
-                   quiet, found);
+        CheckInput({name, options.from}, options.encoding, options.formula_guard, output, stamp,
+                   findings, quiet, found);
       } catch (const NumberedError& caught) {
         failure = caught;
       } catch (const std::bad_alloc&) {

@@ -15,6 +15,7 @@
 #include "convert/conversion.h"
 #include "formats/recognition.h"
 #include "platform/buffer_thread.h"
+#include "platform/numbered_error.h"
 #include "platform/system_calls.h"
 
 namespace vorn {
@@ -75,7 +76,8 @@ const InputFile* Rereadable(const OpenedInput& opened) {
 // nothing: it is opened in its turn, after the old list is read, and whatever opening it
 // tells (a missing file, no format) comes then, as standard input's bytes are taken then,
 // and a FIFO waits for its writer then.
-std::optional<OpenedInput> OpenNewListEarly(const Conversion::Input& input) {
+std::optional<OpenedInput> OpenNewListEarly(const Conversion::Input& input,
+                                            const std::optional<FileIdentity>& output) {
   struct stat status {};
   if (input.name == "-" || sys::Stat(input.name.c_str(), &status) != 0 ||
       !S_ISREG(status.st_mode)) {
@@ -84,7 +86,10 @@ std::optional<OpenedInput> OpenNewListEarly(const Conversion::Input& input) {
   const int readable = sys::Open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (readable < 0) return std::nullopt;
   sys::Close(readable);
-  InputFile file = InputFile::Open(input.name);
+  InputFile file = OpenInputFile(input);
+  if (IsTheOutput(file, output)) {
+    RaiseError(error::kFileAlreadyOpen, file.name(), "it is also where the output goes");
+  }
   InputFormat format{};
   if (!FormatIsDecided(input.ordered, input.name, file, format) ||
       !format.format->entries_are_bytes || file.rereadable_descriptor() < 0) {
@@ -171,13 +176,15 @@ void ReadSideBySide(OpenedInput old_list, OpenedInput new_list, ImportStamp& sta
 }  // namespace
 
 std::unique_ptr<ListComparison> ReadLists(const ModernOptions& options, const EntryKey& key,
-                                          ImportStamp& stamp, Warnings& warnings) {
-  OpenedInput old_list = OpenInput({options.files[0], options.from});
+                                          ImportStamp& stamp, Warnings& warnings,
+                                          const std::optional<FileIdentity>& output) {
+  OpenedInput old_list = OpenInput({options.files[0], options.from}, output);
   // Two lists named on the command line are looked at side by side from the start: the new
   // one is opened first too, where that is safe.
-  std::optional<OpenedInput> new_list = key.FitsPrefix() && Rereadable(old_list) != nullptr
-                                            ? OpenNewListEarly({options.files[1], options.from})
-                                            : std::nullopt;
+  std::optional<OpenedInput> new_list =
+      key.FitsPrefix() && Rereadable(old_list) != nullptr
+          ? OpenNewListEarly({options.files[1], options.from}, output)
+          : std::nullopt;
   auto comparison = std::make_unique<ListComparison>(key, Rereadable(old_list),
                                                      new_list ? Rereadable(*new_list) : nullptr);
   if (comparison->SidesAtOnce()) {
@@ -187,7 +194,7 @@ std::unique_ptr<ListComparison> ReadLists(const ModernOptions& options, const En
   }
   ReadInto(std::move(old_list), ListComparison::kOld, stamp, options, warnings, *comparison);
   comparison->EndOld();
-  if (!new_list) new_list.emplace(OpenInput({options.files[1], options.from}));
+  if (!new_list) new_list.emplace(OpenInput({options.files[1], options.from}, output));
   ReadInto(std::move(*new_list), ListComparison::kNew, stamp, options, warnings, *comparison);
   return comparison;
 }

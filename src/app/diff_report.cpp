@@ -9,6 +9,7 @@
 #include "app/import_options.h"
 #include "convert/conversion.h"
 #include "formats/jsonl/jsonl_sink.h"
+#include "platform/job_output.h"
 #include "text/code_page.h"
 #include "text/iso_date.h"
 #include "text/json_string.h"
@@ -154,12 +155,14 @@ int RunDiff(const ModernOptions& options, ErrorStream& err, Warnings& warnings,
   if (!key) wrong = "--diff names no key: '" + *options.diff + "'";
   const ImportOptions import = ImportOptionsOf(options, wrong);
   if (!wrong.empty()) {
-    err.PrintQuietly("vorn: " + wrong + ". Try 'vorn --help'.");
+    err.PrintQuietly("vorn: " + OneLine(wrong) + ". Try 'vorn --help'.");
     return kWrongCommandLine;
   }
   ImportStamp stamp(import.stamp, import.added_by);
   const std::vector<std::string> names = options.files;
-  const std::unique_ptr<ListComparison> comparison = ReadLists(options, *key, stamp, warnings);
+  // Neither list is the file the report goes to: it would be written into while read.
+  const std::unique_ptr<ListComparison> comparison =
+      ReadLists(options, *key, stamp, warnings, StandardOutputReadBack());
   OutputFile out = OutputFile::StandardOutput(&behind);
   DiffCounts counts;
   if (options.to != nullptr) {

@@ -80,7 +80,7 @@ Every FILE is read in order as one stream of entries; with no FILE, or when FILE
 is -, standard input is read. Data goes to standard output, messages to standard
 error. Options and files come in any order. A command line that holds no
 option and does not begin with -, or one that begins with an old switch (/T:,
-/RT:, /B:, /VER, /H, -H, -? or -VER), is the old one (below).
+/RT:, /B:, /VER, /H, /?, -H, -? or -VER), is the old one (below).
 
 )";
 
@@ -147,17 +147,22 @@ Examples:
   vorn -f jsonl -t list -o merged.bbs a.jsonl b.jsonl
 
 The old command line stays as it was: vorn /T:LIST.BBS, /RT:LIST.BBS,
-/B:LIST.TXT, /VER and /H.
+/B:LIST.TXT, /VER, /H and /?.
 
 Exit status:
-  0    all entries converted
+  0    all entries converted (--check: every input sound; --diff: the same)
+  1    --diff: the lists differ
   2    the command line is wrong; nothing was opened
   50   with --strict: a text cut to fit its field
   53   an input that does not exist
   54   an input that is not in its format (with --strict: a character with no
        byte in code page 437, bytes that are not UTF-8, a column that is no
        field, a byte raw text cannot give back)
-  55   standard output is one of the inputs
+  55   an input is where the output is written as the run goes: standard
+       output, or a FIFO or descriptor -o names (a file -o names may be an
+       input: it is replaced once the job is done)
+  57   a read or write error of the device, or an input that changed while it
+       was read
   59   with --strict: bytes after a list's last whole entry
   61   the disk is full
   62   an input that ends inside an entry

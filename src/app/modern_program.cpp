@@ -16,12 +16,14 @@
 #include "app/error_trap.h"
 #include "app/import_options.h"
 #include "app/modern_command_line.h"
+#include "app/modern_program_messages.h"
 #include "convert/conversion.h"
 #include "curate/entry_key.h"
 #include "formats/registry.h"
 #include "listfile/calendar.h"
 #include "platform/error_stream.h"
 #include "platform/input_file.h"
+#include "platform/job_output.h"
 #include "platform/local_clock.h"
 #include "platform/numbered_error.h"
 #include "platform/output_file.h"
@@ -37,15 +39,6 @@ namespace vorn {
 namespace {
 
 constexpr int kWrongCommandLine = 2;
-// Warnings of one kind about one file that are shown one by one; the rest are counted.
-constexpr int kWarningsShown = 3;
-
-std::string WhereAndWhat(std::uint64_t entry, std::string_view field, std::string_view detail) {
-  std::string text;
-  if (entry > 0) text += "entry " + std::to_string(entry) + ", ";
-  if (!field.empty()) text += std::string(field) + ": ";
-  return text + std::string(detail);
-}
 
 // "vorn: NAME: message (what) (the system's reason)", on one line whatever the name holds.
 std::string ErrorLine(const NumberedError& failure) {
@@ -63,130 +56,6 @@ std::string ErrorLine(const NumberedError& failure) {
 void TellWrongCommandLine(ErrorStream& err, std::string_view wrong) noexcept {
   err.PrintQuietly("vorn: " + MessageOnOneLine(wrong) + ". Try 'vorn --help'.");
 }
-
-// Progress is looked at once in so many entries, so that a fast job seldom reads the clock:
-// about as many as came in the last hundredth of a second, at most 1024 from a file. Entries
-// that trickle in are each looked at; from a pipe or a terminal, where a burst may be
-// followed by a trickle, at most 16 go by unlooked at. A job that shows no progress never
-// looks.
-constexpr std::uint64_t kMostEntriesBetweenLooksInAFile = 1024;
-constexpr std::uint64_t kMostEntriesBetweenLooksInAStream = 16;
-constexpr std::int64_t kMillisecondsBetweenLooks = 10;
-
-// What the run tells on standard error: warnings (or, when strict, the first of them as an
-// error), and progress while it reads.
-class Messages final : public Warnings, public ConversionProgress {
- public:
-  Messages(ErrorStream& err, const ModernOptions& options, std::optional<std::uint64_t> total)
-      : err_(err),
-        quiet_(options.quiet),
-        strict_(options.strict),
-        total_(total),
-        next_look_(err.ShowsProgress() ? 1 : kNever) {}
-
-  void Warn(Loss loss, std::string_view subject, std::uint64_t entry, std::string_view field,
-            std::string_view detail) override {
-    if (strict_) {
-      RaiseError(NumberedError(KindOf(loss).strict_number, 0, std::string(subject),
-                               WhereAndWhat(entry, field, detail)));
-    }
-    if (quiet_) return;
-    if (seen_ == nullptr || seen_->first != subject) {
-      // A file may bring a warning for every entry, of a kind or two: the counts of the file
-      // last told of are kept at hand, so that most warnings cost no look-up.
-      auto counts = counts_.find(subject);
-      if (counts == counts_.end()) counts = counts_.emplace(std::string(subject), Counts{}).first;
-      seen_ = &*counts;
-    }
-    if (++seen_->second[static_cast<std::size_t>(loss)] > kWarningsShown) return;
-    err_.Print("vorn: " + OneLine(subject) +
-               ": warning: " + MessageOnOneLine(WhereAndWhat(entry, field, detail)) +
-               std::string(KindOf(loss).consequence));
-  }
-
-  // How many warnings were not shown one by one, kind by kind and file by file; `quietly`
-  // when the run is ending with a failure that is yet to be told.
-  void Summarize(bool quietly) {
-    for (const LossKind& kind : kLossKinds) {
-      for (const auto& [subject, counts] : counts_) {
-        const std::uint64_t count = counts[static_cast<std::size_t>(kind.loss)];
-        if (count <= kWarningsShown) continue;
-        const std::string line = "vorn: " + OneLine(subject) +
-                                 ": warning: " + std::to_string(count - kWarningsShown) + " more " +
-                                 std::string(kind.plural);
-        if (quietly) {
-          err_.PrintQuietly(line);
-        } else {
-          err_.Print(line);
-        }
-      }
-    }
-    counts_.clear();
-    seen_ = nullptr;
-  }
-
-  void Started() override {}
-  void Reading(const InputFile& input) override {
-    if (current_ != nullptr) done_bytes_ += current_->consumed();
-    current_ = &input;
-    most_between_looks_ =
-        input.is_regular() ? kMostEntriesBetweenLooksInAFile : kMostEntriesBetweenLooksInAStream;
-    if (next_look_ != kNever) next_look_ = std::min(next_look_, entries_ + most_between_looks_);
-  }
-  void Step() override {
-    if (++entries_ < next_look_) return;
-    Look();
-  }
-  void Confirm() override { err_.ClearProgress(); }
-  void Finished(std::string_view) override { err_.ClearProgress(); }
-  void Tell(const std::string& line) override {
-    if (!quiet_) err_.Print("vorn: " + line);
-  }
-
- private:
-  void Look() {
-    const std::int64_t now = err_.Elapsed();
-    const std::uint64_t came = entries_ - looked_at_;
-    // The clock is a coarse one: while it shows no time passing, the gap doubles.
-    const std::int64_t spent = now - looked_at_time_;
-    const std::uint64_t gap =
-        spent <= 0 ? 2 * came
-                   : came * kMillisecondsBetweenLooks / static_cast<std::uint64_t>(spent);
-    next_look_ = entries_ + std::clamp<std::uint64_t>(gap, 1, most_between_looks_);
-    looked_at_ = entries_;
-    looked_at_time_ = now;
-    if (!err_.ProgressDue()) return;
-    const std::uint64_t bytes = done_bytes_ + (current_ != nullptr ? current_->consumed() : 0);
-    const double seconds = static_cast<double>(err_.Elapsed()) / 1000.0;
-    std::string text = "vorn: ";
-    if (total_ && *total_ > 0) {
-      text += std::to_string(bytes * 100 / *total_) + "%, ";
-    }
-    text += std::to_string(entries_) + " entries, ";
-    const auto tenths = static_cast<std::uint64_t>(static_cast<double>(bytes) / 1e5 / seconds);
-    text += std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB/s";
-    err_.ShowProgress(text);
-  }
-
-  static constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
-
-  ErrorStream& err_;
-  bool quiet_;
-  bool strict_;
-  std::optional<std::uint64_t> total_;
-  // The warnings told of each kind, for each file.
-  using Counts = std::array<std::uint64_t, kLossKindCount>;
-  std::map<std::string, Counts, std::less<>> counts_;
-  // The file last told of (a node of `counts_`, which stays put).
-  std::pair<const std::string, Counts>* seen_ = nullptr;
-  const InputFile* current_ = nullptr;
-  std::uint64_t done_bytes_ = 0;
-  std::uint64_t entries_ = 0;
-  std::uint64_t next_look_;  // the entry at which progress is next looked at
-  std::uint64_t most_between_looks_ = kMostEntriesBetweenLooksInAFile;
-  std::uint64_t looked_at_ = 0;      // the entry at which it was last
-  std::int64_t looked_at_time_ = 0;  // and when, in milliseconds of the run
-};
 
 // Text for standard output (help, version), every write and the close checked.
 void WriteToStandardOutput(std::string_view text) {
@@ -317,7 +186,7 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
     TellWrongCommandLine(err, parsed.error);
     return kWrongCommandLine;
   }
-  std::optional<Messages> messages;
+  std::optional<ModernMessages> messages;
   // Everything below reports its failures here, once.
   try {
     if (options.help) {
@@ -356,7 +225,9 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
       return kWrongCommandLine;
     }
     messages.emplace(err, options, TotalLength(conversion));
-    OpenedInput first = OpenInput(conversion.inputs.front());
+    // Standard output, when it is the output, is never one of the inputs.
+    OpenedInput first = OpenInput(conversion.inputs.front(),
+                                  conversion.output ? std::nullopt : StandardOutputReadBack());
     if (conversion.to == nullptr) {
       // A report of a list to read, a list of text to keep.
       conversion.to = first.format.format == &ListFormat() ? &ReportFormat() : &ListFormat();

@@ -1,6 +1,7 @@
 #include "convert/check.h"
 
 #include <memory>
+#include <utility>
 
 #include "listfile/list_record.h"
 
@@ -22,9 +23,16 @@ class Counter {
 }  // namespace
 
 void CheckInput(const Conversion::Input& input, TextEncoding encoding, bool formula_guard,
-                ImportStamp& stamp, Warnings& warnings, JobProgress& progress,
-                CheckedInput& found) {
-  OpenedInput opened = OpenInput(input);
+                const std::optional<FileIdentity>& output, ImportStamp& stamp, Warnings& warnings,
+                JobProgress& progress, CheckedInput& found) {
+  InputFile file = OpenInputFile(input);
+  if (IsTheOutput(file, output)) {
+    found.is_output = true;
+    file.Close();
+    return;
+  }
+  const InputFormat format = DecideFormat(input.ordered, input.name, file);
+  OpenedInput opened{std::move(file), format};
   found.format = opened.format;
   const std::unique_ptr<EntrySource> source =
       opened.format.format->make_source({opened.file, stamp, encoding, warnings, formula_guard});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "convert/conversion.h"
 #include "convert/copy_entries.h"
@@ -16,13 +17,18 @@ namespace vorn {
 struct CheckedInput {
   InputFormat format{nullptr, DecidedBy::kContent};
   std::uint64_t entries = 0;
+  // The input is the file the verdicts go to, and is not read.
+  bool is_output = false;
 };
 
 // Reads `input` as a conversion would, entry by entry, and writes nothing: what it could
 // not carry over goes to `warnings`, and `found` says what was found as it is found, so that
 // a failure, which is raised, leaves it as far as the reading went. `encoding` and
-// `formula_guard` are a conversion's (see Reading).
+// `formula_guard` are a conversion's (see Reading). An input that is `output`, the file the
+// verdicts go to (a check over * that holds its own verdicts of an earlier run), is told as
+// such and not read: what it holds is this check's own words, half written.
 void CheckInput(const Conversion::Input& input, TextEncoding encoding, bool formula_guard,
-                ImportStamp& stamp, Warnings& warnings, JobProgress& progress, CheckedInput& found);
+                const std::optional<FileIdentity>& output, ImportStamp& stamp, Warnings& warnings,
+                JobProgress& progress, CheckedInput& found);
 
 }  // namespace vorn

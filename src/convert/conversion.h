@@ -29,8 +29,8 @@ struct Conversion {
   const FormatDescription* to = nullptr;
   TextEncoding encoding = TextEncoding::kUtf8;
   bool formula_guard = true;  // see Writing
-  // What entries without dates and without "added by" get: nothing, the clock's moment.
-  std::optional<Timestamp> stamp;
+  // What entries without dates and without "added by" get: none given, the clock's moment.
+  GivenMoment stamp;
   std::string added_by{kAddedByStamp};
   // Doubles dropped, a sort: the entries gathered and handed to the format at the end.
   Curation curation;
@@ -41,7 +41,16 @@ struct OpenedInput {
   InputFile file;
   InputFormat format;
 };
-OpenedInput OpenInput(const Conversion::Input& input);
+// The file of `input`, opened and not yet read; one named that changes while it is read is
+// refused (57) where its reading ends (see InputFile::RefuseChangeWhileRead).
+InputFile OpenInputFile(const Conversion::Input& input);
+// `output` is the file the job writes into, when an input could read it back: an input that
+// is that file is refused (55) before any of it is read, as reading it would read what the
+// job writes, and writing would change what it reads.
+OpenedInput OpenInput(const Conversion::Input& input,
+                      const std::optional<FileIdentity>& output = std::nullopt);
+// Whether `input`, opened and not yet read, is `output`.
+bool IsTheOutput(const InputFile& input, const std::optional<FileIdentity>& output) noexcept;
 
 // Once an input has been read: tells that it held nothing, when it did not, for an empty
 // file is as often a copy that failed as a list of no entries.

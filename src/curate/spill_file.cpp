@@ -27,7 +27,11 @@ SpillFile::SpillFile() : buffer_(std::make_unique_for_overwrite<char[]>(kBufferS
   static std::atomic<unsigned> made{0};
   const std::string directory = TemporaryDirectory();
   name_ = "the temporary file in " + directory;
-  // A name of the process's own, tried until one is free.
+  fd_ = sys::OpenUnnamed(directory.c_str(), O_RDWR, 0600);
+  if (fd_ >= 0) return;
+  if (!sys::LacksUnnamedFiles(errno)) RaiseErrno(errno, FileAction::kCreateOutput, name_);
+  // Where the file system has no unnamed files: a name of the process's own, tried until one
+  // is free, and unlinked at once.
   for (int attempt = 0;; ++attempt) {
     const std::string path = std::string(directory)
                                  .append("/.vorn-sort-")

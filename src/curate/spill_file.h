@@ -8,9 +8,10 @@
 
 namespace vorn {
 
-// A file of the program's own for what does not fit in memory: made in TMPDIR (or /tmp) and
-// unlinked as soon as it is open, so that it is gone however the program ends, a signal or
-// a crash included, and nothing of it is ever left behind. Written from the start, through
+// A file of the program's own for what does not fit in memory: made in TMPDIR (or /tmp)
+// without a name, or, where the file system has no unnamed files, unlinked as soon as it is
+// open, so that it is gone however the program ends, a signal or a crash included, and
+// nothing of it is ever left behind. Written from the start, through
 // a buffer (Claim) or in parts reserved for threads (Reserve, WriteAt), then read anywhere. Its
 // failures name it as "the temporary file in DIR".
 class SpillFile {

@@ -44,6 +44,7 @@ Timestamp StampFromClock(const ClockReading& reading) {
 
 Timestamp ImportStamp::Get(std::string_view subject) {
   if (stamp_) return *stamp_;
+  if (!refused_.empty()) RaiseError(error::kMathOverflow, subject, refused_);
   const ClockReading reading = ReadLocalClock();
   const CalendarTime time = CalendarOfClock(reading);
   if (!StampHolds(time)) {

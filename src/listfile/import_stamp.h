@@ -18,6 +18,14 @@ inline constexpr std::string_view kAddedByStamp = "VORN " VORN_VERSION_TEXT;
 // 2038, 03:14:08 on, when the format's 32 bits no longer hold it.
 Timestamp StampFromClock(const ClockReading& reading);
 
+// The moment an import is told to give the entries without dates (--stamp,
+// SOURCE_DATE_EPOCH), when one is told: its stamp, or, for a moment no stamp holds, why, which
+// fails (6) only an input that needs the moment, as a clock past what a stamp holds does.
+struct GivenMoment {
+  std::optional<Timestamp> stamp;  // with no refusal either: the clock's
+  std::string refused;
+};
+
 // What an import gives the entries that carry no dates and no "added by": one moment for
 // the whole run, by default one reading of the clock taken when an entry first needs it,
 // and the program's own name; either may be given instead, so that two imports of the same
@@ -27,16 +35,17 @@ class ImportStamp {
   ImportStamp() = default;
   // `moment`: the stamp to give, nothing for the clock's; `added_by`: code page 437, at
   // most the field's 36 characters.
-  ImportStamp(std::optional<Timestamp> moment, std::string added_by)
-      : stamp_(moment), added_by_(std::move(added_by)) {}
+  ImportStamp(GivenMoment moment, std::string added_by)
+      : stamp_(moment.stamp), refused_(std::move(moment.refused)), added_by_(std::move(added_by)) {}
 
-  // The stamp; `subject`, the input that first needs it, is named when the clock reads a
-  // moment no stamp holds (6).
+  // The stamp; `subject`, the input that first needs it, is named when the clock reads, or
+  // the moment given is, one no stamp holds (6).
   Timestamp Get(std::string_view subject);
   std::string_view added_by() const noexcept { return added_by_; }
 
  private:
   std::optional<Timestamp> stamp_;
+  std::string refused_;  // why the moment given holds no stamp
   std::string added_by_{kAddedByStamp};
 };
 

@@ -17,7 +17,8 @@ enum class Loss {
   kNotUtf8,              // bytes that are not UTF-8, stored as "?"
   kRawTextCannotCarry,   // a byte that raw text in code page 437 cannot give back
   kIgnoredColumn,        // a column or member that is no field of a list
-  kTextOnly,             // a length byte or filler the output does not carry (CSV, raw text)
+  kTextOnly,             // a length byte or bytes past the text that CSV does not carry
+  kLengthByteOnly,       // a length byte that raw text, which carries the whole area, does not
   kFractionOfSecond,     // a date's fraction of a second, which a stamp does not hold
   kDamagedEntry,         // a list's entry no writer of lists makes: a length byte past its area
   kMemberTwice,          // a JSON member given again, its last value kept
@@ -39,6 +40,12 @@ struct LossKind {
   std::string_view consequence;
   // The kind counted: "N more ..." once the first few of one file have been shown.
   std::string_view plural;
+  // A loss of what the output's format cannot carry, which may come with every entry and is
+  // the same for each: told once a file, as what so many fields of so many entries hold,
+  // after "N fields of M entries" (`held_by_many`) or "1 field of 1 entry" (`held_by_one`);
+  // empty for a kind told entry by entry.
+  std::string_view held_by_many = {};
+  std::string_view held_by_one = {};
 };
 
 inline constexpr std::array<LossKind, kLossKindCount> kLossKinds{{
@@ -49,10 +56,20 @@ inline constexpr std::array<LossKind, kLossKindCount> kLossKinds{{
      "texts with characters that have no byte in code page 437"},
     {Loss::kNotUtf8, error::kBadFileMode, ", stored as ?", "texts with bytes that are not UTF-8"},
     {Loss::kRawTextCannotCarry, error::kBadFileMode, ", written as it is",
-     "fields that raw text in code page 437 does not give back"},
+     "fields that raw text in code page 437 does not give back",
+     "hold a carriage return, NUL, Ctrl-Z or final line feed, which raw text in code page 437 "
+     "does not give back",
+     "holds a carriage return, NUL, Ctrl-Z or final line feed, which raw text in code page 437 "
+     "does not give back"},
     {Loss::kIgnoredColumn, error::kBadFileMode, ", passed over", "columns passed over"},
     {Loss::kTextOnly, error::kBadFileMode, ", dropped",
-     "fields with a length byte or filler that the output does not carry"},
+     "fields with bytes past their text that CSV does not carry",
+     "hold bytes past their text that CSV does not carry",
+     "holds bytes past its text that CSV does not carry"},
+    {Loss::kLengthByteOnly, error::kBadFileMode, ", dropped",
+     "fields with a length byte that raw text does not carry",
+     "have a length byte that raw text does not carry",
+     "has a length byte that raw text does not carry"},
     {Loss::kFractionOfSecond, error::kBadFileMode, ", dropped",
      "dates with a fraction of a second"},
     {Loss::kDamagedEntry, error::kBadFileMode, ", read as it stands",

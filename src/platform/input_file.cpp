@@ -44,6 +44,14 @@ std::optional<std::uint64_t> InputFile::LengthOf(const std::string& path) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+std::optional<FileIdentity> InputFile::IdentityOf(const std::string& path) {
+  struct stat status {};
+  const int result =
+      path == "-" ? sys::Fstat(STDIN_FILENO, &status) : sys::Stat(path.c_str(), &status);
+  if (result != 0) return std::nullopt;
+  return FileIdentity{status.st_dev, status.st_ino};
+}
+
 InputFile InputFile::Adopt(int fd, std::string name) {
   InputFile file(fd, std::move(name));
   struct stat status {};
@@ -54,11 +62,15 @@ InputFile InputFile::Adopt(int fd, std::string name) {
     RaiseErrno(saved, FileAction::kOpenInput, file.name_);
   }
   // The host opens a directory and fails only the first read; refuse it here, before the
-  // output is touched.
+  // output is touched, as what it is.
   if (S_ISDIR(status.st_mode)) {
     file.fd_ = -1;
     sys::Close(fd);
-    RaiseErrno(EISDIR, FileAction::kOpenInput, file.name_);
+    std::string folder = file.name_;
+    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+    RaiseError(NumberedError(ErrorForErrno(EISDIR, FileAction::kOpenInput), EISDIR, file.name_,
+                             "a folder, not a file: name the files in it, as " +
+                                 (folder == "/" ? std::string() : folder) + "/* does"));
   }
   file.regular_ = S_ISREG(status.st_mode);
   file.pipe_ = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
@@ -68,6 +80,8 @@ InputFile InputFile::Adopt(int fd, std::string name) {
   file.await_writer_ = S_ISFIFO(status.st_mode);
   file.length_ = file.regular_ ? static_cast<std::uint64_t>(status.st_size) : 0;
   file.identity_ = {status.st_dev, status.st_ino};
+  file.modified_ = status.st_mtim;
+  file.status_changed_ = status.st_ctim;
   return file;
 }
 
@@ -88,6 +102,10 @@ InputFile::InputFile(InputFile&& other) noexcept
       consumed_before_(other.consumed_before_),
       at_end_(other.at_end_),
       failed_errno_(other.failed_errno_),
+      watched_(other.watched_),
+      changed_(other.changed_),
+      modified_(other.modified_),
+      status_changed_(other.status_changed_),
       borrowed_(other.borrowed_),
       ahead_(std::move(other.ahead_)),
       ahead_refused_(other.ahead_refused_),
@@ -123,7 +141,26 @@ void InputFile::ReadAheadInto(char* buffer) noexcept {
 bool InputFile::Refill() {
   const bool got = RefillQuietly();
   if (failed_errno_ != 0) RaiseErrno(failed_errno_, FileAction::kRead, name_);
+  if (changed_) RaiseError(error::kDeviceIoError, name_, "it changed while it was read");
   return got;
+}
+
+bool InputFile::ChangedSinceOpened() const noexcept {
+  struct stat now {};
+  // A file that cannot be looked at is taken for unchanged: its reads have said all.
+  if (sys::Fstat(fd_, &now) != 0) return false;
+  // The time of change too: the time of modification can be set back (touch -r, cp -p),
+  // the time of change cannot.
+  const auto same = [](const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  return static_cast<std::uint64_t>(now.st_size) != length_ || !same(now.st_mtim, modified_) ||
+         !same(now.st_ctim, status_changed_);
+}
+
+void InputFile::Ended() noexcept {
+  at_end_ = true;
+  if (watched_ && ChangedSinceOpened()) changed_ = true;
 }
 
 bool InputFile::RefillQuietly() noexcept {
@@ -163,7 +200,7 @@ bool InputFile::RefillQuietly() noexcept {
   consumed_before_ += filled_;
   position_ = 0;
   filled_ = static_cast<std::size_t>(got);
-  if (got == 0) at_end_ = true;
+  if (got == 0) Ended();
   return got > 0;
 }
 
@@ -181,9 +218,10 @@ std::string_view InputFile::PeekUntil(bool (*enough)(std::string_view bytes) noe
     }
     const ssize_t got = sys::Read(fd_, buffer_.get() + filled_, kBufferSize - filled_);
     if (got < 0) RaiseErrno(errno, FileAction::kRead, name_);
-    if (got == 0) at_end_ = true;
+    if (got == 0) Ended();
     filled_ += static_cast<std::size_t>(got);
   }
+  if (changed_) RaiseError(error::kDeviceIoError, name_, "it changed while it was read");
   return {buffer_.get() + position_, filled_ - position_};
 }
 
@@ -208,6 +246,11 @@ std::size_t InputFile::Read(char* destination, std::size_t count) {
 
 void InputFile::Close() {
   ahead_.reset();
+  // Read in part (a text that ended at its end-of-text mark): looked at as its reading ends.
+  if (fd_ >= 0 && watched_ && !at_end_ && ChangedSinceOpened()) {
+    sys::Close(std::exchange(fd_, -1));
+    RaiseError(error::kDeviceIoError, name_, "it changed while it was read");
+  }
   const int fd = std::exchange(fd_, -1);
   if (fd >= 0 && !borrowed_ && sys::Close(fd) != 0) RaiseErrno(errno, FileAction::kClose, name_);
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <ctime>
+
 #include "platform/buffer_sizes.h"
 #include "platform/buffer_thread.h"
 
@@ -41,6 +43,8 @@ class InputFile {
   // The length of the regular file `path` names ("-": standard input), nothing for any
   // other kind or when it cannot be told: what progress counts against.
   static std::optional<std::uint64_t> LengthOf(const std::string& path);
+  // Which file `path` ("-": standard input) names now; nothing when it names none.
+  static std::optional<FileIdentity> IdentityOf(const std::string& path);
 
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) = delete;
@@ -98,7 +102,13 @@ class InputFile {
   // more to give yet. A regular file never waits.
   bool WouldWait() noexcept;
   // Whether a read has failed and waits to be raised.
-  bool failed() const noexcept { return failed_errno_ != 0; }
+  bool failed() const noexcept { return failed_errno_ != 0 || changed_; }
+
+  // From now on a regular file opened by name is looked at again where its reading ends (its
+  // end found, or its close before it): one whose length or times are not what they were
+  // when it was opened has changed while it was read, and what was read of it is no
+  // version of it; that is raised (57), as a failed read is.
+  void RefuseChangeWhileRead() noexcept { watched_ = regular_ && !borrowed_; }
 
   // Checked close; afterwards the object holds nothing.
   void Close();
@@ -111,6 +121,9 @@ class InputFile {
   // Refill without raising: a failure is kept in failed_errno_ and given again by every
   // later refill.
   bool RefillQuietly() noexcept;
+  // The end is found: a watched file that changed is a failure from now on.
+  void Ended() noexcept;
+  bool ChangedSinceOpened() const noexcept;
   // Starts the thread and hands it every buffer but the current one; false when the host
   // will not start it.
   bool StartReadingAhead() noexcept;
@@ -132,6 +145,11 @@ class InputFile {
   std::uint64_t consumed_before_ = 0;  // bytes of the buffers before the current one
   bool at_end_ = false;
   int failed_errno_ = 0;
+  // The state of the file when it was opened, which a watched one must still have at the end.
+  bool watched_ = false;
+  bool changed_ = false;
+  struct timespec modified_ {};
+  struct timespec status_changed_ {};
   bool borrowed_ = false;  // standard input, which is not closed
 
   std::unique_ptr<BufferThread> ahead_;

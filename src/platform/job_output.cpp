@@ -136,8 +136,12 @@ JobOutput JobOutput::ThroughDescriptor(int number, std::string name, WritesBehin
 }
 
 JobOutput JobOutput::StandardOutput(WritesBehind& behind) {
+  return {OutputFile::StandardOutput(&behind), StandardOutputReadBack()};
+}
+
+std::optional<FileIdentity> StandardOutputReadBack() {
   const std::optional<struct stat> status = StandardOutputStatus("standard output");
-  return {OutputFile::StandardOutput(&behind), status ? ReadBackIdentity(*status) : std::nullopt};
+  return status ? ReadBackIdentity(*status) : std::nullopt;
 }
 
 void JobOutput::Close() {

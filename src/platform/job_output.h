@@ -42,6 +42,7 @@ class JobOutput {
   bool IsReadBackBy(const InputFile& input) const noexcept {
     return identity_ && *identity_ == input.identity();
   }
+  const std::optional<FileIdentity>& read_back_identity() const noexcept { return identity_; }
 
   // Writes what is pending, closes, and puts a replacement in place. Raises on failure;
   // a replacement then leaves the old file as it was. Without Close(), the destructor
@@ -59,5 +60,10 @@ class JobOutput {
   OutputFile file_;
   std::optional<FileIdentity> identity_;  // of a file an input would read back, if it is one
 };
+
+// The file standard output writes into, when an input would read back what is written there
+// (see JobOutput::IsReadBackBy): a regular file or a FIFO; nothing for a terminal, a socket,
+// another device or a closed standard output.
+std::optional<FileIdentity> StandardOutputReadBack();
 
 }  // namespace vorn

@@ -25,26 +25,15 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+// The directory that DirectoryOf gives, as a name of its own.
+std::string DirectoryNamed(const std::string& directory) {
+  if (directory.empty()) return ".";
+  return directory.size() > 1 ? directory.substr(0, directory.size() - 1) : directory;
+}
+
 std::string BaseOf(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The name of the temporary file beside `base`: ".BASE.vorn-PID-N", unique with its number
-// `attempt`. Where that would be longer than a name may be, BASE is cut (never inside a
-// UTF-8 character, so that the name still reads in a listing); with `bare`, it is left out.
-std::string TemporaryName(const std::string& base, int attempt, bool bare) {
-  std::string suffix = std::string(".vorn-")
-                           .append(std::to_string(sys::ProcessId()))
-                           .append("-")
-                           .append(std::to_string(attempt));
-  if (bare) return suffix;
-  std::size_t kept = base.size();
-  if (1 + kept + suffix.size() > NAME_MAX) {
-    kept = NAME_MAX - 1 - suffix.size();
-    while (kept > 0 && (static_cast<unsigned char>(base[kept]) & 0xC0) == 0x80) --kept;
-  }
-  return std::string(".").append(base, 0, kept).append(suffix);
 }
 
 // The NUL-separated names of a file's extended attributes.
@@ -119,6 +108,21 @@ bool CopyAttributes(int from, int to, const std::string& name) {
 
 }  // namespace
 
+std::string ReplacementFile::TemporaryName(const std::string& base, int attempt, bool bare) {
+  std::string suffix = std::string(".vorn-")
+                           .append(std::to_string(sys::ProcessId()))
+                           .append("-")
+                           .append(std::to_string(attempt));
+  if (bare) return suffix;
+  std::size_t kept = base.size();
+  if (1 + kept + suffix.size() > NAME_MAX) {
+    kept = NAME_MAX - 1 - suffix.size();
+    // Never inside a UTF-8 character, so that the name still reads in a listing.
+    while (kept > 0 && (static_cast<unsigned char>(base[kept]) & 0xC0) == 0x80) --kept;
+  }
+  return std::string(".").append(base, 0, kept).append(suffix);
+}
+
 ReplacementFile::ReplacementFile(std::string target, std::string name) noexcept
     : target_(std::move(target)), name_(std::move(name)) {}
 
@@ -127,15 +131,18 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       name_(std::move(other.name_)),
       temporary_(std::move(other.temporary_)),
       temporary_fd_(std::exchange(other.temporary_fd_, -1)),
+      unnamed_fd_(std::exchange(other.unnamed_fd_, -1)),
       original_fd_(std::exchange(other.original_fd_, -1)),
       original_length_(other.original_length_),
+      replaces_(other.replaces_),
       copy_over_(other.copy_over_),
       done_(std::exchange(other.done_, true)) {}
 
 ReplacementFile::~ReplacementFile() {
   if (temporary_fd_ >= 0) sys::Close(temporary_fd_);
+  if (unnamed_fd_ >= 0) sys::Close(unnamed_fd_);
   if (original_fd_ >= 0) sys::Close(original_fd_);
-  if (!done_) {
+  if (!done_ && !temporary_.empty()) {
     sys::Unlink(temporary_.c_str());
     SignalCleanup::RemoveOnSignal("");
   }
@@ -152,31 +159,45 @@ ReplacementFile ReplacementFile::Beside(const std::string& target, int original,
   // Until it is complete, the new file is this user's alone.
   const mode_t mode = original >= 0 ? 0600 : 0666;
   const std::string directory = DirectoryOf(target);
-  const std::string base = BaseOf(target);
+  const int fd = sys::OpenUnnamed(DirectoryNamed(directory).c_str(), O_WRONLY, mode);
+  if (fd >= 0) {
+    file.temporary_fd_ = fd;
+    file.done_ = false;
+    file.unnamed_fd_ = sys::Duplicate(fd);
+    if (file.unnamed_fd_ < 0) file.Fail(errno, FileAction::kCreateOutput, false);
+  } else if (sys::LacksUnnamedFiles(errno)) {
+    file.OpenNamed(directory, BaseOf(target), mode);
+  } else {
+    file.Fail(errno, FileAction::kCreateOutput, false);
+  }
+  if (original >= 0) {
+    file.replaces_ = true;
+    file.original_length_ = static_cast<std::uint64_t>(status.st_size);
+    file.GiveOriginalsOwnership(status);
+  }
+  return file;
+}
+
+void ReplacementFile::OpenNamed(const std::string& directory, const std::string& base,
+                                mode_t mode) {
   bool bare = false;
   for (int attempt = 0;; ++attempt) {
     std::string path = directory + TemporaryName(base, attempt, bare);
     const int fd = sys::Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
     if (fd >= 0) {
-      file.temporary_ = std::move(path);
-      file.temporary_fd_ = fd;
-      file.done_ = false;
-      SignalCleanup::RemoveOnSignal(file.temporary_);
-      break;
+      temporary_ = std::move(path);
+      temporary_fd_ = fd;
+      done_ = false;
+      SignalCleanup::RemoveOnSignal(temporary_);
+      return;
     }
     // A file system whose names are shorter, or a path near the longest: without the name.
     if (errno == ENAMETOOLONG && !bare) {
       bare = true;
       continue;
     }
-    if (errno != EEXIST || attempt >= kMaxAttempts)
-      file.Fail(errno, FileAction::kCreateOutput, false);
+    if (errno != EEXIST || attempt >= kMaxAttempts) Fail(errno, FileAction::kCreateOutput, false);
   }
-  if (original >= 0) {
-    file.original_length_ = static_cast<std::uint64_t>(status.st_size);
-    file.GiveOriginalsOwnership(status);
-  }
-  return file;
 }
 
 void ReplacementFile::GiveOriginalsOwnership(const struct stat& original) {
@@ -213,8 +234,33 @@ void ReplacementFile::Fail(int errno_value, FileAction action, bool original_tou
   RaiseErrno(errno_value, action, name_);
 }
 
+void ReplacementFile::Name() {
+  if (unnamed_fd_ < 0) return;  // named from the start
+  const std::string directory = DirectoryOf(target_);
+  const std::string base = BaseOf(target_);
+  bool bare = false;
+  for (int attempt = 0;; ++attempt) {
+    std::string path = directory + TemporaryName(base, attempt, bare);
+    // The name and its removal on a signal come together: a name a signal found before it
+    // could be removed would stay, and one not yet made may be another's.
+    const EndingSignalsHeld held;
+    if (sys::LinkDescriptor(unnamed_fd_, path.c_str()) == 0) {
+      temporary_ = std::move(path);
+      SignalCleanup::RemoveOnSignal(temporary_);
+      break;
+    }
+    if (errno == ENAMETOOLONG && !bare) {
+      bare = true;
+      continue;
+    }
+    if (errno != EEXIST || attempt >= kMaxAttempts) Fail(errno, FileAction::kCreateOutput, false);
+  }
+  if (sys::Close(std::exchange(unnamed_fd_, -1)) != 0) Fail(errno, FileAction::kClose, false);
+}
+
 void ReplacementFile::Commit() {
   if (copy_over_) {
+    Name();
     CopyOver();
     return;
   }
@@ -222,6 +268,19 @@ void ReplacementFile::Commit() {
   if (original_fd_ >= 0 && sys::Close(std::exchange(original_fd_, -1)) != 0) {
     Fail(errno, FileAction::kClose, false);
   }
+  // A file where there was none takes the target's name at once, without one of its own
+  // first, unless a file has come there meanwhile: that one is replaced, as a rename would.
+  if (!replaces_ && unnamed_fd_ >= 0) {
+    if (sys::LinkDescriptor(unnamed_fd_, target_.c_str()) == 0) {
+      done_ = true;
+      if (sys::Close(std::exchange(unnamed_fd_, -1)) != 0) {
+        RaiseErrno(errno, FileAction::kClose, name_);
+      }
+      return;
+    }
+    if (errno != EEXIST) Fail(errno, FileAction::kCreateOutput, false);
+  }
+  Name();
   if (sys::Rename(temporary_.c_str(), target_.c_str()) != 0) {
     Fail(errno, FileAction::kReplace, false);
   }

@@ -149,6 +149,26 @@ int Rename(const char* from, const char* to) noexcept { return ::rename(from, to
 
 int Unlink(const char* path) noexcept { return ::unlink(path); }
 
+int OpenUnnamed(const char* directory, int flags, mode_t mode) noexcept {
+  // Without O_EXCL, so that the file may be given a name once it is whole.
+  return RetryInterrupted([&] { return ::open(directory, flags | O_TMPFILE | O_CLOEXEC, mode); });
+}
+
+bool LacksUnnamedFiles(int errno_value) noexcept {
+  // A host older than O_TMPFILE takes it for O_DIRECTORY, and refuses to write a directory.
+  return errno_value == EOPNOTSUPP || errno_value == EISDIR;
+}
+
+int LinkDescriptor(int fd, const char* path) noexcept {
+  // Through /proc, as any user may; where /proc is not there (or the name's directory is
+  // not), the descriptor itself, which the host may allow only with a privilege.
+  char through_proc[32];
+  std::snprintf(through_proc, sizeof through_proc, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, through_proc, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  return ::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH);
+}
+
 char* RealPath(const char* path) noexcept { return ::realpath(path, nullptr); }
 
 ssize_t ReadLink(const char* path, char* target, std::size_t size) noexcept {

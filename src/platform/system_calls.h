@@ -61,6 +61,14 @@ int Stat(const char* path, struct stat* status) noexcept;
 int Lstat(const char* path, struct stat* status) noexcept;
 int Rename(const char* from, const char* to) noexcept;
 int Unlink(const char* path) noexcept;
+// A regular file of no name in `directory` (O_TMPFILE), which is gone with its last
+// descriptor however the program ends, unless LinkDescriptor names it first; -1 with errno.
+int OpenUnnamed(const char* directory, int flags, mode_t mode) noexcept;
+// Whether OpenUnnamed failed only because the file system, or the host, has no unnamed
+// files: a named file is to be made instead.
+bool LacksUnnamedFiles(int errno_value) noexcept;
+// Gives the unnamed file `fd` the name `path`, which must not exist yet (EEXIST).
+int LinkDescriptor(int fd, const char* path) noexcept;
 // The path with every link followed (free() it), or nullptr.
 char* RealPath(const char* path) noexcept;
 // What the symbolic link `path` holds, up to `size` bytes (not ended by NUL); its length.

@@ -22,12 +22,14 @@ const std::string kNewCommandLinePointer =
     "vorn: the usage of the old command line; try 'vorn --help' for the new one\n";
 
 // The screen on standard output exactly as ever; on standard error, a line that points to
-// the new command line when the usage screen answers a line that names no switch.
+// the new command line when the usage screen answers a line that names no switch the old
+// program knows: none at all, an unknown one, or one written with a dash. Not when the
+// screen was asked for, nor for a job whose input is missing.
 TEST(CommandLine, ChoosesTheScreenOrJob) {
   struct Case {
     std::vector<std::string> arguments;
     std::string output;
-    bool names_no_switch;
+    bool pointed;
   };
   const Case cases[] = {
       {{}, kBanner + kUsage, true},
@@ -41,6 +43,7 @@ TEST(CommandLine, ChoosesTheScreenOrJob) {
       {{"-h", "-t", "csv"}, kUsage, false},
       {{"\t/VER"}, kBanner + kUsage, true},
       {{"-T:LIST.BBS"}, kBanner + kUsage, true},
+      {{"/X:LIST.BBS"}, kBanner + kUsage, true},
       {{"RT:LIST.BBS"}, kBanner + kUsage, true},
       {{"LIST.BBS"}, kBanner + kUsage, true},
       {{"LIST.BBS", "-"}, kBanner + kUsage, true},
@@ -56,7 +59,7 @@ TEST(CommandLine, ChoosesTheScreenOrJob) {
     const ProgramRun run = RunVorn(dir.path(), c.arguments, options);
     EXPECT_EQ(run.exit_code, 0) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(run.output, c.output) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(run.error, c.names_no_switch ? kNewCommandLinePointer : "")
+    EXPECT_EQ(run.error, c.pointed ? kNewCommandLinePointer : "")
         << ::testing::PrintToString(c.arguments);
   }
   EXPECT_FALSE(fs::exists(dir / "LIST.TXT"));

@@ -500,7 +500,7 @@ TEST_F(Curator, AFailedOrInterruptedSortLeavesNothingBehind) {
         RunVorn(dir_.path(), {"-q", "--unique", "-f", "list", "-o", "out.bbs", "-"}, journal_full);
     EXPECT_EQ(unique.exit_code, 61) << unique.error;
     const std::string traced = ReadFile(log);
-    EXPECT_NE(traced.find("/.vorn-sort-"), std::string::npos) << traced;
+    EXPECT_NE(traced.find(tmp_.path().string() + "/"), std::string::npos) << traced;
     EXPECT_EQ(traced.find("out.bbs"), std::string::npos) << traced;
     fs::remove(log);
     EXPECT_FALSE(fs::exists(dir_ / "out.bbs"));

@@ -52,12 +52,13 @@ const Job kJobs[] = {
     {"RawImport", "raw import", "/B:RAW.TXT", "RAW.TXT", "RAW.BBS", ""},
     {"NameFoundWithoutRegardToCase", "a name found without regard to case", "/RT:lower.bbs",
      "lower.bbs", "LOWER.TXT", "opendir readdir closedir"},
-    // Renamed into place; as root, owned by another user and with an attribute to copy.
+    // Made without a name, then named beside it and renamed into place; as root, owned by
+    // another user and with an attribute to copy.
     {"ImportOntoItsOwnName", "import onto its own name", "/B:SELF.BBS", "SELF.BBS", "SELF.BBS",
-     "fsync rename fchown fchmod listxattr getxattr setxattr"},
-    // Another name links to it, so the new list is copied over it in place.
+     "fsync linkat rename fchown fchmod listxattr getxattr setxattr"},
+    // Another name links to it, so the new list is named beside it and copied over it in place.
     {"ImportOntoItsOwnLinkedName", "import onto its own linked name", "/B:LINKED.BBS", "LINKED.BBS",
-     "LINKED.BBS", "fsync fallocate pwrite ftruncate unlink"},
+     "LINKED.BBS", "fsync linkat fallocate pwrite ftruncate unlink"},
 };
 
 struct Errno {
@@ -65,11 +66,11 @@ struct Errno {
   int value;
 };
 const Errno kErrnos[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EACCES", EACCES}, {"EMFILE", EMFILE}};
-const char* const kCalls[] = {"open",      "read",        "write",         "close",     "fsync",
-                              "rename",    "opendir",     "readdir",       "closedir",  "stat",
-                              "lstat",     "fstat",       "fchown",        "fchmod",    "ftruncate",
-                              "fallocate", "pwrite",      "unlink",        "listxattr", "getxattr",
-                              "setxattr",  "removexattr", "pthread_create"};
+const char* const kCalls[] = {
+    "open",      "read",     "write",     "close",       "fsync",          "rename",
+    "opendir",   "readdir",  "closedir",  "stat",        "lstat",          "fstat",
+    "fchown",    "fchmod",   "ftruncate", "fallocate",   "pwrite",         "unlink",
+    "listxattr", "getxattr", "setxattr",  "removexattr", "pthread_create", "linkat"};
 
 const std::map<int, std::string> kMessages = {{57, "Device I/O Error."},
                                               {61, "Disk Full."},
@@ -85,8 +86,9 @@ std::set<int> ExpectedNumbers(int errno_value, const std::string& failed) {
   if (errno_value == EACCES) return {75};
   if (errno_value == EMFILE) return {67};
   if (errno_value == EIO) return {57};
-  if (StartsWith(failed, "open write") || StartsWith(failed, "fchown") ||
-      StartsWith(failed, "fchmod") || failed.find("xattr") != std::string::npos) {
+  if (StartsWith(failed, "open write") || StartsWith(failed, "linkat") ||
+      StartsWith(failed, "fchown") || StartsWith(failed, "fchmod") ||
+      failed.find("xattr") != std::string::npos) {
     return {67};
   }
   if (StartsWith(failed, "fstat")) return {57, 67};
@@ -322,6 +324,9 @@ TEST(SystemCallFaults, StraceFailsCallsBelowTheLibrary) {
       {"the second write of the output", "/RT:LIST.BBS", "LIST.TXT", "write:error=ENOSPC:when=2",
        61},
       {"putting the new list in place", "/B:SELF.BBS", nullptr, "rename:error=EIO", 57},
+      // The new list is made without a name in the list's directory, and named once whole.
+      {"making the new list", "/B:SELF.BBS", ".", "openat:error=ENOSPC", 67},
+      {"naming the new list", "/B:SELF.BBS", nullptr, "linkat:error=EIO", 57},
   };
   std::string list;
   for (int i = 0; i < kEntries; ++i) list += EntryBytes({});
@@ -340,7 +345,8 @@ TEST(SystemCallFaults, StraceFailsCallsBelowTheLibrary) {
       options.extra_environment = {std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0"};
     }
     if (c.only_on != nullptr) {
-      options.prefix.insert(options.prefix.end() - 2, {"-P", (dir / c.only_on).string()});
+      const fs::path only_on = std::string(c.only_on) == "." ? dir.path() : dir / c.only_on;
+      options.prefix.insert(options.prefix.end() - 2, {"-P", only_on.string()});
     }
     const ProgramRun run = RunVorn(dir.path(), {c.command}, options);
     EXPECT_EQ(run.exit_code, c.number) << c.what << "\n" << run.output;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/entry_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -86,6 +87,18 @@ TEST_F(MessageLines, EveryMessageIsOneLineWhateverTheDataAndNamesHold) {
        2,
        1,
        R"(the extension of 'out\n.xyz' names no format)"},
+      // Every text of the command line that a message shows, the same way.
+      {{"--diff=\x1b[2J", "member.jsonl", "column.csv"},
+       2,
+       1,
+       R"(vorn: --diff names no key: '\x1B[2J'. Try 'vorn --help'.)"},
+      {{"--unique=\x1b]0;title\x07", "member.jsonl"},
+       2,
+       1,
+       R"(--unique names no key: '\x1B]0;title\x07')"},
+      {{"--sort=a\nvorn: b", "member.jsonl"}, 2, 1, R"(--sort names no key: 'a\nvorn: b')"},
+      {{"-t", "c\rsv", "member.jsonl"}, 2, 1, R"(unknown format 'c\rsv' for --to)"},
+      {{"--bogus\x1b", "member.jsonl"}, 2, 1, R"(unrecognized option '--bogus\x1B')"},
   };
   for (const Case& c : cases) {
     const std::string what = ::testing::PrintToString(c.arguments);
@@ -247,6 +260,51 @@ TEST_F(MessageLines, EveryWarningOfEveryKindIsCounted) {
       R"(vorn: b.jsonl: warning: entry 1, the member "phone" comes twice, the last one kept)");
   EXPECT_EQ(lines[6], "vorn: a.jsonl: warning: 2 more members given twice");
   EXPECT_EQ(lines[7], "vorn: b.jsonl: warning: 2 more members given twice");
+}
+
+// A loss the output's format cannot carry may come with every entry, the same each time: it
+// is one line a kind and an input, at the end of the job, in the order the inputs came,
+// whatever order the entries are written in; a run that fails tells them before its failure.
+TEST_F(MessageLines, ALossTheOutputCannotCarryIsOneLineAKindAndAnInput) {
+  // z.bbs: 2 entries of NUL filler, five such fields each, and one of its texts alone.
+  WriteFile(dir_ / "z.bbs", EntryBytes({.phone = "2", .filler = '\0'}) + EntryBytes({}) +
+                                EntryBytes({.phone = "1", .filler = '\0'}));
+  WriteFile(dir_ / "a.bbs", EntryBytes({.phone = "3", .phone_length = 12}));
+  const std::string z =
+      "vorn: z.bbs: warning: 10 fields of 2 entries hold bytes past their text that CSV does not "
+      "carry (the first: entry 1, phone); JSON Lines carries every byte";
+  const std::string a =
+      "vorn: a.bbs: warning: 1 field of 1 entry holds bytes past its text that CSV does not "
+      "carry (entry 1, phone); JSON Lines carries every byte";
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"-t", "csv", "z.bbs", "a.bbs"}, 0, {z, a}},
+      // Sorted, z.bbs's third entry is written first.
+      {{"--sort=phone", "-t", "csv", "z.bbs", "a.bbs"},
+       0,
+       {"vorn: z.bbs: warning: 10 fields of 2 entries hold bytes past their text that CSV does "
+        "not carry (the first: entry 3, phone); JSON Lines carries every byte",
+        a}},
+      {{"-t", "csv", "z.bbs", "a.bbs", "missing.bbs"},
+       53,
+       {z, a, "vorn: missing.bbs: File Not Found. (No such file or directory)"}},
+      {{"-q", "-t", "csv", "z.bbs", "a.bbs"}, 0, {}},
+      {{"--strict", "-t", "csv", "z.bbs", "a.bbs"},
+       54,
+       {"vorn: z.bbs: Bad File Mode. (entry 1, phone: a length byte or filler that CSV does not "
+        "carry (JSON Lines does))"}},
+      // What JSON Lines carries is no loss.
+      {{"-t", "jsonl", "z.bbs", "a.bbs"}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Vorn(c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(LinesOf(run.error), c.lines) << ::testing::PrintToString(c.arguments);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -313,7 +314,8 @@ TEST_F(ModernInterface, ImportsWithAGivenStampAreTheSame) {
       {{},
        {"SOURCE_DATE_EPOCH=99999999999"},
        6,
-       "vorn: SOURCE_DATE_EPOCH: Math Overflow. (99999999999 seconds since 1970 are not from "},
+       "vorn: new.csv: Math Overflow. (SOURCE_DATE_EPOCH=99999999999 is 5138-11-16T09:46:39 on "
+       "the local clock, not from "},
       {{"--stamp=2038-01-19T03:14:08"}, {}, 6},
       {{"--added-by=" + std::string(37, 'x')}, {}, 2},
       {{"--added-by=\xe2\x82\xac"}, {}, 2},  // the euro sign, which code page 437 lacks
@@ -327,6 +329,73 @@ TEST_F(ModernInterface, ImportsWithAGivenStampAreTheSame) {
   // A check reads as an import would, the same options refused alike.
   const ProgramRun check = RunVorn(dir_.path(), {"--check", "--stamp=soon", "new.csv"});
   EXPECT_EQ(check.exit_code, 2) << check.output;
+}
+
+// A moment given that no stamp holds fails only an input that needs it, as a clock past what
+// a stamp holds does, and says what it is on the local clock, where the list keeps its dates.
+TEST_F(ModernInterface, AMomentGivenThatNoStampHoldsFailsOnlyAnInputThatNeedsIt) {
+  WriteFile(dir_ / "list.bbs", EntryBytes({}));
+  WriteFile(dir_ / "new.csv", "phone,system\r\n555-0100,Harbor\r\n");
+  const std::string range =
+      "not from 1901-12-13T20:45:52 to 2038-01-19T03:14:07, the moments a list can hold)\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string environment;  // NAME=value
+    const char* zone;
+    int exit_code;
+    std::string error;
+  };
+  const Case cases[] = {
+      // A list to CSV needs no stamp.
+      {{"--stamp=@2147483648", "-t", "csv", "list.bbs"}, "", "UTC", 0, ""},
+      {{"-t", "csv", "list.bbs"}, "SOURCE_DATE_EPOCH=2147483648", "UTC", 0, ""},
+      {{"--check", "--stamp=@2147483648", "list.bbs"}, "", "UTC", 0, ""},
+      // The text after the list is the first to need it.
+      {{"--stamp=@2147483648", "-o", "out.bbs", "list.bbs", "new.csv"},
+       "",
+       "UTC",
+       6,
+       "vorn: new.csv: Math Overflow. (--stamp=@2147483648 is 2038-01-19T03:14:08 on the local "
+       "clock, " +
+           range},
+      // East of universal time, the last second a stamp holds is an hour later.
+      {{"-o", "out.bbs", "new.csv"},
+       "SOURCE_DATE_EPOCH=2147483647",
+       "Europe/Berlin",
+       6,
+       "vorn: new.csv: Math Overflow. (SOURCE_DATE_EPOCH=2147483647 is 2038-01-19T04:14:07 on the "
+       "local clock, " +
+           range},
+      {{"--stamp=2038-01-19T03:14:07Z", "-o", "out.bbs", "new.csv"},
+       "",
+       "Europe/Berlin",
+       6,
+       "vorn: new.csv: Math Overflow. (--stamp=2038-01-19T03:14:07Z is 2038-01-19T04:14:07 on the "
+       "local clock, " +
+           range},
+      {{"--stamp=2038-01-19T02:14:07Z", "-o", "out.bbs", "new.csv"}, "", "Europe/Berlin", 0, ""},
+      // Without a zone, the text is the local time itself.
+      {{"--stamp=2038-01-19T03:14:08", "-o", "out.bbs", "new.csv"},
+       "",
+       "Europe/Berlin",
+       6,
+       "vorn: new.csv: Math Overflow. (--stamp=2038-01-19T03:14:08 is " + range},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.separate_error = true;
+    options.extra_environment = {std::string("TZ=") + c.zone};
+    if (!c.environment.empty()) options.extra_environment.push_back(c.environment);
+    fs::remove(dir_ / "out.bbs");
+    const ProgramRun run = RunVorn(dir_.path(), c.arguments, options);
+    const std::string what = ::testing::PrintToString(c.arguments) + " " + c.environment;
+    EXPECT_EQ(run.exit_code, c.exit_code) << what << "\n" << run.error;
+    EXPECT_EQ(run.error, c.error) << what;
+    // -o is written only when all is done.
+    const bool written =
+        std::find(c.arguments.begin(), c.arguments.end(), "-o") != c.arguments.end();
+    EXPECT_EQ(fs::exists(dir_ / "out.bbs"), written && c.exit_code == 0) << what;
+  }
 }
 
 // A clock past what a stamp holds stops the import at the first input that needs the
@@ -387,9 +456,9 @@ TEST_F(ModernInterface, AWarningNamesTheInputAndItsOwnEntry) {
   WriteFile(dir_ / "b.bbs", EntryBytes({}) + EntryBytes({.filler = '\0'}));
   const ProgramRun run = Vorn({"-t", "csv", "a.bbs", "b.bbs"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(run.error.find("vorn: b.bbs: warning: entry 2, phone: a length byte or filler"),
-            std::string::npos)
-      << run.error;
+  EXPECT_EQ(run.error,
+            "vorn: b.bbs: warning: 5 fields of 1 entry hold bytes past their text that CSV does "
+            "not carry (the first: entry 2, phone); JSON Lines carries every byte\n");
 }
 
 TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
@@ -428,8 +497,9 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
        EntryBytes({.system = "a\rb"}),
        "vorn: standard input: warning: the dates and \"added by\" of its entries, which raw text "
        "does not carry, left out\n"
-       "vorn: standard input: warning: entry 1, system: a carriage return, NUL, Ctrl-Z or final "
-       "line feed, which raw text in code page 437 does not give back, written as it is\n",
+       "vorn: standard input: warning: 1 field of 1 entry holds a carriage return, NUL, Ctrl-Z or "
+       "final line feed, which raw text in code page 437 does not give back (entry 1, system); "
+       "JSON Lines carries every byte\n",
        54},
       {"a column that is no field",
        {"-f", "csv", "-t", "list"},
@@ -439,8 +509,8 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
       {"a field CSV writes as its text alone",
        {"-t", "csv"},
        EntryBytes({.phone_length = 3}),
-       "vorn: standard input: warning: entry 1, phone: a length byte or filler that CSV does not "
-       "carry (JSON Lines does), dropped\n",
+       "vorn: standard input: warning: 1 field of 1 entry holds bytes past its text that CSV does "
+       "not carry (entry 1, phone); JSON Lines carries every byte\n",
        54},
   };
   for (const Case& c : cases) {
@@ -498,7 +568,10 @@ TEST_F(ModernInterface, FailuresAreOneLineOnStandardErrorAndTheirNumber) {
       {{"-t", "csv", "missing.bbs"},
        53,
        "vorn: missing.bbs: File Not Found. (No such file or directory)\n"},
-      {{"-t", "csv", "."}, 75, "vorn: .: Path/File access error. (Is a directory)\n"},
+      {{"-t", "csv", "."},
+       75,
+       "vorn: .: Path/File access error. (a folder, not a file: name the files in it, as ./* "
+       "does) (Is a directory)\n"},
       {{"--frobnicate"}, 2, "vorn: unrecognized option '--frobnicate'. Try 'vorn --help'.\n"},
       {{"-t", "xml", "list.bbs"},
        2,

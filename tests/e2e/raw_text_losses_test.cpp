@@ -1,5 +1,6 @@
-// What raw text of the new command line leaves out of a list, told: a field's length byte
-// it cannot carry, the dates and "added by" once a job, each an error with --strict; the
+// What raw text of the new command line leaves out of a list, told: the fields whose length
+// byte it cannot carry once a file, the dates and "added by" once a job, each an error with
+// --strict; the
 // old command line's /RT: still says nothing of them, byte for byte as it always did.
 #include <gtest/gtest.h>
 
@@ -18,17 +19,25 @@ const std::string kNoDates =
     "vorn: LIST.BBS: warning: the dates and \"added by\" of its entries, which raw text does "
     "not carry, left out\n";
 
-// The warning for a field of entry `entry` whose length byte raw text does not carry.
-std::string LengthByte(int entry, const std::string& field) {
-  return "vorn: LIST.BBS: warning: entry " + std::to_string(entry) + ", " + field +
-         ": a length byte that raw text does not carry (JSON Lines does), dropped\n";
+// The line that tells of `fields` fields of `entries` entries, the first of them entry `entry`'s
+// `field`, whose length byte raw text does not carry.
+std::string LengthBytes(int fields, int entries, int entry, const std::string& field) {
+  return "vorn: LIST.BBS: warning: " + std::to_string(fields) +
+         (fields == 1 ? " field" : " fields") + " of " + std::to_string(entries) +
+         (entries == 1 ? " entry" : " entries") + (fields == 1 ? " has" : " have") +
+         " a length byte that raw text does not carry (" + (fields == 1 ? "" : "the first: ") +
+         "entry " + std::to_string(entry) + ", " + field + "); JSON Lines carries every byte\n";
 }
 
-// The same for a field of bytes that raw text in code page 437 does not give back.
-std::string NotGivenBack(int entry, const std::string& field) {
-  return "vorn: LIST.BBS: warning: entry " + std::to_string(entry) + ", " + field +
-         ": a carriage return, NUL, Ctrl-Z or final line feed, which raw text in code page 437 "
-         "does not give back, written as it is\n";
+// The same for fields of bytes that raw text in code page 437 does not give back.
+std::string NotGivenBack(int fields, int entries, int entry, const std::string& field) {
+  return "vorn: LIST.BBS: warning: " + std::to_string(fields) +
+         (fields == 1 ? " field" : " fields") + " of " + std::to_string(entries) +
+         (entries == 1 ? " entry" : " entries") + (fields == 1 ? " holds" : " hold") +
+         " a carriage return, NUL, Ctrl-Z or final line feed, which raw text in code page 437 "
+         "does not give back (" +
+         (fields == 1 ? "" : "the first: ") + "entry " + std::to_string(entry) + ", " + field +
+         "); JSON Lines carries every byte\n";
 }
 
 class RawTextLosses : public ::testing::Test {
@@ -54,25 +63,15 @@ TEST_F(RawTextLosses, TellsOfWhatItLeavesOutAndRefusesItWhenStrict) {
       {"an entry of its texts alone", EntryBytes({}), kNoDates, kNoDates},
       // Four areas are wider than their texts. Read back from UTF-8 their NULs are text; in
       // code page 437 they are dropped, which is told of whole.
-      {"NUL filler", EntryBytes({.filler = '\0'}),
-       kNoDates + LengthByte(1, "phone") + LengthByte(1, "system") + LengthByte(1, "sysop") +
-           "vorn: LIST.BBS: warning: 1 more fields with a length byte or filler that the output "
-           "does not carry\n",
-       kNoDates + NotGivenBack(1, "phone") + NotGivenBack(1, "system") + NotGivenBack(1, "sysop") +
-           "vorn: LIST.BBS: warning: 1 more fields that raw text in code page 437 does not give "
-           "back\n"},
+      {"NUL filler", EntryBytes({.filler = '\0'}), kNoDates + LengthBytes(4, 1, 1, "phone"),
+       kNoDates + NotGivenBack(4, 1, 1, "phone")},
       // "555-0100" and four of its blanks: read back, the length byte leaves the blanks out.
       {"a length byte past its text", EntryBytes({}) + EntryBytes({.phone_length = 12}),
-       kNoDates + LengthByte(2, "phone"), kNoDates + LengthByte(2, "phone")},
-      // Its fourth entry has NUL filler, its sixth old text after a short one.
-      {"the sample", sample,
-       kNoDates + LengthByte(4, "phone") + LengthByte(4, "system") + LengthByte(4, "sysop") +
-           "vorn: LIST.BBS: warning: 17 more fields with a length byte or filler that the output "
-           "does not carry\n",
-       kNoDates + NotGivenBack(4, "phone") + NotGivenBack(4, "system") + NotGivenBack(4, "sysop") +
-           LengthByte(6, "system") +
-           "vorn: LIST.BBS: warning: 16 more fields that raw text in code page 437 does not give "
-           "back\n"},
+       kNoDates + LengthBytes(1, 1, 2, "phone"), kNoDates + LengthBytes(1, 1, 2, "phone")},
+      // Its fourth entry has NUL filler, its sixth old text after a short one: told once each
+      // kind, however many fields of however many entries.
+      {"the sample", sample, kNoDates + LengthBytes(20, 5, 4, "phone"),
+       kNoDates + NotGivenBack(19, 4, 4, "phone") + LengthBytes(1, 1, 6, "system")},
   };
   for (const Case& c : cases) {
     WriteFile(dir_ / "LIST.BBS", c.list);

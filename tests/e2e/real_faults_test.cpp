@@ -252,7 +252,7 @@ TEST_F(RealFaults, AClosedScreenIsAFailureAndNeverWrittenIntoTheFiles) {
 
 TEST_F(RealFaults, CtrlCEndsAJobCleanlyOnATerminal) {
   // An import onto its own name of 4 GiB of zero bytes (a sparse file): NUL is dropped, so
-  // the job reads for seconds, with its new list under a temporary name.
+  // the job reads for seconds, with its new list in a file of no name beside it.
   const fs::path list = dir_ / "SELF.BBS";
   WriteFile(list, "");
   fs::resize_file(list, 4ull << 30);
@@ -262,11 +262,9 @@ TEST_F(RealFaults, CtrlCEndsAJobCleanlyOnATerminal) {
   TmuxScreen terminal;
   std::thread interrupt([&] {
     for (int waited = 0; waited < 1000; ++waited) {
-      for (const auto& entry : fs::directory_iterator(dir_.path())) {
-        if (entry.path().filename().string().starts_with(".SELF.BBS.vorn-")) {
-          terminal.SendKeys("C-c");
-          return;
-        }
+      if (UnnamedFileOpenIn(dir_.path())) {
+        terminal.SendKeys("C-c");
+        return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

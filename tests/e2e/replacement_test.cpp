@@ -9,7 +9,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -189,12 +191,13 @@ TEST_F(Replacement, EverySignalThatEndsTheRunLeavesTheOldListAndNothingBeside) {
   VORN_SKIP_WITHOUT_PRELOAD();      // the import held by the fault library
   WriteFile(list_, RawText(3000));  // three reads' worth
   const std::string old_list = ReadFile(list_);
+  // KILL too, which no handler hears: the new list has no name until it is whole.
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
-                                  SIGUSR2, SIGVTALRM, SIGPROF, SIGRTMIN}) {
+                                  SIGUSR2, SIGVTALRM, SIGPROF, SIGRTMIN, SIGKILL}) {
     const TempDir work;
     HeldRun import(lists_, work.path());
     ASSERT_TRUE(import.held()) << "signal " << signal_number;
-    ASSERT_EQ(FilesInLists(), 2u) << "no temporary file while the job runs";
+    ASSERT_EQ(FilesInLists(), 1u) << "a named temporary file while the job runs";
     ::kill(import.process().pid(), signal_number);
     const ProgramRun run = import.process().Wait();
     EXPECT_EQ(run.exit_code, 128 + signal_number) << "signal " << signal_number;
@@ -237,6 +240,112 @@ TEST_F(Replacement, ASignalDuringTheCopyOverTheOldFileActsOnceItIsWhole) {
         << "signal " << signal_number << ": " << ReadFile(out).size() << " bytes";
     EXPECT_EQ(StatusOf(out).inode, StatusOf(dir_ / "other.jsonl").inode);
     EXPECT_EQ(FilesInLists(), 2u) << "signal " << signal_number << ": a temporary file was left";
+  }
+}
+
+// An output named by -o is written into a file of no name until it is whole: a run killed
+// with KILL, which no handler hears, at the very end of its writing (the output written, about
+// to reach the disk) leaves no file of its own, and an old output as it was.
+TEST_F(Replacement, AKilledConversionLeavesNoFileOfItsOwn) {
+  VORN_SKIP_WITHOUT_PRELOAD();  // the run held by the fault library
+  std::string list;
+  for (int i = 0; i < 2000; ++i) list += EntryBytes({.phone = "1-555-" + std::to_string(i)});
+  WriteFile(lists_ / "list.bbs", list);
+  struct Case {
+    const char* what;
+    const char* old_output;  // nullptr: none
+    bool linked;             // another name links to the old output: it would be copied over
+  };
+  const Case cases[] = {
+      {"a new output", nullptr, false},
+      {"an old output, renamed over", "an old output", false},
+      {"an old output of two names, copied over", "an old output", true},
+  };
+  const fs::path out = lists_ / "out.jsonl";
+  for (const Case& c : cases) {
+    fs::remove(out);
+    fs::remove(dir_ / "other.jsonl");
+    if (c.old_output != nullptr) WriteFile(out, c.old_output);
+    if (c.linked) fs::create_hard_link(out, dir_ / "other.jsonl");
+    const std::size_t files = FilesInLists();
+    const TempDir work;
+    HeldRun run(lists_, work.path(), {"-q", "-o", "out.jsonl", "list.bbs"}, "fsync", 1);
+    ASSERT_TRUE(run.held()) << c.what;
+    EXPECT_EQ(FilesInLists(), files) << c.what << ": a named file while the job runs";
+    ::kill(run.process().pid(), SIGKILL);
+    EXPECT_EQ(run.process().Wait().exit_code, 128 + SIGKILL) << c.what;
+    EXPECT_EQ(FilesInLists(), files) << c.what << ": a file was left";
+    if (c.old_output != nullptr) {
+      EXPECT_EQ(ReadFile(out), c.old_output) << c.what;
+    }
+  }
+}
+
+// Where a file system has no unnamed files, the new version is made under its temporary
+// name, and the spill files of a sort are unlinked as soon as they are open: the same output,
+// and nothing left behind.
+TEST_F(Replacement, WithoutUnnamedFilesTheTemporaryFilesAreNamedAndRemoved) {
+  std::string list;
+  for (int i = 0; i < 2000; ++i) list += EntryBytes({.phone = std::to_string(7919 * i % 2000)});
+  WriteFile(dir_ / "list.bbs", list);
+  const fs::path tmp = dir_ / "tmp";
+  fs::create_directory(tmp);
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* output;  // in lists_
+    fs::path refused;    // the directory whose unnamed file the host refuses
+  };
+  const std::string out = (lists_ / "out.bbs").string();
+  const Case cases[] = {
+      {"an import onto its own name", {"/B:SELF.BBS"}, "SELF.BBS", lists_},
+      {"an old output replaced", {"-q", "-o", out, "../list.bbs"}, "out.bbs", lists_},
+      {"a new output",
+       {"-q", "-o", (lists_ / "new.bbs").string(), "../list.bbs"},
+       "new.bbs",
+       lists_},
+      {"a sort's spill files",
+       {"-q", "--sort=phone", "-o", "sorted.bbs", "../list.bbs"},
+       "sorted.bbs",
+       tmp},
+  };
+  const auto reset = [&] {
+    for (const auto& entry : fs::directory_iterator(lists_)) fs::remove(entry.path());
+    WriteFile(list_, RawText(3));
+    WriteFile(out, "an old output");
+  };
+  for (const Case& c : cases) {
+    reset();
+    RunOptions options;
+    options.extra_environment = {"TMPDIR=" + tmp.string(), "VORN_SORT_MEMORY=20000"};
+    ASSERT_EQ(RunVorn(lists_, c.arguments, options).exit_code, 0) << c.what;
+    const std::string expected = ReadFile(lists_ / c.output);
+    reset();
+    const fs::path log = dir_ / "strace.log";
+    options.prefix = {"strace",
+                      "-f",
+                      "-qq",
+                      "-o",
+                      log.string(),
+                      "-P",
+                      c.refused.string(),
+                      "-e",
+                      "trace=openat",
+                      "-e",
+                      "inject=openat:error=EOPNOTSUPP"};
+    // The leak checker cannot work under ptrace.
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+      options.extra_environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+    }
+    const ProgramRun run = RunVorn(lists_, c.arguments, options);
+    EXPECT_EQ(run.exit_code, 0) << c.what << "\n" << run.output;
+    EXPECT_NE(ReadFile(log).find("O_TMPFILE"), std::string::npos)
+        << c.what << ": no unnamed file was refused";
+    EXPECT_TRUE(ReadFile(lists_ / c.output) == expected) << c.what;
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(lists_)) left.insert(entry.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{"SELF.BBS", "out.bbs", c.output})) << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp), {}), 0) << c.what;
   }
 }
 

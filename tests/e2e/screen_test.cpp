@@ -231,23 +231,22 @@ TEST_F(Screen, StoppedAndContinuedTheJobRedrawsItsLineBelowTheShells) {
   WriteFile(dir_ / "SELF.BBS", text);
   text.clear();
   std::thread stop([&] {
+    // Stopped while it writes its new list, which has no name until it is whole.
     for (int waited = 0; waited < 1000; ++waited) {
-      for (const auto& entry : fs::directory_iterator(dir_.path())) {
-        if (entry.path().filename().string().starts_with(".SELF.BBS.vorn-")) {
-          terminal_.SendKeys("C-z");
-          // Continued once the shell has gone on while it was stopped.
-          for (int tries = 0; tries < 500; ++tries) {
-            const auto rows = terminal_.Rows();
-            if (std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
-                  return row.ends_with("typed while stopped");
-                })) {
-              break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (UnnamedFileOpenIn(dir_.path())) {
+        terminal_.SendKeys("C-z");
+        // Continued once the shell has gone on while it was stopped.
+        for (int tries = 0; tries < 500; ++tries) {
+          const auto rows = terminal_.Rows();
+          if (std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
+                return row.ends_with("typed while stopped");
+              })) {
+            break;
           }
-          WriteFile(dir_ / "resume", "");
-          return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        WriteFile(dir_ / "resume", "");
+        return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -30,10 +30,10 @@
 namespace {
 
 constexpr const char* kKinds[] = {
-    "open",      "read",     "write",     "close",       "fsync",         "rename",
-    "opendir",   "readdir",  "closedir",  "stat",        "lstat",         "fstat",
-    "fchown",    "fchmod",   "ftruncate", "fallocate",   "pwrite",        "unlink",
-    "listxattr", "getxattr", "setxattr",  "removexattr", "pthread_create"};
+    "open",      "read",     "write",     "close",       "fsync",          "rename",
+    "opendir",   "readdir",  "closedir",  "stat",        "lstat",          "fstat",
+    "fchown",    "fchmod",   "ftruncate", "fallocate",   "pwrite",         "unlink",
+    "listxattr", "getxattr", "setxattr",  "removexattr", "pthread_create", "linkat"};
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 
 struct Plan {
@@ -116,7 +116,8 @@ Function Next(const char* name) {
 
 bool write_fails_next = false;
 
-// open's third argument, which is there only when the call may create a file.
+// open's third argument, which is there only when the call may create a file (O_TMPFILE: one
+// of no name, in the directory it names).
 mode_t ModeArgument(int flags, va_list arguments) {
   return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
@@ -207,6 +208,13 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
 int rename(const char* from, const char* to) {
   if (FailsNow("rename", to)) return -1;
   VORN_PASS_ON("rename", int (*)(const char*, const char*), from, to);
+}
+
+// The name given to a file made without one (open with O_TMPFILE).
+int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags) {
+  if (FailsNow("linkat", to)) return -1;
+  VORN_PASS_ON("linkat", int (*)(int, const char*, int, const char*, int), from_directory, from,
+               to_directory, to, flags);
 }
 
 int unlink(const char* path) {

@@ -39,4 +39,16 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+bool UnnamedFileOpenIn(const std::filesystem::path& directory) {
+  const std::string inside = std::filesystem::weakly_canonical(directory).string() + "/";
+  std::error_code failure;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", failure)) {
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", failure)) {
+      const std::string target = std::filesystem::read_symlink(fd.path(), failure).string();
+      if (target.starts_with(inside) && target.ends_with(" (deleted)")) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace vorn::testing

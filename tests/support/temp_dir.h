@@ -22,6 +22,9 @@ class TempDir {
 };
 
 std::string ReadFile(const std::filesystem::path& path);
+// Whether some process holds a file of `directory` that has no name: a new version of a file
+// while it is written (see ReplacementFile).
+bool UnnamedFileOpenIn(const std::filesystem::path& directory);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace vorn::testing

@@ -79,7 +79,7 @@ TEST(JobOutput, ReplacesItsOwnInputOnlyWhenTheJobIsDone) {
   output.file().Append("the new list");
   output.file().Flush();
   EXPECT_EQ(ReadFile(dir / "list"), "old list");
-  EXPECT_EQ(FilesIn(dir.path()), 2u);  // the new one is written beside it
+  EXPECT_EQ(FilesIn(dir.path()), 1u);  // the new one is written beside it, without a name
   output.Close();
   EXPECT_EQ(ReadFile(dir / "list"), "the new list");
   EXPECT_EQ(FilesIn(dir.path()), 1u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,27 @@ TEST(ModernCommandLine, HelpAndVersionAreInTheFormHelp2manReads) {
     EXPECT_NE(HelpText().find(option), std::string_view::npos) << option;
   }
   EXPECT_TRUE(VersionText().starts_with("vorn 1.10\n"));
+  // Every switch of the old command line is named, as is every status a verb ends with.
+  const auto names = [](std::string_view help, std::string_view word) {
+    for (std::size_t at = help.find(word); at != std::string_view::npos;
+         at = help.find(word, at + 1)) {
+      const std::size_t after = at + word.size();
+      if (after == help.size() || std::isalnum(static_cast<unsigned char>(help[after])) == 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const std::string_view old_switch :
+       {"/T:", "/RT:", "/B:", "/VER", "-VER", "/H", "-H", "/?", "-?"}) {
+    EXPECT_TRUE(names(HelpText(), old_switch)) << old_switch;
+  }
+  const std::string_view statuses =
+      std::string_view(HelpText()).substr(HelpText().find("\nExit status:\n"));
+  for (const char* status : {"\n  0    all entries converted (--check", "\n  1    --diff",
+                             "\n  2    the command line is wrong"}) {
+    EXPECT_NE(statuses.find(status), std::string_view::npos) << status;
+  }
   // help2man and an 80-column terminal take the help as it stands.
   for (const std::string& text : {std::string(HelpText()), std::string(VersionText())}) {
     std::size_t line = 0;

@@ -15,7 +15,9 @@ namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
 using testing::TempDir;
+using testing::WriteFile;
 
 TEST(ReplacementFile, TheTemporaryNameFitsBesideANameOfAnyLengthAndIsCutBetweenCharacters) {
   TempDir dir;
@@ -39,15 +41,38 @@ TEST(ReplacementFile, TheTemporaryNameFitsBesideANameOfAnyLengthAndIsCutBetweenC
        std::string(room - 2, 'n') + "\xC3\xA9"},
   };
   for (const Case& c : cases) {
-    const std::string target = (dir / c.name).string();
-    const ReplacementFile file = ReplacementFile::Beside(target, -1, c.name);
-    const fs::path temporary = file.temporary_path();
-    EXPECT_EQ(temporary.parent_path(), dir.path()) << c.what;
-    EXPECT_EQ(temporary.filename().string(), "." + c.kept + suffix) << c.what;
+    const std::string name = ReplacementFile::TemporaryName(c.name, 0, false);
+    EXPECT_EQ(name, "." + c.kept + suffix) << c.what;
+    // The file system takes it.
+    const fs::path temporary = dir / name;
+    WriteFile(temporary, "");
     EXPECT_TRUE(fs::exists(temporary)) << c.what;
+    fs::remove(temporary);
   }
-  // Each was removed with its object, as nothing took the target's place.
+  EXPECT_EQ(ReplacementFile::TemporaryName("list.csv", 3, true),
+            ".vorn-" + std::to_string(::getpid()) + "-3");
+}
+
+// The new version has no name while it is written, so that nothing of it can be left behind,
+// and takes the target's once it is committed; a version never committed is gone with its
+// object.
+TEST(ReplacementFile, TheNewVersionHasNoNameUntilItTakesTheTargetsPlace) {
+  TempDir dir;
+  const std::string target = (dir / "list.csv").string();
+  {
+    ReplacementFile abandoned = ReplacementFile::Beside(target, -1, "list.csv");
+    ASSERT_EQ(::write(abandoned.TakeDescriptor(), "old", 3), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 0);
+  }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 0);
+  ReplacementFile file = ReplacementFile::Beside(target, -1, "list.csv");
+  const int fd = file.TakeDescriptor();
+  ASSERT_EQ(::write(fd, "new", 3), 3);
+  ASSERT_EQ(::close(fd), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 0);
+  file.Commit();
+  EXPECT_EQ(ReadFile(dir / "list.csv"), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ void RawTextSink::TellAll(std::uint64_t number, unsigned uncarried, unsigned bey
                      "code page 437 does not give back");
     }
     if (Has(beyond, column)) {
-      warnings_.Warn(Loss::kTextOnly, input_name(), number, NameOf(column),
+      warnings_.Warn(Loss::kLengthByteOnly, input_name(), number, NameOf(column),
                      "a length byte that raw text does not carry (JSON Lines does)");
     }
   }

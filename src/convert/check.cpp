@@ -21,13 +21,13 @@ class Counter {
 
 }  // namespace
 
-void CheckInput(const Conversion::Input& input, TextEncoding encoding, bool formula_guard,
-                ImportStamp& stamp, Warnings& warnings, JobProgress& progress,
+void CheckInput(const Conversion::Input& input, std::optional<TextEncoding> encoding,
+                bool formula_guard, ImportStamp& stamp, Warnings& warnings, JobProgress& progress,
                 CheckedInput& found) {
   OpenedInput opened = OpenInput(input);
   found.format = opened.format;
-  const std::unique_ptr<EntrySource> source =
-      opened.format.format->make_source({opened.file, stamp, encoding, warnings, formula_guard});
+  const std::unique_ptr<EntrySource> source = MakeSource(
+      opened.format, {opened.file, stamp, encoding, warnings, formula_guard, &found.encoding});
   Counter counter(found.entries);
   CopyEntries(*source, counter, progress);
   TellIfEmpty(opened, warnings);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "convert/conversion.h"
 #include "convert/copy_entries.h"
@@ -12,17 +13,20 @@
 namespace vorn {
 
 // What reading an input whole as a conversion would has found so far: its format and how
-// that was decided (nullptr until then), and its entries.
+// that was decided (nullptr until then), its entries, and the encoding raw text read by its
+// content took.
 struct CheckedInput {
   InputFormat format{nullptr, DecidedBy::kContent};
   std::uint64_t entries = 0;
+  EncodingFound encoding;
 };
 
 // Reads `input` as a conversion would, entry by entry, and writes nothing: what it could
 // not carry over goes to `warnings`, and `found` says what was found as it is found, so that
 // a failure, which is raised, leaves it as far as the reading went. `encoding` and
 // `formula_guard` are a conversion's (see Reading).
-void CheckInput(const Conversion::Input& input, TextEncoding encoding, bool formula_guard,
+void CheckInput(const Conversion::Input& input, std::optional<TextEncoding> encoding,
+                bool formula_guard,
                 ImportStamp& stamp, Warnings& warnings, JobProgress& progress, CheckedInput& found);
 
 }  // namespace vorn

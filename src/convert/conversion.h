@@ -27,7 +27,7 @@ struct Conversion {
   std::vector<Input> inputs;
   std::optional<std::string> output;  // nothing: standard output
   const FormatDescription* to = nullptr;
-  TextEncoding encoding = TextEncoding::kUtf8;
+  std::optional<TextEncoding> encoding;  // -e; nothing: see Reading, and UTF-8 written
   bool formula_guard = true;  // see Writing
   // What entries without dates and without "added by" get: nothing, the clock's moment.
   std::optional<Timestamp> stamp;

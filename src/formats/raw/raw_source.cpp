@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "formats/recognition_text.h"
 #include "text/byte_order_mark.h"
 #include "text/columns.h"
 
@@ -148,11 +149,37 @@ RawTextSource::RawTextSource(InputFile& text, Timestamp stamp) : text_(text), re
   StoreText(entry_, kAddedBy, kAddedByStamp);
 }
 
-RawTextSource::RawTextSource(InputFile& text, ImportStamp& stamp, TextEncoding encoding,
-                             Warnings& warnings)
-    : text_(text), reader_(text), stamp_(&stamp), encoding_(encoding), warnings_(&warnings) {
+RawTextSource::RawTextSource(InputFile& text, ImportStamp& stamp,
+                             std::optional<TextEncoding> encoding, Warnings& warnings,
+                             EncodingFound* found)
+    : text_(text),
+      reader_(text),
+      stamp_(&stamp),
+      encoding_(encoding.value_or(TextEncoding::kUtf8)),
+      undecided_(!encoding),
+      found_(found),
+      warnings_(&warnings) {
   StoreText(entry_, kAddedBy, stamp.added_by());
-  if (encoding_ == TextEncoding::kUtf8) SkipByteOrderMark(text_);
+  if (encoding_ != TextEncoding::kUtf8) return;
+  const std::uint64_t before = text_.consumed();
+  SkipByteOrderMark(text_);
+  if (undecided_ && text_.consumed() > before) Take(TextEncoding::kUtf8);
+}
+
+void RawTextSource::Take(TextEncoding encoding) {
+  encoding_ = encoding;
+  undecided_ = false;
+  taken_by_content_ = true;
+  taken_at_ = entries_;
+  if (found_ != nullptr) *found_ = encoding;
+}
+
+std::string RawTextSource::NotUtf8Detail() const {
+  if (!taken_by_content_) return "bytes that are not UTF-8";
+  return std::string("bytes that are not UTF-8, in a text ") +
+         (taken_at_ == 0 ? "marked as UTF-8"
+                         : "that entry " + std::to_string(taken_at_) + " showed to be UTF-8") +
+         " (-e cp437 reads it as code page 437)";
 }
 
 bool RawTextSource::HasNext() {
@@ -182,7 +209,8 @@ bool RawTextSource::ReadTold(std::size_t line) {
   if (reader_.AtEndOfInput()) return false;
   AreaFiller::Result result;
   if (encoding_ == TextEncoding::kUtf8) {
-    std::size_t kept = reader_.ReadTextLine(line_.data(), line_.size());
+    const std::size_t read = reader_.ReadTextLine(line_.data(), line_.size());
+    std::size_t kept = read;
     // A line longer than the buffer was cut at a count of bytes, maybe inside a character,
     // which is left out (the line is cut anyway) rather than told of as broken.
     if (reader_.last_line_length() > kept) kept = WholeCharacters({line_.data(), kept});
@@ -191,6 +219,18 @@ bool RawTextSource::ReadTold(std::size_t line) {
     result = filler_.Finish();
     // Beyond what was kept for decoding there are more characters than any field holds.
     if (reader_.last_line_length() > kept) result.cut = true;
+    if (undecided_ && std::any_of(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(kept),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      Take(result.not_utf8 ? TextEncoding::kCodePage437 : TextEncoding::kUtf8);
+      if (encoding_ == TextEncoding::kCodePage437) {
+        // This line too is code page 437: its bytes as they stand, as the line buffer holds
+        // at least a field's.
+        std::memcpy(BlankArea(entry_, field), line_.data(), std::min(read, field.capacity));
+        result = {};
+        result.characters = reader_.last_line_length();
+        result.cut = result.characters > field.capacity;
+      }
+    }
   } else {
     reader_.ReadTextLine(BlankArea(entry_, field), field.capacity);
     result.characters = reader_.last_line_length();
@@ -202,9 +242,7 @@ bool RawTextSource::ReadTold(std::size_t line) {
     warnings_->Warn(Loss::kNoByteForCharacter, text_.name(), entries_, name,
                     "a character that has no byte in code page 437");
   }
-  if (result.not_utf8) {
-    warnings_->Warn(Loss::kNotUtf8, text_.name(), entries_, name, "bytes that are not UTF-8");
-  }
+  if (result.not_utf8) warnings_->Warn(Loss::kNotUtf8, text_.name(), entries_, name, NotUtf8Detail());
   return true;
 }
 
@@ -282,7 +320,8 @@ std::string RawTextSource::WhereInputEnded() const {
 
 namespace {
 
-// Whether the first group's line ends stand where the old writer puts them.
+// Whether the first group's line ends stand where a writer puts them, at the end of each
+// field's whole area: the old writer's bytes, or the new one's characters in UTF-8.
 bool LinesInPlace(std::string_view bytes) noexcept {
   std::size_t line_end = 0;
   for (const CountedText field : kRawTextFields) {
@@ -295,12 +334,76 @@ bool LinesInPlace(std::string_view bytes) noexcept {
   return true;
 }
 
+bool CharactersInPlace(std::string_view bytes) noexcept {
+  for (const CountedText field : kRawTextFields) {
+    const std::size_t end = bytes.find("\r\n");
+    if (end == std::string_view::npos || Utf8Characters(bytes.substr(0, end)) != field.capacity) {
+      return false;
+    }
+    bytes.remove_prefix(end + 2);
+  }
+  return true;
+}
+
+// How the first group of a text without its byte order mark fits raw text.
+enum class GroupFit {
+  kNone,
+  kFits,  // six lines ended by CR LF, each of text no longer than its field, and the text, when
+          // it ends within the bytes, a whole number of groups
+  kFitsOneColumn,  // and its first line holds no field separator, nor begins as JSON does
+};
+
+GroupFit FitOfFirstGroup(std::string_view bytes, bool whole) noexcept {
+  // The text ends at a Ctrl-Z, whatever follows it.
+  const std::size_t end_of_text = bytes.find(kEndOfText);
+  const bool ends = whole || end_of_text != std::string_view::npos;
+  std::string_view text = bytes.substr(0, end_of_text);
+  std::string_view first_line;
+  std::size_t lines = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find("\r\n");
+    if (end == std::string_view::npos) {
+      // A last line without its end is a text cut short; within the first group, one not
+      // known yet to be a line.
+      if (ends || lines < kRawTextFields.size()) return GroupFit::kNone;
+      break;
+    }
+    const std::string_view line = text.substr(0, end);
+    if (lines < kRawTextFields.size()) {
+      // Only NUL, which the reader drops, and a tab among the characters.
+      const bool plain = std::all_of(line.begin(), line.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\0';
+      });
+      const auto nuls = static_cast<std::size_t>(std::count(line.begin(), line.end(), '\0'));
+      if (!plain || LineCharacters(line) - nuls > kRawTextFields[lines].capacity) {
+        return GroupFit::kNone;
+      }
+      if (lines == 0) first_line = line;
+    } else if (!ends) {
+      break;  // the first group is whole, and where the text ends is beyond the bytes
+    }
+    ++lines;
+    text.remove_prefix(end + 2);
+  }
+  if (lines < kRawTextFields.size() || (ends && lines % kRawTextFields.size() != 0)) {
+    return GroupFit::kNone;
+  }
+  const std::size_t start = first_line.find_first_not_of(" \t");
+  const bool like_json =
+      start != std::string_view::npos && (first_line[start] == '{' || first_line[start] == '[');
+  return first_line.find_first_of(kFieldSeparators) == std::string_view::npos && !like_json
+             ? GroupFit::kFitsOneColumn
+             : GroupFit::kFits;
+}
+
 }  // namespace
 
 Likeness LooksLikeRawText(const FirstBytes& first) noexcept {
   // The bytes of a byte order mark may be a first field's own, in code page 437.
   const std::string_view bytes = WithoutByteOrderMark(first.bytes);
-  if (LinesInPlace(first.bytes) || LinesInPlace(bytes)) return Likeness::kPlainly;
+  if (LinesInPlace(first.bytes) || LinesInPlace(bytes) || CharactersInPlace(bytes)) {
+    return Likeness::kPlainly;
+  }
   // Text: lines that end in CR LF, and hardly a control byte but the ones text holds (a
   // field's filler of zero bytes among them); a binary file has one byte in eight so.
   if (bytes.find("\r\n") == std::string_view::npos) return Likeness::kNone;
@@ -308,13 +411,23 @@ Likeness LooksLikeRawText(const FirstBytes& first) noexcept {
     return static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t' &&
            c != '\0' && c != kEndOfText;
   });
-  return static_cast<std::size_t>(controls) * 100 <= bytes.size() ? Likeness::kPerhaps
-                                                                  : Likeness::kNone;
+  if (static_cast<std::size_t>(controls) * 100 > bytes.size()) return Likeness::kNone;
+  // Taken by content only when its first group fits the fields: a line of one word is as
+  // much raw text's first line as a CSV header of one column, and a table is CSV's.
+  switch (FitOfFirstGroup(bytes, first.whole)) {
+    case GroupFit::kFitsOneColumn:
+      return Likeness::kPlainly;
+    case GroupFit::kFits:
+      return LooksLikeTable(bytes, first.whole) ? Likeness::kPossibly : Likeness::kPerhaps;
+    case GroupFit::kNone:
+      break;
+  }
+  return Likeness::kPossibly;
 }
 
 std::unique_ptr<EntrySource> MakeRawTextSource(const Reading& reading) {
   return std::make_unique<RawTextSource>(reading.input, reading.stamp, reading.encoding,
-                                         reading.warnings);
+                                         reading.warnings, reading.encoding_found);
 }
 
 }  // namespace vorn

@@ -5,6 +5,7 @@
 #include "formats/recognition_looks.h"
 #include "formats/recognition_text.h"
 #include "formats/registry.h"
+#include "listfile/list_record.h"
 #include "platform/numbered_error.h"
 #include "text/byte_order_mark.h"
 #include "text/columns.h"
@@ -12,6 +13,15 @@
 namespace vorn {
 
 namespace {
+
+// Raw text's first group laid out in place, each character at most four bytes of UTF-8, after
+// a byte order mark.
+constexpr std::size_t kRawGroupInPlace = [] {
+  std::size_t bytes = kByteOrderMark.size();
+  for (const CountedText field : kRawTextFields) bytes += 4 * field.capacity + 2;
+  return bytes;
+}();
+static_assert(kFirstStep >= kRawGroupInPlace && kFirstStep >= kEntrySize);
 
 const FormatDescription& CsvFormat() noexcept {
   static const FormatDescription& csv = *FormatNamed("csv");

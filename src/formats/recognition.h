@@ -31,7 +31,11 @@ struct InputFormat {
 // format is plainly of it, or it is of another kind), or on all the bytes a buffer holds
 // when none does, or on the whole input when it ends first: the same bytes from a file and
 // from a pipe, whatever the pace of the pipe.
-inline constexpr std::size_t kFirstStep = 256;
+//
+// The first step holds the first group of raw text as a writer lays it out, in UTF-8 too:
+// the first bytes some format's plainness is told by, so that a later mark never outranks
+// the one a step tells.
+inline constexpr std::size_t kFirstStep = 512;
 
 // Whether `bytes`, the first bytes of an input, tell its format at once: some format is
 // plainly of them, or they are of another kind (IsOfAnotherKind).

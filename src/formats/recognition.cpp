@@ -28,9 +28,19 @@ const FormatDescription& CsvFormat() noexcept {
   return csv;
 }
 
-// What to say of an input that looks like `seen` (nullptr: of no format).
+// What to say of an input that looks like `seen` (nullptr: of no format, though perhaps
+// possibly of one, which its -f would read all the same).
 std::string LooksLike(const FormatDescription* seen, const FirstBytes& first) {
-  if (seen == nullptr) return "it looks like " + WhatBytesLookLike(first.bytes);
+  if (seen == nullptr) {
+    std::string said = "it looks like " + WhatBytesLookLike(first.bytes);
+    if (IsOfAnotherKind(first.bytes)) return said;
+    for (const FormatDescription& format : Formats()) {
+      if (LikenessOf(format, first) != Likeness::kPossibly) continue;
+      return said + "; -f " + std::string(format.name) + " reads it as " +
+             std::string(format.noun) + " all the same";
+    }
+    return said;
+  }
   if (seen == &CsvFormat() && seen->likeness(first) == Likeness::kNone) {
     std::string columns;
     for (const std::string_view name : kColumnNames) {

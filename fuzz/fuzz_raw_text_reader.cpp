@@ -153,8 +153,7 @@ std::optional<vorn::TextEncoding> ContentEncoding(const std::string& bytes) {
     vorn::AreaFiller filler;
     filler.Begin(vorn::BlankArea(scratch, vorn::kAddedBy), vorn::kAddedBy.capacity);
     filler.Append(decoded);
-    return filler.Finish().not_utf8 ? vorn::TextEncoding::kCodePage437
-                                    : vorn::TextEncoding::kUtf8;
+    return filler.Finish().not_utf8 ? vorn::TextEncoding::kCodePage437 : vorn::TextEncoding::kUtf8;
   }
   return std::nullopt;
 }

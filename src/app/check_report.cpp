@@ -148,8 +148,7 @@ std::string TextVerdict(std::string_view name, const CheckedInput& found, const 
           std::string(DecidedByWords(found.format.decided_by)) + "), ";
   // What an order or ASCII alone would tell is no news.
   if (taken.by == "content") line.append(taken.words).append(" by its content, ");
-  line +=
-          std::to_string(found.entries) + (found.entries == 1 ? " entry" : " entries");
+  line += std::to_string(found.entries) + (found.entries == 1 ? " entry" : " entries");
   std::string found_words;
   for (const Loss loss : findings.met()) {
     found_words += (found_words.empty() ? "" : "; ") + std::string(KindOf(loss).plural) + ": " +

@@ -26,7 +26,7 @@ struct CheckedInput {
 // a failure, which is raised, leaves it as far as the reading went. `encoding` and
 // `formula_guard` are a conversion's (see Reading).
 void CheckInput(const Conversion::Input& input, std::optional<TextEncoding> encoding,
-                bool formula_guard,
-                ImportStamp& stamp, Warnings& warnings, JobProgress& progress, CheckedInput& found);
+                bool formula_guard, ImportStamp& stamp, Warnings& warnings, JobProgress& progress,
+                CheckedInput& found);
 
 }  // namespace vorn

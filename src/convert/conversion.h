@@ -28,7 +28,7 @@ struct Conversion {
   std::optional<std::string> output;  // nothing: standard output
   const FormatDescription* to = nullptr;
   std::optional<TextEncoding> encoding;  // -e; nothing: see Reading, and UTF-8 written
-  bool formula_guard = true;  // see Writing
+  bool formula_guard = true;             // see Writing
   // What entries without dates and without "added by" get: nothing, the clock's moment.
   std::optional<Timestamp> stamp;
   std::string added_by{kAddedByStamp};

@@ -37,8 +37,8 @@ class Check : public ::testing::Test {
 
 TEST_F(Check, SaysOfEveryFileWhatItIsAndWhatWasFound) {
   // The old tool's raw text is code page 437, which its content shows without -e.
-  const ProgramRun run = Vorn({"--check", "SAMPLE.BBS", "DAMAGED.BBS", "LIST.TXT", "NOTES.BBS",
-                               "CUT.CSV", "MISSING.BBS"});
+  const ProgramRun run = Vorn(
+      {"--check", "SAMPLE.BBS", "DAMAGED.BBS", "LIST.TXT", "NOTES.BBS", "CUT.CSV", "MISSING.BBS"});
   EXPECT_EQ(run.output,
             "SAMPLE.BBS: list (by its extension), 30 entries, sound\n"
             "DAMAGED.BBS: list (by its extension), 30 entries, damaged fields and entries of zero "

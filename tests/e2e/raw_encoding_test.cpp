@@ -30,8 +30,8 @@ class RawEncoding : public ::testing::Test {
   // The systems of the entries of the JSON Lines written, one a line.
   static std::string Systems(const std::string& jsonl) {
     std::string systems;
-    for (std::size_t at = jsonl.find("\"system\":\""); at != std::string::npos;
-         at = jsonl.find("\"system\":\"", at + 1)) {
+    for (std::size_t at = jsonl.find(R"("system":")"); at != std::string::npos;
+         at = jsonl.find(R"("system":")", at + 1)) {
       const std::size_t start = at + 10;
       systems += jsonl.substr(start, jsonl.find('"', start) - start) + "\n";
     }
@@ -77,11 +77,11 @@ TEST_F(RawEncoding, TheOldToolsRawTextReadsAsCodePage437WithoutBeingTold) {
 
 TEST_F(RawEncoding, TheFirstLineBeyondAsciiDecidesForItAndEveryLineAfterIt) {
   const std::string ascii = Group("1", "Harbor");
-  const std::string utf8 = "Caf\xC3\xA9";   // Café in UTF-8
-  const std::string cp437 = "Caf\x82";      // Café in code page 437
+  const std::string utf8 = "Caf\xC3\xA9";  // Café in UTF-8
+  const std::string cp437 = "Caf\x82";     // Café in code page 437
   // Far past the first bytes recognition reads, and through a pipe.
   std::string long_ascii;
-  while (long_ascii.size() < 100 * 1024) long_ascii += ascii;
+  while (long_ascii.size() < std::size_t{100} * 1024) long_ascii += ascii;
   struct Case {
     const char* what;
     std::vector<std::string> options;
@@ -91,36 +91,61 @@ TEST_F(RawEncoding, TheFirstLineBeyondAsciiDecidesForItAndEveryLineAfterIt) {
     std::string check;  // what --check says after the input's name
   };
   const Case cases[] = {
-      {"ASCII, then code page 437", {}, ascii + Group("2", cp437) + Group("3", utf8), "Café\nCaf├⌐\n",
-       "", "raw (by its content), code page 437 by its content, 3 entries, sound\n"},
-      {"ASCII, then UTF-8", {}, ascii + Group("2", utf8) + Group("3", "Harbor"), "Café\nHarbor\n",
-       "", "raw (by its content), UTF-8 by its content, 3 entries, sound\n"},
-      {"code page 437 after 100 KiB of ASCII", {}, long_ascii + Group("2", cp437) + ascii,
-       "Café\nHarbor\n", "",
+      {"ASCII, then code page 437",
+       {},
+       ascii + Group("2", cp437) + Group("3", utf8),
+       "Café\nCaf├⌐\n",
+       "",
+       "raw (by its content), code page 437 by its content, 3 entries, sound\n"},
+      {"ASCII, then UTF-8",
+       {},
+       ascii + Group("2", utf8) + Group("3", "Harbor"),
+       "Café\nHarbor\n",
+       "",
+       "raw (by its content), UTF-8 by its content, 3 entries, sound\n"},
+      {"code page 437 after 100 KiB of ASCII",
+       {},
+       long_ascii + Group("2", cp437) + ascii,
+       "Café\nHarbor\n",
+       "",
        "raw (by its content), code page 437 by its content, 2562 entries, sound\n"},
-      {"UTF-8, then bytes that are not UTF-8", {}, ascii + Group("2", utf8) + Group("3", cp437),
+      {"UTF-8, then bytes that are not UTF-8",
+       {},
+       ascii + Group("2", utf8) + Group("3", cp437),
        "Café\nCaf?\n",
        "vorn: standard input: warning: entry 3, system: bytes that are not UTF-8, in a text that "
        "entry 2 showed to be UTF-8 (-e cp437 reads it as code page 437), stored as ?\n",
        "raw (by its content), UTF-8 by its content, 3 entries, texts with bytes that are not "
        "UTF-8: 1\n  entry 3, system: bytes that are not UTF-8, in a text that entry 2 showed to "
        "be UTF-8 (-e cp437 reads it as code page 437)\n"},
-      {"a byte order mark, then code page 437", {}, "\xEF\xBB\xBF" + ascii + Group("2", cp437),
+      {"a byte order mark, then code page 437",
+       {},
+       "\xEF\xBB\xBF" + ascii + Group("2", cp437),
        "Harbor\nCaf?\n",
        "vorn: standard input: warning: entry 2, system: bytes that are not UTF-8, in a text "
        "marked as UTF-8 (-e cp437 reads it as code page 437), stored as ?\n",
        "raw (by its content), UTF-8 by its content, 2 entries, texts with bytes that are not "
        "UTF-8: 1\n  entry 2, system: bytes that are not UTF-8, in a text marked as UTF-8 (-e "
        "cp437 reads it as code page 437)\n"},
-      {"ASCII alone", {}, ascii + Group("2", "Mill"), "Harbor\nMill\n", "",
+      {"ASCII alone",
+       {},
+       ascii + Group("2", "Mill"),
+       "Harbor\nMill\n",
+       "",
        "raw (by its content), 2 entries, sound\n"},
-      {"code page 437 read as ordered UTF-8", {"-e", "utf-8"}, ascii + Group("2", cp437),
+      {"code page 437 read as ordered UTF-8",
+       {"-e", "utf-8"},
+       ascii + Group("2", cp437),
        "Harbor\nCaf?\n",
        "vorn: standard input: warning: entry 2, system: bytes that are not UTF-8, stored as ?\n",
        "raw (by its content), 2 entries, texts with bytes that are not UTF-8: 1\n  entry 2, "
        "system: bytes that are not UTF-8\n"},
-      {"UTF-8 read as ordered code page 437", {"-e", "cp437"}, ascii + Group("2", utf8),
-       "Harbor\nCaf├⌐\n", "", "raw (by its content), 2 entries, sound\n"},
+      {"UTF-8 read as ordered code page 437",
+       {"-e", "cp437"},
+       ascii + Group("2", utf8),
+       "Harbor\nCaf├⌐\n",
+       "",
+       "raw (by its content), 2 entries, sound\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.options;

@@ -195,7 +195,7 @@ TEST_F(RecognitionBorders, AnEmptyInputOfEveryFormatHoldsNoEntry) {
     const char* name;
     const char* extension;
   };
-  const Format formats[] = {{"list", ".bbs"},   {"raw", ".txt"},   {"csv", ".csv"},
+  const Format formats[] = {{"list", ".bbs"},    {"raw", ".txt"},      {"csv", ".csv"},
                             {"jsonl", ".jsonl"}, {"jsonl", ".ndjson"}, {"json", ".json"}};
   for (const std::string bytes : {"", "\xEF\xBB\xBF"}) {
     for (const Format& format : formats) {
@@ -277,8 +277,9 @@ TEST_F(RecognitionBorders, ARefusalSaysWhatTheInputIs) {
        "no format vorn reads: it looks like bytes of FFh only)"},
       {"an erased disk's bytes named as a list", "erased.bbs", std::string(2048, '\xFF'),
        not_a_list + "bytes of FFh only)"},
-      {"bytes from 80h on", "-", high, "no format vorn reads: it looks like bytes of no format "
-                                       "vorn reads)"},
+      {"bytes from 80h on", "-", high,
+       "no format vorn reads: it looks like bytes of no format "
+       "vorn reads)"},
       {"random bytes named as a list", "noise.bbs", noise,
        not_a_list + "bytes of no format vorn reads; -f list reads it as a list all the same)"},
       {"a ZIP archive named as a list", "dump.bbs", "PK\x03\x04" + noise.substr(0, 600),
@@ -306,9 +307,10 @@ TEST_F(RecognitionBorders, ARefusalSaysWhatTheInputIs) {
   WriteFile(dir_ / "report.bbs", Vorn({"-t", "report", "sample.bbs"}).output);
   const ProgramRun report = Vorn({"-t", "jsonl", "report.bbs"});
   EXPECT_EQ(report.exit_code, 54);
-  EXPECT_TRUE(report.error.ends_with("; it looks like the labelled report, which is not read "
-                                     "back: read the list it was made from, or its raw text or "
-                                     "JSON Lines)\n"))
+  EXPECT_TRUE(
+      report.error.ends_with("; it looks like the labelled report, which is not read "
+                             "back: read the list it was made from, or its raw text or "
+                             "JSON Lines)\n"))
       << report.error;
   // The iconv a refusal names makes UTF-8 of the text, which is then read.
   WriteFile(dir_ / "list.csv", "\xFF\xFE" + utf16(csv, false));

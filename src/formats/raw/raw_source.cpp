@@ -242,7 +242,8 @@ bool RawTextSource::ReadTold(std::size_t line) {
     warnings_->Warn(Loss::kNoByteForCharacter, text_.name(), entries_, name,
                     "a character that has no byte in code page 437");
   }
-  if (result.not_utf8) warnings_->Warn(Loss::kNotUtf8, text_.name(), entries_, name, NotUtf8Detail());
+  if (result.not_utf8)
+    warnings_->Warn(Loss::kNotUtf8, text_.name(), entries_, name, NotUtf8Detail());
   return true;
 }
 

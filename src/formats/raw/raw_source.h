@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "formats/format.h"
+#include "formats/raw/raw_likeness.h"
 #include "formats/raw/text_line_reader.h"
 #include "listfile/entry_stream.h"
 #include "listfile/import_stamp.h"
@@ -81,10 +82,6 @@ class RawTextSource final : public EntrySource {
   // A line's bytes before they are decoded: the widest field at four bytes a character.
   std::array<char, kAddedBy.capacity * 4> line_{};
 };
-
-// Raw text, plainly when its first group's line ends stand where the old writer puts them,
-// at the end of each field's whole area; perhaps when a line of it ends in CR.
-Likeness LooksLikeRawText(const FirstBytes& first) noexcept;
 
 std::unique_ptr<EntrySource> MakeRawTextSource(const Reading& reading);
 

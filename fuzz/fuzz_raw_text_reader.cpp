@@ -2,7 +2,11 @@
 // arbitrary bytes: the same lines, cut to the same widths, and the end found at the same
 // place; then the same bytes read as the import reads them, whole groups at once where it
 // can, giving the entries the model's lines make; and read as the new command line reads
-// them, in either encoding, giving what each line read on its own gives, warnings and all.
+// them, in either encoding, giving what each line read on its own gives, warnings and all;
+// and read without an encoding, giving what the encoding its content shows gives (the
+// model's: a byte order mark says UTF-8, else the first line whose decoded bytes hold one
+// from 80h on, UTF-8 when they are UTF-8 and code page 437 when they are not).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -116,22 +120,59 @@ class Recording final : public vorn::Warnings {
   std::vector<std::tuple<vorn::Loss, std::uint64_t, std::string>> told;
 };
 
-// The new command line's reading against each of the model's lines decoded on its own: the
-// line's first bytes, four for each character of the widest field (less a character the cut
-// splits), decoded into the field, and a cut, a character without a byte and bytes that are
-// not UTF-8 told in that order.
+constexpr std::size_t kDecodedBytes = vorn::kAddedBy.capacity * 4;
+
+// What of a line is decoded from UTF-8: its first bytes, four for each character of the
+// widest field, less a character the cut splits (the last lead byte among the last four, with
+// fewer bytes after it than its character needs, goes with them).
+std::string_view Decoded(const std::string& line) {
+  std::string_view decoded = std::string_view(line).substr(0, kDecodedBytes);
+  if (line.size() > kDecodedBytes) {
+    for (std::size_t back = 1; back <= 4; ++back) {
+      const auto byte = static_cast<unsigned char>(decoded[decoded.size() - back]);
+      if ((byte & 0xC0) == 0x80) continue;
+      const std::size_t needed = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+      if (needed > back) decoded.remove_suffix(back);
+      break;
+    }
+  }
+  return decoded;
+}
+
+// The encoding the model takes raw text read by its content to be; nothing for ASCII alone.
+std::optional<vorn::TextEncoding> ContentEncoding(const std::string& bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return vorn::TextEncoding::kUtf8;
+  ModelReader model(bytes);
+  while (const std::optional<std::string> line = model.ReadLine()) {
+    const std::string_view decoded = Decoded(*line);
+    if (std::none_of(decoded.begin(), decoded.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      continue;
+    }
+    vorn::ListRecord scratch;
+    vorn::AreaFiller filler;
+    filler.Begin(vorn::BlankArea(scratch, vorn::kAddedBy), vorn::kAddedBy.capacity);
+    filler.Append(decoded);
+    return filler.Finish().not_utf8 ? vorn::TextEncoding::kCodePage437 : vorn::TextEncoding::kUtf8;
+  }
+  return std::nullopt;
+}
+
+// The new command line's reading, in `ordered` (nothing: by its content), against each of the
+// model's lines decoded on its own in `encoding`: in UTF-8 Decoded() decoded into the field,
+// and a cut, a character without a byte and bytes that are not UTF-8 told in that order.
 void CheckModernEntries(const std::string& path, const std::string& bytes,
-                        vorn::TextEncoding encoding) {
+                        std::optional<vorn::TextEncoding> ordered, vorn::TextEncoding encoding) {
   vorn::InputFile input = vorn::InputFile::Open(path);
   vorn::ImportStamp stamp;
   Recording warnings;
   Recording expected_warnings;
-  vorn::RawTextSource source(input, stamp, encoding, warnings);
+  vorn::EncodingFound found;
+  vorn::RawTextSource source(input, stamp, ordered, warnings, &found);
   // A byte order mark at the start of UTF-8 is no part of the text.
   const bool marked = encoding == vorn::TextEncoding::kUtf8 && bytes.starts_with("\xEF\xBB\xBF");
   ModelReader model(marked ? bytes.substr(3) : bytes);
   vorn::AreaFiller filler;
-  constexpr std::size_t kDecodedBytes = vorn::kAddedBy.capacity * 4;
   Check(source.HasNext() == !model.AtEnd(), "the modern end found elsewhere before an entry");
   for (std::uint64_t number = 1; source.HasNext(); ++number) {
     const vorn::ListRecord* entry = source.Next();
@@ -145,19 +186,7 @@ void CheckModernEntries(const std::string& path, const std::string& bytes,
       vorn::AreaFiller::Result result;
       if (encoding == vorn::TextEncoding::kUtf8) {
         filler.Begin(vorn::BlankArea(expected, field), field.capacity);
-        std::string_view decoded = std::string_view(*line).substr(0, kDecodedBytes);
-        if (line->size() > kDecodedBytes) {
-          // The cut may split a character: the last lead byte among the last four, with
-          // fewer bytes after it than its character needs, goes with them.
-          for (std::size_t back = 1; back <= 4; ++back) {
-            const auto byte = static_cast<unsigned char>(decoded[decoded.size() - back]);
-            if ((byte & 0xC0) == 0x80) continue;
-            const std::size_t needed = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-            if (needed > back) decoded.remove_suffix(back);
-            break;
-          }
-        }
-        filler.Append(decoded);
+        filler.Append(Decoded(*line));
         result = filler.Finish();
         if (line->size() > kDecodedBytes) result.cut = true;
         vorn::SetTrimmedLength(expected, field);
@@ -183,6 +212,11 @@ void CheckModernEntries(const std::string& path, const std::string& bytes,
   // What follows the Ctrl-Z that ends the text is told of, once the end is found.
   if (model.AfterEnd() > 0) expected_warnings.told.emplace_back(vorn::Loss::kAfterEndOfText, 0, "");
   Check(warnings.told == expected_warnings.told, "the end of a modern reading tells otherwise");
+  if (!ordered) {
+    Check(found == ContentEncoding(bytes), "the content's encoding taken otherwise than the model");
+  } else {
+    Check(!found, "an encoding ordered told as taken from the content");
+  }
 }
 
 }  // namespace
@@ -192,8 +226,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   file.Replace(bytes);
   CheckEntries(file.path(), bytes);
-  CheckModernEntries(file.path(), bytes, vorn::TextEncoding::kCodePage437);
-  CheckModernEntries(file.path(), bytes, vorn::TextEncoding::kUtf8);
+  CheckModernEntries(file.path(), bytes, vorn::TextEncoding::kCodePage437,
+                     vorn::TextEncoding::kCodePage437);
+  CheckModernEntries(file.path(), bytes, vorn::TextEncoding::kUtf8, vorn::TextEncoding::kUtf8);
+  // ASCII alone reads alike in both.
+  CheckModernEntries(file.path(), bytes, std::nullopt,
+                     ContentEncoding(bytes).value_or(vorn::TextEncoding::kUtf8));
   vorn::InputFile input = vorn::InputFile::Open(file.path());
   vorn::TextLineReader reader(input);
   ModelReader model(bytes);

@@ -3,14 +3,21 @@
 //   0  any bytes, given as standard input would give them and under the name of every
 //      extension: each decision is a format that is read, or a refusal with 54, and what is
 //      recognised from the content is what the decision for a name without an extension is;
+//      and the same bytes given by a pipe at a pace the bytes choose (reads of 1 to 300
+//      bytes, read on until EnoughToTell or a buffer is full, as InputFile::PeekUntil reads)
+//      give the very first bytes the file gives, so that every decision is the same;
 //   1  entries, each 173 bytes of the input made plausible (every length byte within its
 //      area, not zero bytes only), written by each writer whose output has a mark of its
-//      own (the list, the old raw text, the report, CSV, JSON Lines, the JSON array): the
-//      output must be recognised as what wrote it (unless it begins with another kind's
-//      mark, which makes it of none).
+//      own (the list, the old raw text, the new raw text in UTF-8 and in code page 437, the
+//      report, CSV, JSON Lines, the JSON array): the output must be recognised as what wrote
+//      it (unless it is of another kind, as its first bytes make it: a mark, or UTF-16).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +28,7 @@
 #include "formats/list/list_format.h"
 #include "formats/raw/raw_sink.h"
 #include "formats/recognition.h"
+#include "formats/recognition_looks.h"
 #include "formats/registry.h"
 #include "formats/report/report_sink.h"
 #include "fuzz_support.h"
@@ -47,6 +55,25 @@ const vorn::FormatDescription* Decided(const MemoryFile& file, const std::string
   }
 }
 
+// The first bytes a pipe gives when its reads come at a pace the bytes choose, against the
+// file's.
+void CheckPaceChangesNothing(const MemoryFile& file, std::string_view bytes) {
+  std::minstd_rand pace(static_cast<std::uint32_t>(std::hash<std::string_view>{}(bytes)));
+  const std::size_t most = std::min(bytes.size(), vorn::InputFile::kBufferSize);
+  std::size_t read = 0;
+  do {
+    read = std::min(most, read + 1 + pace() % 300);
+  } while (read < most && !vorn::EnoughToTell(bytes.substr(0, read)));
+  vorn::FirstBytes piped{bytes.substr(0, read), read == bytes.size()};
+  if (const std::optional<std::size_t> step = vorn::StepThatTells(piped.bytes)) {
+    piped = {piped.bytes.substr(0, *step), false};
+  }
+  vorn::InputFile input = vorn::InputFile::Open(file.path());
+  const vorn::FirstBytes filed = vorn::ReadFirstBytes(input);
+  Check(piped.bytes == filed.bytes && piped.whole == filed.whole,
+        "a pipe's pace changes the bytes the decision is made on");
+}
+
 void FuzzAnyBytes(std::string_view bytes) {
   static MemoryFile file;
   file.Replace(bytes);
@@ -67,6 +94,7 @@ void FuzzAnyBytes(std::string_view bytes) {
       Check(decided == nullptr || decided == &format, "an extension read as another format");
     }
   }
+  CheckPaceChangesNothing(file, bytes);
 }
 
 // An entry of the input's next 173 bytes, made plausible.
@@ -99,7 +127,7 @@ void CheckWrittenIsRecognised(const std::vector<vorn::ListRecord>& entries,
   const vorn::FirstBytes first = vorn::ReadFirstBytes(input);
   // Text that happens to begin with another kind's mark is that kind's, by the rule.
   const vorn::FormatDescription* expected =
-      vorn::BeginsWithMark(first.bytes) ? nullptr : vorn::FormatNamed(format_name);
+      vorn::IsOfAnotherKind(first.bytes) ? nullptr : vorn::FormatNamed(format_name);
   const vorn::FormatDescription* seen = vorn::Recognize(first);
   if (seen != expected) {
     std::fprintf(stderr, "written as %.*s, recognised as %.*s\n",
@@ -126,6 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vorn::Warnings& none = vorn::Warnings::None();
   CheckWrittenIsRecognised<vorn::ListSink>(entries, "list");
   CheckWrittenIsRecognised<vorn::OldRawTextSink>(entries, "raw");
+  CheckWrittenIsRecognised<vorn::RawTextSink>(entries, "raw", vorn::TextEncoding::kUtf8, false,
+                                              none);
+  CheckWrittenIsRecognised<vorn::RawTextSink>(entries, "raw", vorn::TextEncoding::kCodePage437,
+                                              false, none);
   CheckWrittenIsRecognised<vorn::ReportSink>(entries, "report", vorn::TextEncoding::kUtf8, false);
   CheckWrittenIsRecognised<vorn::CsvSink>(entries, "csv", none);
   CheckWrittenIsRecognised<vorn::JsonlSink>(entries, "jsonl");

@@ -107,6 +107,28 @@ std::string_view DecidedByWords(DecidedBy by) {
   return "";
 }
 
+// How raw text's encoding was taken: by -e, by its content, or not at all (ASCII alone,
+// which both read alike); nothing for the other formats, and for an empty input.
+struct EncodingTaken {
+  std::string_view name;  // "utf-8", "cp437", "ascii"; empty: nothing to tell
+  std::string_view words;
+  std::string_view by;  // "option", "content"; empty for ASCII
+};
+
+EncodingTaken EncodingOf(const CheckedInput& found, std::optional<TextEncoding> ordered) {
+  if (found.format.format == nullptr || found.format.format != FormatNamed("raw") ||
+      found.format.empty) {
+    return {};
+  }
+  const auto named = [](TextEncoding encoding, std::string_view by) {
+    return encoding == TextEncoding::kUtf8 ? EncodingTaken{"utf-8", "UTF-8", by}
+                                           : EncodingTaken{"cp437", "code page 437", by};
+  };
+  if (ordered) return named(*ordered, "option");
+  if (found.encoding) return named(*found.encoding, "content");
+  return {"ascii", "ASCII only", ""};
+}
+
 std::string FailureWords(const NumberedError& failure) {
   std::string words = ErrorText(failure.number());
   if (!failure.detail().empty()) words += " (" + MessageOnOneLine(failure.detail()) + ")";
@@ -118,15 +140,17 @@ std::string FailureWords(const NumberedError& failure) {
 
 // An input's verdict as text: a line, then its first findings indented.
 std::string TextVerdict(std::string_view name, const CheckedInput& found, const Findings& findings,
-                        const std::optional<NumberedError>& failure) {
+                        const std::optional<NumberedError>& failure, const EncodingTaken& taken) {
   std::string line = OneLine(name) + ": ";
   if (found.is_output) return line + "the output of this check, not judged\n";
   if (found.format.format == nullptr) {
     return line + "not read, " + FailureWords(*failure) + "\n";
   }
   line += std::string(found.format.format->name) + " (" +
-          std::string(DecidedByWords(found.format.decided_by)) + "), " +
-          std::to_string(found.entries) + (found.entries == 1 ? " entry" : " entries");
+          std::string(DecidedByWords(found.format.decided_by)) + "), ";
+  // What an order or ASCII alone would tell is no news.
+  if (taken.by == "content") line.append(taken.words).append(" by its content, ");
+  line += std::to_string(found.entries) + (found.entries == 1 ? " entry" : " entries");
   std::string found_words;
   for (const Loss loss : findings.met()) {
     found_words += (found_words.empty() ? "" : "; ") + std::string(KindOf(loss).plural) + ": " +
@@ -152,7 +176,8 @@ std::string TextVerdict(std::string_view name, const CheckedInput& found, const 
 
 // The same as one JSON object.
 std::string JsonVerdict(std::string_view name, const CheckedInput& found, const Findings& findings,
-                        const std::optional<NumberedError>& failure, int status) {
+                        const std::optional<NumberedError>& failure, int status,
+                        const EncodingTaken& taken) {
   std::string json = "{\"input\":" + JsonString(name) + ",\"format\":";
   if (found.format.format == nullptr) {
     json += "null,\"decided_by\":null";
@@ -160,6 +185,8 @@ std::string JsonVerdict(std::string_view name, const CheckedInput& found, const 
     json += JsonString(found.format.format->name) +
             ",\"decided_by\":" + JsonString(DecidedByName(found.format.decided_by));
   }
+  json += ",\"encoding\":" + (taken.name.empty() ? "null" : JsonString(taken.name)) +
+          ",\"encoding_decided_by\":" + (taken.by.empty() ? "null" : JsonString(taken.by));
   json += ",\"entries\":" + std::to_string(found.entries) + ",\"sound\":" +
           (found.is_output ? "null"
            : status == 0   ? "true"
@@ -238,8 +265,9 @@ int RunCheck(const ModernOptions& options, ErrorStream& err, WritesBehind& behin
       } else if (mine.status() != 0) {
         worst.Found(mine.status());
       }
-      out.Append(json ? JsonVerdict(name, found, findings, failure, mine.status())
-                      : TextVerdict(name, found, findings, failure));
+      const EncodingTaken taken = EncodingOf(found, options.encoding);
+      out.Append(json ? JsonVerdict(name, found, findings, failure, mine.status(), taken)
+                      : TextVerdict(name, found, findings, failure, taken));
       out.Flush();
     }
     out.Close();

@@ -55,8 +55,8 @@ class Unseen final : public JobProgress {
 void ReadInto(OpenedInput opened, std::size_t side, ImportStamp& stamp,
               const ModernOptions& options, Warnings& warnings, ListComparison& comparison,
               const std::atomic<bool>* stop = nullptr) {
-  const std::unique_ptr<EntrySource> source = opened.format.format->make_source(
-      {opened.file, stamp, options.encoding, warnings, options.formula_guard});
+  const std::unique_ptr<EntrySource> source = MakeSource(
+      opened.format, {opened.file, stamp, options.encoding, warnings, options.formula_guard});
   Gatherer gatherer(comparison, side, stop);
   Unseen unseen;
   CopyEntries(*source, gatherer, unseen);

@@ -89,8 +89,9 @@ constexpr std::string_view kHelpOtherOptions =
                            done; FILE may be one of the inputs (default, and
                            with -: standard output)
   -e, --encoding=ENCODING  the text of raw and report: utf-8 or cp437, read and
-                           written (default: utf-8); the other text formats are
-                           always UTF-8
+                           written (default: raw text read in the one its
+                           content shows, both written in utf-8); the other
+                           text formats are always UTF-8
       --no-formula-guard CSV as the texts stand: by default a text that begins
                            with = + - @, a tab or a CR (after any apostrophes)
                            is written with one more apostrophe before it, so

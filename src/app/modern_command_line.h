@@ -26,7 +26,9 @@ struct ModernOptions {
   const FormatDescription* from = nullptr;  // nullptr: each input's own
   const FormatDescription* to = nullptr;
   std::optional<std::string> output;  // "-" for standard output
-  TextEncoding encoding = TextEncoding::kUtf8;
+  // -e: the text of raw and report; nothing: raw text is read in what its content shows,
+  // and written in UTF-8.
+  std::optional<TextEncoding> encoding;
   bool quiet = false;
   bool strict = false;
   bool formula_guard = true;            // off: --no-formula-guard

@@ -22,9 +22,9 @@ class Counter {
 
 }  // namespace
 
-void CheckInput(const Conversion::Input& input, TextEncoding encoding, bool formula_guard,
-                const std::optional<FileIdentity>& output, ImportStamp& stamp, Warnings& warnings,
-                JobProgress& progress, CheckedInput& found) {
+void CheckInput(const Conversion::Input& input, std::optional<TextEncoding> encoding,
+                bool formula_guard, const std::optional<FileIdentity>& output, ImportStamp& stamp,
+                Warnings& warnings, JobProgress& progress, CheckedInput& found) {
   InputFile file = OpenInputFile(input);
   if (IsTheOutput(file, output)) {
     found.is_output = true;
@@ -34,8 +34,8 @@ void CheckInput(const Conversion::Input& input, TextEncoding encoding, bool form
   const InputFormat format = DecideFormat(input.ordered, input.name, file);
   OpenedInput opened{std::move(file), format};
   found.format = opened.format;
-  const std::unique_ptr<EntrySource> source =
-      opened.format.format->make_source({opened.file, stamp, encoding, warnings, formula_guard});
+  const std::unique_ptr<EntrySource> source = MakeSource(
+      opened.format, {opened.file, stamp, encoding, warnings, formula_guard, &found.encoding});
   Counter counter(found.entries);
   CopyEntries(*source, counter, progress);
   TellIfEmpty(opened, warnings);

@@ -13,12 +13,14 @@
 namespace vorn {
 
 // What reading an input whole as a conversion would has found so far: its format and how
-// that was decided (nullptr until then), and its entries.
+// that was decided (nullptr until then), its entries, and the encoding raw text read by its
+// content took.
 struct CheckedInput {
   InputFormat format{nullptr, DecidedBy::kContent};
   std::uint64_t entries = 0;
   // The input is the file the verdicts go to, and is not read.
   bool is_output = false;
+  EncodingFound encoding;
 };
 
 // Reads `input` as a conversion would, entry by entry, and writes nothing: what it could
@@ -27,8 +29,8 @@ struct CheckedInput {
 // `formula_guard` are a conversion's (see Reading). An input that is `output`, the file the
 // verdicts go to (a check over * that holds its own verdicts of an earlier run), is told as
 // such and not read: what it holds is this check's own words, half written.
-void CheckInput(const Conversion::Input& input, TextEncoding encoding, bool formula_guard,
-                const std::optional<FileIdentity>& output, ImportStamp& stamp, Warnings& warnings,
-                JobProgress& progress, CheckedInput& found);
+void CheckInput(const Conversion::Input& input, std::optional<TextEncoding> encoding,
+                bool formula_guard, const std::optional<FileIdentity>& output, ImportStamp& stamp,
+                Warnings& warnings, JobProgress& progress, CheckedInput& found);
 
 }  // namespace vorn

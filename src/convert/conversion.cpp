@@ -63,7 +63,7 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
   RefuseTheOutputAmongTheInputs(conversion, output);
   std::unique_ptr<EntrySink> sink =
       conversion.to->make_sink({.output = output.file(),
-                                .encoding = conversion.encoding,
+                                .encoding = conversion.encoding.value_or(TextEncoding::kUtf8),
                                 .terminal = output.file().IsTerminal(),
                                 .warnings = warnings,
                                 .formula_guard = conversion.formula_guard});
@@ -83,8 +83,8 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
       RaiseError(error::kFileAlreadyOpen, file.name(), "it is also where the output goes");
     }
     progress.Reading(file);
-    const std::unique_ptr<EntrySource> source = opened->format.format->make_source(
-        {file, stamp, conversion.encoding, warnings, conversion.formula_guard});
+    const std::unique_ptr<EntrySource> source = MakeSource(
+        opened->format, {file, stamp, conversion.encoding, warnings, conversion.formula_guard});
     sink->BeginInput(file.name(), source->StampsEveryEntry());
     sink->InputIsRereadable(opened->format.format->entries_are_bytes ? &file : nullptr);
     CopyEntries(*source, *sink, progress);

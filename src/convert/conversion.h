@@ -27,8 +27,8 @@ struct Conversion {
   std::vector<Input> inputs;
   std::optional<std::string> output;  // nothing: standard output
   const FormatDescription* to = nullptr;
-  TextEncoding encoding = TextEncoding::kUtf8;
-  bool formula_guard = true;  // see Writing
+  std::optional<TextEncoding> encoding;  // -e; nothing: see Reading, and UTF-8 written
+  bool formula_guard = true;             // see Writing
   // What entries without dates and without "added by" get: none given, the clock's moment.
   GivenMoment stamp;
   std::string added_by{kAddedByStamp};

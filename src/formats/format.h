@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -12,16 +13,23 @@
 
 namespace vorn {
 
+// What raw text read without -e takes its encoding to be: nothing until its first line that
+// holds a byte from 80h on, which decides (the lines before it are ASCII, alike in both).
+using EncodingFound = std::optional<TextEncoding>;
+
 // What a source of the command line that reports in words is made with: its input, the
-// run's one stamp for entries without dates, the text encoding of -e (for the formats it
-// concerns), where to tell of what is lost, and whether CSV reads off the apostrophe that
-// keeps a spreadsheet from running a text as a formula (--no-formula-guard: no).
+// run's one stamp for entries without dates, the text encoding -e orders (for the formats it
+// concerns; nothing: raw text's content decides it), where to tell of what is lost, and
+// whether CSV reads off the apostrophe that keeps a spreadsheet from running a text as a
+// formula (--no-formula-guard: no); where raw text read by its content tells the encoding
+// it took, as soon as it takes it (nullptr: nowhere).
 struct Reading {
   InputFile& input;
   ImportStamp& stamp;
-  TextEncoding encoding;
+  std::optional<TextEncoding> encoding;
   Warnings& warnings;
   bool formula_guard;
+  EncodingFound* encoding_found = nullptr;
 };
 
 // What a sink is made with. `terminal`: the output is a terminal, which would act on the
@@ -38,9 +46,10 @@ struct Writing {
 using SourceMaker = std::unique_ptr<EntrySource> (*)(const Reading& reading);
 using SinkMaker = std::unique_ptr<EntrySink> (*)(const Writing& writing);
 
-// How plainly an input's first bytes are of a format: not at all, perhaps (nothing says
-// otherwise), or plainly (a mark of the format's own).
-enum class Likeness { kNone, kPerhaps, kPlainly };
+// How plainly an input's first bytes are of a format: not at all; possibly (nothing says
+// otherwise, nor enough for it: an extension's claim holds, content alone does not decide);
+// perhaps (enough to be taken by content); or plainly (a mark of the format's own).
+enum class Likeness { kNone, kPossibly, kPerhaps, kPlainly };
 // The first bytes of an input, as many as are read to tell its format (at most a buffer);
 // `whole` when the input ends within them.
 struct FirstBytes {

@@ -1,72 +1,53 @@
 #include "formats/recognition.h"
 
 #include <algorithm>
-#include <array>
 
+#include "formats/recognition_looks.h"
+#include "formats/recognition_text.h"
 #include "formats/registry.h"
 #include "listfile/list_record.h"
 #include "platform/numbered_error.h"
 #include "text/byte_order_mark.h"
+#include "text/columns.h"
 
 namespace vorn {
 
 namespace {
 
-// As many bytes as tell a list's first sixteen entries from text.
-constexpr std::size_t kBytesWanted = 16 * kEntrySize;
+// Raw text's first group laid out in place, each character at most four bytes of UTF-8, after
+// a byte order mark.
+constexpr std::size_t kRawGroupInPlace = [] {
+  std::size_t bytes = kByteOrderMark.size();
+  for (const CountedText field : kRawTextFields) bytes += 4 * field.capacity + 2;
+  return bytes;
+}();
+static_assert(kFirstStep >= kRawGroupInPlace && kFirstStep >= kEntrySize);
 
-// What is enough to tell: bytes that some format plainly begins so, or another kind's
-// mark, or the bytes of sixteen entries. A first line alone is not: "[" and a line end
-// are raw text's so far, and a JSON array's once its first object comes.
-bool EnoughToTell(std::string_view bytes) noexcept;
+const FormatDescription& CsvFormat() noexcept {
+  static const FormatDescription& csv = *FormatNamed("csv");
+  return csv;
+}
 
-// The marks other files begin with, for the message that refuses one.
-struct Mark {
-  std::string_view bytes;
-  std::string_view what;
-};
-constexpr std::array<Mark, 12> kMarks{{
-    {"\x89PNG\r\n\x1a\n", "a PNG image"},
-    {"\xFF\xD8\xFF", "a JPEG image"},
-    {"GIF8", "a GIF image"},
-    {"%PDF-", "a PDF document"},
-    {"PK\x03\x04", "a ZIP archive"},
-    {"\x1F\x8B", "gzip data"},
-    {"BZh", "bzip2 data"},
-    {"\xFD"
-     "7zXZ",
-     "xz data"},
-    {"7z\xBC\xAF\x27\x1C", "a 7-Zip archive"},
-    {"\x7F"
-     "ELF",
-     "an ELF program"},
-    {"MZ", "a DOS or Windows program"},
-    {"Rar!\x1A\x07", "a RAR archive"},
-}};
-
-// The mark of another kind of file that `bytes` begin with; nullptr for none.
-const Mark* MarkOf(std::string_view bytes) noexcept {
-  for (const Mark& mark : kMarks) {
-    if (bytes.starts_with(mark.bytes)) return &mark;
+// What to say of an input that looks like `seen` (nullptr: of no format, though perhaps
+// possibly of one, which its -f would read all the same).
+std::string LooksLike(const FormatDescription* seen, const FirstBytes& first) {
+  if (seen == nullptr) {
+    std::string said = "it looks like " + WhatBytesLookLike(first.bytes);
+    if (IsOfAnotherKind(first.bytes)) return said;
+    for (const FormatDescription& format : Formats()) {
+      if (LikenessOf(format, first) != Likeness::kPossibly) continue;
+      return said + "; -f " + std::string(format.name) + " reads it as " +
+             std::string(format.noun) + " all the same";
+    }
+    return said;
   }
-  return nullptr;
-}
-
-bool EnoughToTell(std::string_view bytes) noexcept {
-  if (bytes.size() >= kBytesWanted || MarkOf(bytes) != nullptr) return true;
-  const FirstBytes so_far{bytes, false};
-  return std::any_of(Formats().begin(), Formats().end(), [&so_far](const FormatDescription& f) {
-    return f.likeness(so_far) == Likeness::kPlainly;
-  });
-}
-
-[[noreturn]] void Refuse(const InputFile& input, const std::string& why) {
-  RaiseError(error::kBadFileMode, input.name(), why);
-}
-
-// What to say of an input that looks like `seen` (nullptr: of no format).
-std::string LooksLike(const FormatDescription* seen, std::string_view bytes) {
-  if (seen == nullptr) return "it looks like " + std::string(WhatBytesLookLike(bytes));
+  if (seen == &CsvFormat() && seen->likeness(first) == Likeness::kNone) {
+    std::string columns;
+    for (const std::string_view name : kColumnNames) {
+      columns.append(columns.empty() ? "" : ", ").append(name);
+    }
+    return "it looks like CSV, but its first line names none of the columns " + columns;
+  }
   std::string said = "it looks like " + std::string(seen->noun);
   if (!Reads(*seen)) {
     return said + ", which is not read back: read the list it was made from, or its raw " +
@@ -75,16 +56,78 @@ std::string LooksLike(const FormatDescription* seen, std::string_view bytes) {
   return said + ": -f " + std::string(seen->name) + " reads it";
 }
 
+// Whether `input`, not read yet, holds nothing or a byte order mark alone.
+bool HoldsNothing(InputFile& input) {
+  const std::string_view bytes = input.PeekUntil(
+      [](std::string_view so_far) noexcept { return so_far.size() > kByteOrderMark.size(); });
+  const bool whole =
+      input.is_regular() ? input.consumed() + bytes.size() >= input.length() : input.ended();
+  return bytes.empty() || (whole && bytes == kByteOrderMark);
+}
+
+// A source of no entry, for an input that holds nothing.
+class EmptySource final : public EntrySource {
+ public:
+  explicit EmptySource(InputFile& input) : input_(input) {}
+  bool HasNext() override { return false; }
+  const ListRecord* Next() override { return nullptr; }
+  const std::string& name() const override { return input_.name(); }
+
+ private:
+  InputFile& input_;
+};
+
 }  // namespace
 
+bool TellsAtOnce(std::string_view bytes) noexcept {
+  if (IsOfAnotherKind(bytes)) return true;
+  const FirstBytes so_far{bytes, false};
+  return std::any_of(Formats().begin(), Formats().end(), [&so_far](const FormatDescription& f) {
+    return LikenessOf(f, so_far) == Likeness::kPlainly;
+  });
+}
+
+std::optional<std::size_t> StepThatTells(std::string_view bytes) noexcept {
+  for (std::size_t step = kFirstStep; step <= bytes.size(); step *= 2) {
+    if (TellsAtOnce(bytes.substr(0, step))) return step;
+  }
+  return std::nullopt;
+}
+
+bool EnoughToTell(std::string_view bytes) noexcept {
+  if (bytes.size() < kFirstStep) return false;
+  std::size_t step = kFirstStep;
+  while (step * 2 <= bytes.size()) step *= 2;
+  return TellsAtOnce(bytes.substr(0, step));
+}
+
+FirstBytes ReadFirstBytes(InputFile& input) {
+  const std::string_view read = input.PeekUntil(EnoughToTell);
+  if (const std::optional<std::size_t> step = StepThatTells(read)) {
+    // Whether the input ends there is not known from a pipe, and not asked of a file.
+    return {read.substr(0, *step), false};
+  }
+  const bool whole =
+      input.is_regular() ? input.consumed() + read.size() >= input.length() : input.ended();
+  return {read, whole};
+}
+
+Likeness LikenessOf(const FormatDescription& format, const FirstBytes& first) noexcept {
+  const Likeness own = format.likeness(first);
+  if (&format == &CsvFormat() && own == Likeness::kNone &&
+      LooksLikeTable(first.bytes, first.whole)) {
+    return Likeness::kPerhaps;
+  }
+  return own;
+}
+
 const FormatDescription* Recognize(const FirstBytes& first) noexcept {
-  // A file that begins with another kind's mark is of no format here, whatever bytes of
-  // text follow it.
-  if (MarkOf(first.bytes) != nullptr) return nullptr;
+  // A file of another kind is of no format here, whatever bytes of text follow its mark.
+  if (IsOfAnotherKind(first.bytes)) return nullptr;
   const FormatDescription* best = nullptr;
-  Likeness best_likeness = Likeness::kNone;
+  Likeness best_likeness = Likeness::kPossibly;
   for (const FormatDescription& format : Formats()) {
-    const Likeness likeness = format.likeness(first);
+    const Likeness likeness = LikenessOf(format, first);
     if (likeness > best_likeness) {
       best = &format;
       best_likeness = likeness;
@@ -93,26 +136,35 @@ const FormatDescription* Recognize(const FirstBytes& first) noexcept {
   return best;
 }
 
-bool BeginsWithMark(std::string_view bytes) noexcept { return MarkOf(bytes) != nullptr; }
-
-std::string_view WhatBytesLookLike(std::string_view bytes) noexcept {
-  if (const Mark* mark = MarkOf(bytes)) return mark->what;
-  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; })) {
-    return "zero bytes";
+InputFormat DecideFrom(const FormatDescription* claimed, const FirstBytes& first,
+                       std::string& refusal) {
+  // An empty input holds nothing of any format; nor does a byte order mark alone.
+  if (first.bytes.empty() || (first.whole && first.bytes == kByteOrderMark)) {
+    return claimed != nullptr ? InputFormat{claimed, DecidedBy::kExtension, true}
+                              : InputFormat{&ListFormat(), DecidedBy::kContent, true};
   }
-  const bool text = std::all_of(bytes.begin(), bytes.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 || c == '\t' || c == '\n' || c == '\r';
-  });
-  return text ? "text of no format vorn reads" : "bytes of no format vorn reads";
-}
-
-FirstBytes ReadFirstBytes(InputFile& input) {
-  FirstBytes first;
-  first.bytes = input.PeekUntil(EnoughToTell);
-  first.whole =
-      input.is_regular() ? input.consumed() + first.bytes.size() >= input.length() : input.ended();
-  return first;
+  const FormatDescription* seen = Recognize(first);
+  if (claimed != nullptr) {
+    const Likeness own =
+        IsOfAnotherKind(first.bytes) ? Likeness::kNone : LikenessOf(*claimed, first);
+    if (own != Likeness::kNone && (seen == nullptr || own >= LikenessOf(*seen, first))) {
+      return {claimed, DecidedBy::kExtension};
+    }
+    refusal = "not " + std::string(claimed->noun);
+    if (own == Likeness::kNone) refusal += ": " + std::string(claimed->not_of_it);
+    refusal += "; " + LooksLike(seen, first);
+    // Only where a damaged list may be meant: not for text, nor a file of another kind.
+    if (claimed == &ListFormat() && seen == nullptr && MayBeDamagedList(first.bytes)) {
+      refusal += "; -f list reads it as a list all the same";
+    }
+    return {};
+  }
+  if (seen == nullptr) {
+    refusal = "no format vorn reads: " + LooksLike(nullptr, first);
+    return {};
+  }
+  if (!Reads(*seen)) refusal = LooksLike(seen, first);
+  return {seen, DecidedBy::kContent};
 }
 
 namespace {
@@ -120,38 +172,11 @@ namespace {
 // DecideFormat's decision, or why the input is refused (empty when it is not).
 InputFormat Decide(const FormatDescription* ordered, std::string_view name, InputFile& input,
                    std::string& refusal) {
+  // Nothing is read yet of an input read as ordered: a FIFO that is also the output must be
+  // refused before a read waits for its writer.
   if (ordered != nullptr) return {ordered, DecidedBy::kOption};
   const FormatDescription* claimed = name == "-" ? nullptr : InputFormatOfName(name);
-  const FirstBytes first = ReadFirstBytes(input);
-  // An empty input holds nothing of any format; nor does a byte order mark alone, of any
-  // format of text.
-  if (first.bytes.empty()) {
-    return claimed != nullptr ? InputFormat{claimed, DecidedBy::kExtension, true}
-                              : InputFormat{&ListFormat(), DecidedBy::kContent, true};
-  }
-  if (first.whole && first.bytes == kByteOrderMark && (claimed == nullptr || !claimed->binary)) {
-    return claimed != nullptr ? InputFormat{claimed, DecidedBy::kExtension, true}
-                              : InputFormat{FormatNamed("jsonl"), DecidedBy::kContent, true};
-  }
-  const FormatDescription* seen = Recognize(first);
-  if (claimed != nullptr) {
-    const Likeness own =
-        MarkOf(first.bytes) != nullptr ? Likeness::kNone : claimed->likeness(first);
-    if (own != Likeness::kNone && (seen == nullptr || own >= seen->likeness(first))) {
-      return {claimed, DecidedBy::kExtension};
-    }
-    refusal = "not " + std::string(claimed->noun);
-    if (own == Likeness::kNone) refusal += ": " + std::string(claimed->not_of_it);
-    refusal += "; " + LooksLike(seen, first.bytes);
-    if (claimed == &ListFormat()) refusal += "; -f list reads it as a list all the same";
-    return {};
-  }
-  if (seen == nullptr) {
-    refusal = "no format vorn reads: it looks like " + std::string(WhatBytesLookLike(first.bytes));
-    return {};
-  }
-  if (!Reads(*seen)) refusal = LooksLike(seen, first.bytes);
-  return {seen, DecidedBy::kContent};
+  return DecideFrom(claimed, ReadFirstBytes(input), refusal);
 }
 
 }  // namespace
@@ -160,7 +185,7 @@ InputFormat DecideFormat(const FormatDescription* ordered, std::string_view name
                          InputFile& input) {
   std::string refusal;
   const InputFormat decided = Decide(ordered, name, input, refusal);
-  if (!refusal.empty()) Refuse(input, refusal);
+  if (!refusal.empty()) RaiseError(error::kBadFileMode, input.name(), refusal);
   return decided;
 }
 
@@ -169,6 +194,13 @@ bool FormatIsDecided(const FormatDescription* ordered, std::string_view name, In
   std::string refusal;
   decided = Decide(ordered, name, input, refusal);
   return refusal.empty();
+}
+
+std::unique_ptr<EntrySource> MakeSource(const InputFormat& format, const Reading& reading) {
+  if (format.empty || (format.decided_by == DecidedBy::kOption && HoldsNothing(reading.input))) {
+    return std::make_unique<EmptySource>(reading.input);
+  }
+  return format.format->make_source(reading);
 }
 
 }  // namespace vorn

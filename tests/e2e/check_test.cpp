@@ -37,19 +37,19 @@ class Check : public ::testing::Test {
 };
 
 TEST_F(Check, SaysOfEveryFileWhatItIsAndWhatWasFound) {
-  const ProgramRun run = Vorn({"--check", "-e", "cp437", "SAMPLE.BBS", "DAMAGED.BBS", "LIST.TXT",
-                               "NOTES.BBS", "CUT.CSV", "MISSING.BBS"});
+  // The old tool's raw text is code page 437, which its content shows without -e.
+  const ProgramRun run = Vorn(
+      {"--check", "SAMPLE.BBS", "DAMAGED.BBS", "LIST.TXT", "NOTES.BBS", "CUT.CSV", "MISSING.BBS"});
   EXPECT_EQ(run.output,
             "SAMPLE.BBS: list (by its extension), 30 entries, sound\n"
             "DAMAGED.BBS: list (by its extension), 30 entries, damaged fields and entries of zero "
             "bytes: 2\n"
             "  entry 1, phone: a length byte of 91 for an area of 20\n"
             "  entry 7, sysop: a length byte of 200 for an area of 30\n"
-            "LIST.TXT: raw (by its extension), 30 entries, sound\n"
+            "LIST.TXT: raw (by its extension), code page 437 by its content, 30 entries, sound\n"
             "NOTES.BBS: not read, Bad File Mode. (not a list: none of its first entries is one a "
             "list holds (a length byte past its area, or zero bytes only), or it is shorter than "
-            "an entry; it looks like JSON "
-            "Lines: -f jsonl reads it; -f list reads it as a list all the same)\n"
+            "an entry; it looks like JSON Lines: -f jsonl reads it)\n"
             "CUT.CSV: csv (by its extension), 0 entries, then Input past end of file. (line 3: "
             "the input ends inside a quoted field)\n"
             "MISSING.BBS: not read, File Not Found. (No such file or directory)\n");

@@ -488,7 +488,7 @@ TEST_F(ModernInterface, TellsWhatCannotBeCarriedOverExactly) {
        "stored as ?\n",
        54},
       {"bytes that are not UTF-8",
-       {"-f", "raw", "-t", "list"},
+       {"-f", "raw", "-e", "utf-8", "-t", "list"},
        "\xff\r\ns\r\no\r\nd\r\nm\r\nw\r\n",
        "vorn: standard input: warning: entry 1, phone: bytes that are not UTF-8, stored as ?\n",
        54},

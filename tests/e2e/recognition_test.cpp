@@ -90,8 +90,7 @@ TEST_F(Recognition, EveryInputIsReadAsWhatItIsOrRefusedSayingWhatItLooksLike) {
       {"a PNG image as a list", "image.bbs", "\x89PNG\r\n\x1a\n" + RandomBytes(600), 54,
        "vorn: image.bbs: Bad File Mode. (not a list: none of its first entries is one a list "
        "holds (a length byte past its area, or zero bytes only), or it is shorter than an "
-       "entry; it looks like a PNG image; "
-       "-f list reads it as a list all the same)\n"},
+       "entry; it looks like a PNG image)\n"},
       {"a ZIP archive", "-", "PK\x03\x04" + RandomBytes(600), 54,
        "vorn: standard input: Bad File Mode. (no format vorn reads: it looks like a ZIP "
        "archive)\n"},
@@ -107,7 +106,7 @@ TEST_F(Recognition, EveryInputIsReadAsWhatItIsOrRefusedSayingWhatItLooksLike) {
       {"JSON Lines named as a list", "list.bbs", jsonl, 54,
        "(not a list: none of its first entries is one a list holds (a length byte past its "
        "area, or zero bytes only), or it is shorter than an entry; it looks like JSON Lines: "
-       "-f jsonl reads it; -f list reads it as a list all the same)\n"},
+       "-f jsonl reads it)\n"},
       {"a list named as JSON", "list.json", Sample(), 54,
        "(not a JSON array: it does not begin with an array of objects; it looks like a list: "
        "-f list reads it)\n"},
@@ -117,8 +116,9 @@ TEST_F(Recognition, EveryInputIsReadAsWhatItIsOrRefusedSayingWhatItLooksLike) {
       {"a list whose every entry is damaged", "damaged.bbs", all_damaged, 54,
        "(not a list: none of its first entries"},
       {"a CSV naming no field", "other.csv", "name,number\r\nHarbor,555\r\n", 54,
-       "(not CSV: its first line names none of the columns; it looks like raw text: -f raw "
-       "reads it)\n"},
+       "(line 1: its header names none of the columns phone, system, sysop, description, speed, "
+       "software, first_recorded, last_edited, added_by, parted by commas, semicolons or "
+       "tabs)\n"},
       {"text of no format", "-", "Dear sysop, here is my list.\n", 54,
        "(no format vorn reads: it looks like text of no format vorn reads)\n"},
       {"a list cut short inside its first entry", "cut.bbs", Sample().substr(0, 100), 0,

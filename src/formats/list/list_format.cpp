@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "formats/recognition_text.h"
 #include "text/columns.h"
 
 namespace vorn {
@@ -28,10 +29,12 @@ Likeness LooksLikeList(const FirstBytes& first) noexcept {
     return Likeness::kNone;
   }
   // A whole input shorter than an entry, whose first byte could be the phone number's
-  // length: a list cut short, read as one so that the loss is told.
+  // length: a list cut short, read as one so that the loss is told. Text whose lines end in
+  // CR LF is none, though it begins with a line end.
   if (first.whole && !bytes.empty() && bytes.size() < kEntrySize) {
-    return static_cast<unsigned char>(bytes.front()) <= kPhoneNumber.capacity ? Likeness::kPerhaps
-                                                                              : Likeness::kNone;
+    return static_cast<unsigned char>(bytes.front()) <= kPhoneNumber.capacity && !IsCrLfText(bytes)
+               ? Likeness::kPerhaps
+               : Likeness::kNone;
   }
   const std::size_t entries = std::min(kEntriesLooked, bytes.size() / kEntrySize);
   for (std::size_t i = 0; i < entries; ++i) {

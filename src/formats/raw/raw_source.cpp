@@ -148,11 +148,37 @@ RawTextSource::RawTextSource(InputFile& text, Timestamp stamp) : text_(text), re
   StoreText(entry_, kAddedBy, kAddedByStamp);
 }
 
-RawTextSource::RawTextSource(InputFile& text, ImportStamp& stamp, TextEncoding encoding,
-                             Warnings& warnings)
-    : text_(text), reader_(text), stamp_(&stamp), encoding_(encoding), warnings_(&warnings) {
+RawTextSource::RawTextSource(InputFile& text, ImportStamp& stamp,
+                             std::optional<TextEncoding> encoding, Warnings& warnings,
+                             EncodingFound* found)
+    : text_(text),
+      reader_(text),
+      stamp_(&stamp),
+      encoding_(encoding.value_or(TextEncoding::kUtf8)),
+      undecided_(!encoding),
+      found_(found),
+      warnings_(&warnings) {
   StoreText(entry_, kAddedBy, stamp.added_by());
-  if (encoding_ == TextEncoding::kUtf8) SkipByteOrderMark(text_);
+  if (encoding_ != TextEncoding::kUtf8) return;
+  const std::uint64_t before = text_.consumed();
+  SkipByteOrderMark(text_);
+  if (undecided_ && text_.consumed() > before) Take(TextEncoding::kUtf8);
+}
+
+void RawTextSource::Take(TextEncoding encoding) {
+  encoding_ = encoding;
+  undecided_ = false;
+  taken_by_content_ = true;
+  taken_at_ = entries_;
+  if (found_ != nullptr) *found_ = encoding;
+}
+
+std::string RawTextSource::NotUtf8Detail() const {
+  if (!taken_by_content_) return "bytes that are not UTF-8";
+  return std::string("bytes that are not UTF-8, in a text ") +
+         (taken_at_ == 0 ? "marked as UTF-8"
+                         : "that entry " + std::to_string(taken_at_) + " showed to be UTF-8") +
+         " (-e cp437 reads it as code page 437)";
 }
 
 bool RawTextSource::HasNext() {
@@ -182,7 +208,8 @@ bool RawTextSource::ReadTold(std::size_t line) {
   if (reader_.AtEndOfInput()) return false;
   AreaFiller::Result result;
   if (encoding_ == TextEncoding::kUtf8) {
-    std::size_t kept = reader_.ReadTextLine(line_.data(), line_.size());
+    const std::size_t read = reader_.ReadTextLine(line_.data(), line_.size());
+    std::size_t kept = read;
     // A line longer than the buffer was cut at a count of bytes, maybe inside a character,
     // which is left out (the line is cut anyway) rather than told of as broken.
     if (reader_.last_line_length() > kept) kept = WholeCharacters({line_.data(), kept});
@@ -191,6 +218,18 @@ bool RawTextSource::ReadTold(std::size_t line) {
     result = filler_.Finish();
     // Beyond what was kept for decoding there are more characters than any field holds.
     if (reader_.last_line_length() > kept) result.cut = true;
+    if (undecided_ && std::any_of(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(kept),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      Take(result.not_utf8 ? TextEncoding::kCodePage437 : TextEncoding::kUtf8);
+      if (encoding_ == TextEncoding::kCodePage437) {
+        // This line too is code page 437: its bytes as they stand, as the line buffer holds
+        // at least a field's.
+        std::memcpy(BlankArea(entry_, field), line_.data(), std::min(read, field.capacity));
+        result = {};
+        result.characters = reader_.last_line_length();
+        result.cut = result.characters > field.capacity;
+      }
+    }
   } else {
     reader_.ReadTextLine(BlankArea(entry_, field), field.capacity);
     result.characters = reader_.last_line_length();
@@ -203,7 +242,7 @@ bool RawTextSource::ReadTold(std::size_t line) {
                     "a character that has no byte in code page 437");
   }
   if (result.not_utf8) {
-    warnings_->Warn(Loss::kNotUtf8, text_.name(), entries_, name, "bytes that are not UTF-8");
+    warnings_->Warn(Loss::kNotUtf8, text_.name(), entries_, name, NotUtf8Detail());
   }
   return true;
 }
@@ -280,41 +319,9 @@ std::string RawTextSource::WhereInputEnded() const {
          std::to_string(lines_of_entry_) + " of its six lines; only CR ends a line";
 }
 
-namespace {
-
-// Whether the first group's line ends stand where the old writer puts them.
-bool LinesInPlace(std::string_view bytes) noexcept {
-  std::size_t line_end = 0;
-  for (const CountedText field : kRawTextFields) {
-    line_end += field.capacity;
-    if (line_end + 2 > bytes.size() || bytes[line_end] != '\r' || bytes[line_end + 1] != '\n') {
-      return false;
-    }
-    line_end += 2;
-  }
-  return true;
-}
-
-}  // namespace
-
-Likeness LooksLikeRawText(const FirstBytes& first) noexcept {
-  // The bytes of a byte order mark may be a first field's own, in code page 437.
-  const std::string_view bytes = WithoutByteOrderMark(first.bytes);
-  if (LinesInPlace(first.bytes) || LinesInPlace(bytes)) return Likeness::kPlainly;
-  // Text: lines that end in CR LF, and hardly a control byte but the ones text holds (a
-  // field's filler of zero bytes among them); a binary file has one byte in eight so.
-  if (bytes.find("\r\n") == std::string_view::npos) return Likeness::kNone;
-  const auto controls = std::count_if(bytes.begin(), bytes.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t' &&
-           c != '\0' && c != kEndOfText;
-  });
-  return static_cast<std::size_t>(controls) * 100 <= bytes.size() ? Likeness::kPerhaps
-                                                                  : Likeness::kNone;
-}
-
 std::unique_ptr<EntrySource> MakeRawTextSource(const Reading& reading) {
   return std::make_unique<RawTextSource>(reading.input, reading.stamp, reading.encoding,
-                                         reading.warnings);
+                                         reading.warnings, reading.encoding_found);
 }
 
 }  // namespace vorn

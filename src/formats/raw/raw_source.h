@@ -2,10 +2,12 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "formats/format.h"
+#include "formats/raw/raw_likeness.h"
 #include "formats/raw/text_line_reader.h"
 #include "listfile/entry_stream.h"
 #include "listfile/import_stamp.h"
@@ -29,7 +31,15 @@ class RawTextSource final : public EntrySource {
   // field by characters, never inside one) with what cannot be carried over told of; an empty input
   // holds no entry, a UTF-8 byte order mark at its start is no part of it, and bytes after a
   // Ctrl-Z that ends it are told of. The stamp is taken when the first entry needs it.
-  RawTextSource(InputFile& text, ImportStamp& stamp, TextEncoding encoding, Warnings& warnings);
+  //
+  // Without an encoding the text's content decides it: a byte order mark says UTF-8, else the
+  // first line that holds a byte from 80h on does, UTF-8 when it is UTF-8 and code page 437
+  // when it is not, for it and every line after it. The lines before it are ASCII, which both
+  // read alike, so that nothing written yet is read otherwise; bytes that are not UTF-8 after
+  // the text was taken for UTF-8 are told of as such, with the -e that reads them. `found`
+  // hears the encoding taken as soon as it is taken.
+  RawTextSource(InputFile& text, ImportStamp& stamp, std::optional<TextEncoding> encoding,
+                Warnings& warnings, EncodingFound* found = nullptr);
 
   bool HasNext() override;
   const ListRecord* Next() override;
@@ -48,6 +58,11 @@ class RawTextSource final : public EntrySource {
   // Line `line` of the group (0 to 5) into its field, decoded from UTF-8 or taken as it
   // stands, what was lost told.
   bool ReadTold(std::size_t line);
+  // The encoding the content shows, taken from now on, entry `entries_` deciding it (0: the
+  // byte order mark).
+  void Take(TextEncoding encoding);
+  // What a line that is not UTF-8 tells.
+  std::string NotUtf8Detail() const;
 
   InputFile& text_;
   TextLineReader reader_;
@@ -55,6 +70,10 @@ class RawTextSource final : public EntrySource {
   bool started_ = false;
   ImportStamp* stamp_ = nullptr;  // the modern reading's; the old one is set once for all
   TextEncoding encoding_ = TextEncoding::kCodePage437;
+  bool undecided_ = false;         // read by its content, and all ASCII so far
+  bool taken_by_content_ = false;  // its encoding taken from its content
+  std::uint64_t taken_at_ = 0;     // the entry that showed it
+  EncodingFound* found_ = nullptr;
   Warnings* warnings_ = nullptr;
   std::uint64_t entries_ = 0;
   bool end_told_ = false;
@@ -63,10 +82,6 @@ class RawTextSource final : public EntrySource {
   // A line's bytes before they are decoded: the widest field at four bytes a character.
   std::array<char, kAddedBy.capacity * 4> line_{};
 };
-
-// Raw text, plainly when its first group's line ends stand where the old writer puts them,
-// at the end of each field's whole area; perhaps when a line of it ends in CR.
-Likeness LooksLikeRawText(const FirstBytes& first) noexcept;
 
 std::unique_ptr<EntrySource> MakeRawTextSource(const Reading& reading);
 

@@ -92,7 +92,8 @@ TEST_F(InputsNeverWritten, ACheckTellsItsOwnOutputAsSuchAndJudgesTheRest) {
     std::string expected = first_verdicts;
     const std::string own =
         json ? R"({"input":")" + verdicts +
-                   R"(","format":null,"decided_by":null,"encoding":null,"encoding_decided_by":null,"entries":0,"sound":null,"status":0,)"
+                   R"(","format":null,"decided_by":null,"encoding":null,"encoding_decided_by":null,)"
+                   R"("entries":0,"sound":null,"status":0,)"
                    R"("findings":[],"failure":null,"output":true})"
                    "\n"
              : verdicts + ": the output of this check, not judged\n";

@@ -91,12 +91,13 @@ TEST_F(InputsNeverWritten, ACheckTellsItsOwnOutputAsSuchAndJudgesTheRest) {
     // The same verdicts, and one more line: the output's own, in its place among the names.
     std::string expected = first_verdicts;
     const std::string own =
-        json ? R"({"input":")" + verdicts +
-                   R"(","format":null,"decided_by":null,"encoding":null,"encoding_decided_by":null,)"
-                   R"("entries":0,"sound":null,"status":0,)"
-                   R"("findings":[],"failure":null,"output":true})"
-                   "\n"
-             : verdicts + ": the output of this check, not judged\n";
+        json
+            ? R"({"input":")" + verdicts +
+                  R"(","format":null,"decided_by":null,"encoding":null,"encoding_decided_by":null,)"
+                  R"("entries":0,"sound":null,"status":0,)"
+                  R"("findings":[],"failure":null,"output":true})"
+                  "\n"
+            : verdicts + ": the output of this check, not judged\n";
     expected += own;  // the last of the names
     EXPECT_EQ(second_verdicts, expected) << verdicts;
     std::remove((dir_ / verdicts).c_str());

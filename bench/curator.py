@@ -12,8 +12,9 @@ its case, and what each writes checked against what it must be.
   itself.
 
 Their spilled runs go to the work folder, as TMPDIR says. Each input exists only while its
-jobs run, beside the benchmark's list, so that little more than two lists and an output are
-in tmpfs at a time.
+jobs run, and the benchmark's list only while it is read (made again from the seed after
+the others), so that at most two lists, an output and the runs spilled are in tmpfs at a
+time.
 """
 
 import hashlib
@@ -65,8 +66,11 @@ class Curator:
         os.environ["TMPDIR"] = str(self.work)
         self.on_the_list()
         self.compared()
+        # The list is not read meanwhile: made again from the seed after them.
+        remove(self.lst)
         self.copies()
         self.sorted_lists()
+        self.bench.generate("list", self.size, self.lst.name)
 
     def on_the_list(self):
         for job, arguments in (("--unique -t list", ["--unique", "-t", "list", self.lst.name]),

@@ -6,7 +6,8 @@ times each job alternately with the reference: both write a fresh output (the ol
 removed before each run, outside the timing), in a tmpfs folder when there is room. It prints
 the medians, the ratios, the time per entry and the peak resident memory, counts what reaches a
 terminal during a long job, and verifies what the jobs produced: an independent model of the
-formats at the smallest size, recorded checksums at every size, and a /RT: then /B: round trip.
+formats at the smallest size (up to 256 MiB), recorded checksums at every size, and a /RT:
+then /B: round trip.
 
 With --big (or --scaling SIZES), each job's time per entry is also compared between two
 sizes, their runs alternated and the output discarded (bench/scaling.py).
@@ -226,7 +227,9 @@ class Bench:
                 subprocess.run(self.vorn_command(switch, source.name, frozen=True), cwd=self.work,
                                stdout=subprocess.DEVNULL, env=dict(os.environ, TZ="UTC"), check=True)
             self.verify(size, job, output, job)
-            if size == min(self.sizes):
+            # The model holds the input, the output and its own in memory: eight GiB for
+            # /T: of a list of 1 GiB. Larger sizes have their checksums and round trips.
+            if size == min(self.sizes) and size <= INDEPENDENT_CHECK_LIMIT:
                 self.check_model(job, source, output)
             if job == "/B:" and not self.args.old_only:
                 self.read_raw_as_imported(size, source, sha256(self.work / output))

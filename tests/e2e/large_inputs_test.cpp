@@ -64,6 +64,10 @@ class LargeInputs : public ::testing::Test {
     if (!sort_memory.empty()) {
       options.extra_environment.push_back("VORN_SORT_MEMORY=" + sort_memory);
     }
+    // The leak checker cannot stop the program's threads under ptrace.
+    if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr && !prefix.empty()) {
+      options.extra_environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+    }
     return RunVorn(dir_.path(), arguments, options);
   }
 

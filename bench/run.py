@@ -6,7 +6,8 @@ times each job alternately with the reference: both write a fresh output (the ol
 removed before each run, outside the timing), in a tmpfs folder when there is room. It prints
 the medians, the ratios, the time per entry and the peak resident memory, counts what reaches a
 terminal during a long job, and verifies what the jobs produced: an independent model of the
-formats at the smallest size, recorded checksums at every size, and a /RT: then /B: round trip.
+formats at the smallest size (up to 256 MiB), recorded checksums at every size, and a /RT:
+then /B: round trip.
 
 With --big (or --scaling SIZES), each job's time per entry is also compared between two
 sizes, their runs alternated and the output discarded (bench/scaling.py).
@@ -30,12 +31,14 @@ from pathlib import Path
 from measuring import (ENTRY, dd_write, parse_size, peak_rss_kib, remove, sha256, size_name,
                        spread, timed)
 import scaling
+from curator import Curator
 
 HERE = Path(__file__).resolve().parent
 CHECKSUMS = HERE / "checksums.txt"
 CHECK_FORMATS = HERE.parent / "tests" / "e2e" / "check_formats.py"
 INDEPENDENT_CHECK_LIMIT = 256 << 20
 FROZEN_CLOCK = "2026-01-01 00:00:00"  # the import's stamp, for outputs that can be checked
+USAGE_STATUS = 2  # a wrong command line, refused before anything is opened
 
 
 # An independent model of the three outputs, for the smallest input.
@@ -127,34 +130,45 @@ class Bench:
         return command
 
     def measure(self, size, job, arguments, source, output, to_stdout=False, with_cat=True,
-                reads=1, expected_status=0):
+                reads=1, expected_status=0, stamped=False):
         """Times `vorn ARGUMENTS` reading `source` and writing `output` (its standard output
-        when `to_stdout`), alternately with its floor, cat and, for the old switches, the
-        baseline, so that each ratio is of runs made under the same load. A job that reads
-        `source` `reads` times (--diff of a list with itself) has a floor that does too; one
-        that ends with `expected_status` (--diff of lists that differ: 1) succeeded. At most
-        one output exists at a time, besides the input, so that the largest sizes fit in tmpfs; the
-        output is left in place at the end."""
+        when `to_stdout`), alternately with its floor, cat and the baseline, so that each
+        ratio is of runs made under the same load. A job that reads `source` `reads` times
+        (--diff of a list with itself) has a floor that does too; one that ends with
+        `expected_status` (--diff of lists that differ: 1) succeeded. The last runs' outputs
+        are compared with the baseline's, unless the job is `stamped` with the clock's moment.
+        At most one output exists at a time, besides the input, so that the largest sizes fit
+        in tmpfs; the output is left in place at the end."""
         command = [self.vorn] + arguments
         stdout = self.work / output if to_stdout else None
         ref_times, job_times, base_times, floor_times = [], [], [], []
-        for _ in range(self.args.runs):
+        base_lacks = False  # the baseline refused the command line: an option it does not know
+        digests = {}
+        for run in range(self.args.runs):
+            compared = self.baseline and not stamped and run == self.args.runs - 1
             remove(self.work / output)
             wall, code = timed(command, self.work, stdout)
             if code != expected_status:
                 self.failures.append(f"{job} at {size_name(size)} ended with {code}")
             job_times.append(wall)
             out_bytes = (self.work / output).stat().st_size
+            if compared:
+                digests["vorn"] = sha256(self.work / output)
             remove(self.work / output)
             floor_times.append(self.floor(source, out_bytes, reads))
             if with_cat:
                 ref_times.append(timed(["cat", source.name], self.work, self.work / "OUT")[0])
                 remove(self.work / "OUT")
-            if self.baseline and not to_stdout:
-                wall, code = timed([self.baseline] + arguments, self.work)
-                if code != 0:
+            if self.baseline and not base_lacks:
+                wall, code = timed([self.baseline] + arguments, self.work, stdout)
+                if code == USAGE_STATUS and not base_times and expected_status != USAGE_STATUS:
+                    base_lacks = True
+                elif code != expected_status:
                     self.failures.append(f"baseline {job} at {size_name(size)} ended with {code}")
-                base_times.append(wall)
+                else:
+                    base_times.append(wall)
+                    if compared:
+                        digests["baseline"] = sha256(self.work / output)
                 remove(self.work / output)
         ref_rss = None
         if with_cat:
@@ -168,7 +182,8 @@ class Bench:
         row = {
             "size": size, "job": job, "times": job_times, "ref": ref_times,
             "floor": floor_times, "base": base_times, "rss_kib": rss, "ref_rss_kib": ref_rss,
-            "entries": entries,
+            "entries": entries, "base_lacks": base_lacks,
+            "base_differs": len(digests) == 2 and digests["vorn"] != digests["baseline"],
         }
         row["job_s"] = statistics.median(job_times)
         row["ratio"] = row["job_s"] / statistics.median(ref_times) if ref_times else None
@@ -207,12 +222,14 @@ class Bench:
             if job == "/B:":
                 remove(lst)
             source = self.generate("raw", size, "RAW.TXT") if job == "/B:" else lst
-            self.measure(size, job, [switch + source.name], source, output)
+            self.measure(size, job, [switch + source.name], source, output, stamped=job == "/B:")
             if job == "/B:":  # the stamp of a known moment, for a checkable output
                 subprocess.run(self.vorn_command(switch, source.name, frozen=True), cwd=self.work,
                                stdout=subprocess.DEVNULL, env=dict(os.environ, TZ="UTC"), check=True)
             self.verify(size, job, output, job)
-            if size == min(self.sizes):
+            # The model holds the input, the output and its own in memory: eight GiB for
+            # /T: of a list of 1 GiB. Larger sizes have their checksums and round trips.
+            if size == min(self.sizes) and size <= INDEPENDENT_CHECK_LIMIT:
                 self.check_model(job, source, output)
             if job == "/B:" and not self.args.old_only:
                 self.read_raw_as_imported(size, source, sha256(self.work / output))
@@ -231,7 +248,8 @@ class Bench:
         job = "-e cp437 -f raw -t list (cut lines)"
         arguments = ["-q", "-e", "cp437", "-f", "raw", "-t", "list", source.name]
         remove(self.work / "RAW.BBS")
-        self.measure(size, job, arguments, source, "CUT.BBS", to_stdout=True, with_cat=False)
+        self.measure(size, job, arguments, source, "CUT.BBS", to_stdout=True, with_cat=False,
+                     stamped=True)
         with open(self.work / "CUT.BBS", "wb") as out:
             subprocess.run(["faketime", "-f", FROZEN_CLOCK, self.vorn] + arguments, cwd=self.work,
                            stdout=out, env=dict(os.environ, TZ="UTC"), check=True)
@@ -253,7 +271,7 @@ class Bench:
                    ("-t jsonl", "jsonl", "OUT.jsonl"))
         # The curator's tools first, while the list is there: the read-backs below leave it
         # removed at the end.
-        self.run_curator(size, lst)
+        Curator(self, size, lst).run()
         readers = []
         for job, format_name, output in writers:
             self.measure(size, job, ["-t", format_name, lst.name], lst, output, to_stdout=True,
@@ -276,25 +294,6 @@ class Bench:
             for reader in readers:
                 self.read_back(size, lst, *reader)
 
-    def run_curator(self, size, lst):
-        """The curator's tools on the list: doubles dropped, a sort by a text, and the list
-        compared with itself and with its next edition (300 edits spread over it); their
-        spilled runs go to the work folder, as TMPDIR says."""
-        os.environ["TMPDIR"] = str(self.work)
-        edition = self.work / "EDITION.BBS"
-        subprocess.run([self.generator, "edition", str(self.args.seed), str(lst), str(edition)],
-                       check=True)
-        for job, arguments in (("--unique -t list", ["--unique", "-t", "list", lst.name]),
-                               ("--sort=system -t list", ["--sort=system", "-t", "list", lst.name]),
-                               ("--diff LIST LIST", ["--diff", lst.name, lst.name]),
-                               ("--diff LIST EDITION", ["--diff", lst.name, edition.name])):
-            # A diff's floor reads two lists: the list twice (its edition is of its size).
-            self.measure(size, job, arguments, lst, "CURATED", to_stdout=True, with_cat=False,
-                         reads=2 if job.startswith("--diff") else 1,
-                         expected_status=1 if job == "--diff LIST EDITION" else 0)
-            remove(self.work / "CURATED")
-        remove(edition)
-
     def read_back(self, size, lst, job, format_name, source_name):
         """Times the reader of `format_name` on what its writer made, checks what it gives
         back, and removes both."""
@@ -303,8 +302,9 @@ class Bench:
         # The list is made again after the reader (but for JSON Lines, the last: for the next
         # size); its digest says what must come back.
         remove(lst)
+        # Raw text carries no dates: the entries read from it are stamped with the clock's.
         self.measure(size, job, ["-f", format_name, "-t", "list", source_name], source,
-                     "BACK.BBS", to_stdout=True, with_cat=False)
+                     "BACK.BBS", to_stdout=True, with_cat=False, stamped=format_name == "raw")
         back = self.work / "BACK.BBS"
         if lossless:
             self.check(f"{job} at {size_name(size)} did not give the list back",
@@ -412,9 +412,12 @@ class Bench:
         print("|---|---|---|---|---|---|---" + ("|---|---" if self.baseline else "") + "|---|---|---|")
         for r in self.rows:
             extra = ""
-            if self.baseline:
-                extra = (f" | {spread(r['base'])} | {r['job_s'] / statistics.median(r['base']):.2f}"
-                         if r["base"] else " | | ")
+            if r["base_lacks"]:
+                extra = " | not in the baseline | "
+            elif r["base"]:
+                extra = f" | {spread(r['base'])} | {r['job_s'] / statistics.median(r['base']):.2f}"
+            elif self.baseline:
+                extra = " | | "
             cat = spread(r["ref"]) if r["ref"] else ""
             cat_ratio = f"{r['ratio']:.2f}" if r["ratio"] is not None else ""
             cat_rss = f"{r['ref_rss_kib'] / 1024:.1f} MiB" if r["ref_rss_kib"] else ""
@@ -434,6 +437,11 @@ class Bench:
                     if size > smallest_big:
                         print(f"{job} time per entry at {size_name(size)}: "
                               f"{(ns / base - 1) * 100:+.1f} % against {size_name(smallest_big)}")
+        differing = [r for r in self.rows if r["base_differs"]]
+        if differing:
+            print()
+            print("Outputs unlike the baseline's: " + ", ".join(
+                f"`{r['job']}` at {size_name(r['size'])}" for r in differing))
         entries, screen_bytes, redraws = terminal
         print()
         print(f"terminal: {screen_bytes} bytes for a job of {entries} entries, "

@@ -18,7 +18,8 @@ namespace vorn::testing {
 namespace {
 
 // The sanitizers' settings reach the program under test, however bare its environment.
-constexpr const char* kPassedThrough[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+constexpr const char* kPassedThrough[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
+                                          "TSAN_OPTIONS"};
 
 }  // namespace
 

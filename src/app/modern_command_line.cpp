@@ -32,6 +32,7 @@ enum class Option {
   kKeepLast,
   kSort,
   kDiff,
+  kTexts,
   kShowDoubles,
   kNoFormulaGuard,
 };
@@ -43,7 +44,7 @@ struct OptionName {
   bool takes_value;
 };
 
-constexpr std::array<OptionName, 19> kOptions{{
+constexpr std::array<OptionName, 20> kOptions{{
     {Option::kFrom, 'f', "from", true},
     {Option::kTo, 't', "to", true},
     {Option::kOutput, 'o', "output", true},
@@ -61,6 +62,7 @@ constexpr std::array<OptionName, 19> kOptions{{
     {Option::kKeepLast, 0, "keep-last", false},
     {Option::kSort, 0, "sort", true},
     {Option::kDiff, 0, "diff", false},
+    {Option::kTexts, 0, "texts", false},
     {Option::kShowDoubles, 0, "show-doubles", false},
     {Option::kNoFormulaGuard, 0, "no-formula-guard", false},
 }};
@@ -120,7 +122,11 @@ constexpr std::string_view kHelpOtherOptions =
                            (default phone_digits): what was added, removed and
                            changed, field by field (with -t jsonl, a JSON object
                            each); the exit status is 0 when they are the same, 1
-                           when they differ
+                           when they differ. Of one KEY, entries alike are the
+                           same, the rest paired by the most fields alike
+      --texts            with --diff, compare the texts and dates only, as a
+                           reader sees them: not length bytes, nor the bytes of
+                           an area past its text
       --show-doubles     with --unique, tell of each double dropped
   -q, --quiet            no progress and no warnings
       --strict           every warning is an error
@@ -336,6 +342,9 @@ bool Take(const OptionName& option, std::string_view value, ModernOptions& optio
       return true;
     case Option::kDiff:
       options.diff = std::string(value);
+      return true;
+    case Option::kTexts:
+      options.texts = true;
       return true;
     case Option::kShowDoubles:
       options.show_doubles = true;

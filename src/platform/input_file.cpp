@@ -13,6 +13,15 @@
 
 namespace vorn {
 
+namespace {
+
+FileState StateOf(const struct stat& status) noexcept {
+  return {static_cast<std::uint64_t>(status.st_size), status.st_mtim.tv_sec, status.st_mtim.tv_nsec,
+          status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
 InputFile InputFile::Open(const std::string& path, std::string name) {
   // O_NONBLOCK keeps the open itself from waiting: on a device (a serial line waiting for
   // its carrier) it could wait for ever. The reads afterwards wait for data as usual.
@@ -68,7 +77,15 @@ InputFile InputFile::Adopt(int fd, std::string name) {
   file.await_writer_ = S_ISFIFO(status.st_mode);
   file.length_ = file.regular_ ? static_cast<std::uint64_t>(status.st_size) : 0;
   file.identity_ = {status.st_dev, status.st_ino};
+  file.opened_state_ = StateOf(status);
   return file;
+}
+
+bool FileState::Of(int fd, FileState& state) noexcept {
+  struct stat status {};
+  if (sys::Fstat(fd, &status) != 0) return false;
+  state = StateOf(status);
+  return true;
 }
 
 InputFile::InputFile(int fd, std::string name)
@@ -82,6 +99,7 @@ InputFile::InputFile(InputFile&& other) noexcept
       pipe_(other.pipe_),
       await_writer_(other.await_writer_),
       identity_(other.identity_),
+      opened_state_(other.opened_state_),
       buffer_(std::move(other.buffer_)),
       position_(other.position_),
       filled_(other.filled_),

@@ -32,17 +32,12 @@ void KeyPairing::Same() noexcept {
   ++new_count_;
 }
 
-void KeyPairing::Left(const SortedEntry& entry, Window& window, bool alone) {
+void KeyPairing::Left(const SortedEntry& entry, Window& window) {
   const bool old = &window == &old_window_;
   ++(old ? old_count_ : new_count_);
-  // With nothing of the other side left to pair with, it is told as it comes (most keys
-  // that differ are of one side alone).
-  if (keyless_ || alone) {
-    old ? Removed(entry) : Added(entry);
-    return;
-  }
   window.entries.push_back(entry);
-  if (window.entries.size() == kWindow) PairWindows(old, !old);
+  // Entries without a key pair with none: what a window holds of them waits for nothing.
+  if (window.entries.size() == kWindow) PairWindows(old || keyless_, !old || keyless_);
 }
 
 void KeyPairing::End() {
@@ -55,14 +50,13 @@ void KeyPairing::PairWindows(bool old_full, bool new_full) {
   std::vector<SortedEntry>& news = new_window_.entries;
   // Nearly every key that differs holds one entry each side, or one side's only.
   if (olds.size() <= 1 && news.size() <= 1 && old_full && new_full) {
-    if (!olds.empty() && !news.empty()) {
+    if (!olds.empty() && !news.empty() && !keyless_) {
       ++counts_.changed;
       differed_ = true;
       differences_.Changed(olds[0], news[0], ChangedBetween(olds[0].entry, news[0].entry, sameness_));
-    } else if (!olds.empty()) {
-      Removed(olds[0]);
-    } else if (!news.empty()) {
-      Added(news[0]);
+    } else {
+      if (!olds.empty()) Removed(olds[0]);
+      if (!news.empty()) Added(news[0]);
     }
     olds.clear();
     news.clear();
@@ -74,7 +68,7 @@ void KeyPairing::PairWindows(bool old_full, bool new_full) {
   InOrderOfPlaces(news, new_order);
   old_window_.paired.assign(olds.size(), false);
   new_window_.paired.assign(news.size(), false);
-  if (!olds.empty() && !news.empty()) {
+  if (!olds.empty() && !news.empty() && !keyless_) {
     // The columns alike of every pair, then the pairs taken from the most alike down.
     std::vector<unsigned char>& alike = alike_;
     alike.resize(olds.size() * news.size());

@@ -74,10 +74,10 @@ class KeyPairing {
         old_side.Advance();
         new_side.Advance();
       } else if (order < 0) {
-        Left(*old_entry, old_window_, new_entry == nullptr && new_window_.entries.empty());
+        Left(*old_entry, old_window_);
         old_side.Advance();
       } else {
-        Left(*new_entry, new_window_, old_entry == nullptr && old_window_.entries.empty());
+        Left(*new_entry, new_window_);
         new_side.Advance();
       }
     }
@@ -87,9 +87,9 @@ class KeyPairing {
  private:
   void Begin(bool keyless) noexcept;
   void Same() noexcept;
-  // An entry no entry of the other side is the same as, to pair by its columns: told at
-  // once when none is `alone` to pair with, or of no key; else kept in its side's window.
-  void Left(const SortedEntry& entry, Window& window, bool alone);
+  // An entry no entry of the other side is the same as, kept in its side's window to pair
+  // by its columns (or, of no key, to be told).
+  void Left(const SortedEntry& entry, Window& window);
   void End();
   // Pairs what the windows hold; tells what the full ones (both at the end of a key) leave.
   void PairWindows(bool old_full, bool new_full);

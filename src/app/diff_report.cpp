@@ -200,8 +200,9 @@ int RunDiff(const ModernOptions& options, ErrorStream& err, Warnings& warnings,
     counts = comparison->Compare(differences);
     if (counts.repeated_keys > 0) {
       out.Append(std::to_string(counts.repeated_keys) +
-                 (counts.repeated_keys == 1 ? " key that differs stands more than once in a list: its"
-                                             : " keys that differ stand more than once in a list: their") +
+                 (counts.repeated_keys == 1
+                      ? " key that differs stands more than once in a list: its"
+                      : " keys that differ stand more than once in a list: their") +
                  " entries paired like with like\n");
     }
     out.Append(std::to_string(counts.removed) + " removed, " + std::to_string(counts.added) +

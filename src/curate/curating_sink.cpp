@@ -48,8 +48,7 @@ void CuratingSink::Write(const ListRecord& entry) {
     journal_->Add(entry);
   } else {
     if (curation_.unique && curation_.unique->Keyless(entry)) ++keyless_;
-    gathered_->Add(entry, static_cast<std::uint32_t>(inputs_.size() - 1), number,
-                   Ordered(added_));
+    gathered_->Add(entry, static_cast<std::uint32_t>(inputs_.size() - 1), number, Ordered(added_));
   }
   ++added_;
 }

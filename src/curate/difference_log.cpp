@@ -45,7 +45,8 @@ void DifferenceLog::Tell(const char* record, ListDifferences& differences) {
 }
 
 void DifferenceLog::Replay(ListDifferences& differences) {
-  for (std::size_t at = 0; at < kept_.size(); at += kRecordSize) Tell(kept_.data() + at, differences);
+  for (std::size_t at = 0; at < kept_.size(); at += kRecordSize)
+    Tell(kept_.data() + at, differences);
   std::vector<char>().swap(kept_);
   if (!file_) return;
   file_->Flush();

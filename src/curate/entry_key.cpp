@@ -110,7 +110,8 @@ EntryKey::Prefix EntryKey::MakePrefix(const ListRecord& entry,
       keyless = true;
       if (spread != nullptr && FitsPrefix()) {
         bytes[0] = 0;
-        for (std::size_t i = 0; i < 8; ++i) bytes[1 + i] = static_cast<char>(*spread >> (56 - 8 * i));
+        for (std::size_t i = 0; i < 8; ++i)
+          bytes[1 + i] = static_cast<char>(*spread >> (56 - 8 * i));
         count = 9;
       }
     }
@@ -121,7 +122,8 @@ EntryKey::Prefix EntryKey::MakePrefix(const ListRecord& entry,
     whole = whole && filled + width <= prefix.size() && !own_zero;
     filled = std::min(filled + PartWidth(part), prefix.size());
     if (own_zero) {
-      if (!last) std::fill(prefix.begin() + static_cast<std::ptrdiff_t>(filled), prefix.end(), 0xFF);
+      if (!last)
+        std::fill(prefix.begin() + static_cast<std::ptrdiff_t>(filled), prefix.end(), 0xFF);
       ++p;
       break;
     }

@@ -15,8 +15,8 @@
 
 namespace vorn {
 
-// Sorts entries of any number by a key (an EntryOrder) in bounded memory: entries are gathered up to half
-// the bound, and each such run, when more come, is sorted and spilled to a SpillFile while
+// Sorts entries of any number by a key (an EntryOrder) in bounded memory: entries are gathered up
+// to half the bound, and each such run, when more come, is sorted and spilled to a SpillFile while
 // the next is gathered in the other half; the runs are merged at the end (in rounds of at
 // most kMostMerged, so that the buffers of a merge stay bounded too). Entries of the same
 // key come in the order of their places: the sort is stable. With a key of no parts the

@@ -12,9 +12,8 @@ namespace {
 void InOrderOfPlaces(const std::vector<SortedEntry>& entries, std::vector<std::size_t>& order) {
   order.resize(entries.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return entries[a].place < entries[b].place;
-  });
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return entries[a].place < entries[b].place; });
 }
 
 }  // namespace
@@ -53,7 +52,8 @@ void KeyPairing::PairWindows(bool old_full, bool new_full) {
     if (!olds.empty() && !news.empty() && !keyless_) {
       ++counts_.changed;
       differed_ = true;
-      differences_.Changed(olds[0], news[0], ChangedBetween(olds[0].entry, news[0].entry, sameness_));
+      differences_.Changed(olds[0], news[0],
+                           ChangedBetween(olds[0].entry, news[0].entry, sameness_));
     } else {
       if (!olds.empty()) Removed(olds[0]);
       if (!news.empty()) Added(news[0]);
@@ -99,7 +99,8 @@ void KeyPairing::PairWindows(bool old_full, bool new_full) {
     for (const auto& [o, n] : pairs) {
       ++counts_.changed;
       differed_ = true;
-      differences_.Changed(olds[o], news[n], ChangedBetween(olds[o].entry, news[n].entry, sameness_));
+      differences_.Changed(olds[o], news[n],
+                           ChangedBetween(olds[o].entry, news[n].entry, sameness_));
     }
   }
   // What a full window leaves is told; the other keeps its rest, in the order it came.

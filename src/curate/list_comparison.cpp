@@ -144,8 +144,8 @@ std::optional<DiffCounts> ListComparison::CompareByPlaces(ListDifferences& diffe
   bool paired = false;
   if (same_->all_told() && same_->looked() == counted_[kNew].added &&
       counted_[kOld].added - same_->covered() <= SameRuns::kMostUnmatched) {
-    paired = pairing.PairKeys(*keyed_[0], *keyed_[1], KeysOfUnmatched(), most_fetches,
-                              Memory() / 8);
+    paired =
+        pairing.PairKeys(*keyed_[0], *keyed_[1], KeysOfUnmatched(), most_fetches, Memory() / 8);
   } else {
     // Each new entry in no run is fetched at least once: past the bound, the walk is not
     // even begun.

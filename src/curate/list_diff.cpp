@@ -10,8 +10,7 @@ namespace {
 // entries up to the first of another key.
 class SortedSide {
  public:
-  SortedSide(ExternalSorter& sorted, const EntryOrder& order)
-      : sorted_(sorted), order_(order) {
+  SortedSide(ExternalSorter& sorted, const EntryOrder& order) : sorted_(sorted), order_(order) {
     Step();
   }
 

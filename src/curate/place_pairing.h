@@ -38,8 +38,8 @@ class PlacePairing {
 
   // Every key of both lists, in up to `ranges` ranges of keys that follow the same bounds in
   // both, each on a thread of its own; what is found kept in `memory`.
-  bool Pair(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_places,
-            std::uint64_t most_fetches, std::size_t ranges, std::size_t memory);
+  bool Pair(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_places, std::uint64_t most_fetches,
+            std::size_t ranges, std::size_t memory);
   // Only the keys of `keys` (in order, each once), where every entry of every other key is
   // in a run: of those, as many entries are the same as the runs hold.
   bool PairKeys(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_places,

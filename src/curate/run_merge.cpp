@@ -9,8 +9,7 @@
 
 namespace vorn {
 
-RunMerge::RunMerge(const std::vector<SpilledRun>& runs, const EntryOrder& order,
-                   std::size_t memory)
+RunMerge::RunMerge(const std::vector<SpilledRun>& runs, const EntryOrder& order, std::size_t memory)
     : order_(order),
       buffer_records_(std::clamp<std::size_t>(
           memory / std::max<std::size_t>(runs.size(), 1) / kSpilledRecordSize, kFewestBuffered,
@@ -64,8 +63,9 @@ bool RunMerge::Advance(Reader& reader) {
 bool RunMerge::After(std::size_t a, std::size_t b) noexcept {
   Reader& x = readers_[a];
   Reader& y = readers_[b];
-  return order_.Before(y.prefix, y.tie, y.current.place, x.prefix, x.tie, x.current.place,
-                       [&] { return std::pair{&y.current.entry, &x.current.entry}; });
+  return order_.Before(y.prefix, y.tie, y.current.place, x.prefix, x.tie, x.current.place, [&] {
+    return std::pair{&y.current.entry, &x.current.entry};
+  });
 }
 
 GroupedRunMerge::GroupedRunMerge(const std::vector<SpilledRun>& runs, const EntryOrder& order,
@@ -75,8 +75,7 @@ GroupedRunMerge::GroupedRunMerge(const std::vector<SpilledRun>& runs, const Entr
   // A third of the memory for the batches, two each group, the rest for the runs' reads.
   const std::size_t batch_entries = std::clamp<std::size_t>(
       memory / 3 / (count * 2 * (sizeof(SortedEntry) + sizeof(EntryKey::Prefix) + 8)),
-      kFewestBatched,
-      kMostBatched);
+      kFewestBatched, kMostBatched);
   const std::size_t group_memory = (memory - memory / 3) / count;
   for (std::size_t g = 0; g < count; ++g) {
     const std::vector<SpilledRun> part(
@@ -194,8 +193,9 @@ const SortedEntry* GroupedRunMerge::Next() {
       const SortedEntry& a = batch.entries[at];
       const SortedEntry& b = first->entries[first_at];
       if (!order_.Before(batch.prefixes[at], batch.ties[at], a.place, first->prefixes[first_at],
-                         first->ties[first_at], b.place,
-                         [&] { return std::pair{&a.entry, &b.entry}; })) {
+                         first->ties[first_at], b.place, [&] {
+                           return std::pair{&a.entry, &b.entry};
+                         })) {
         continue;
       }
     }

@@ -69,8 +69,7 @@ class GroupedRunMerge {
   static constexpr std::size_t kMostGroups = 4;
 
   // `memory` is shared among the groups' batches and their runs' buffers.
-  GroupedRunMerge(const std::vector<SpilledRun>& runs, const EntryOrder& order,
-                  std::size_t memory);
+  GroupedRunMerge(const std::vector<SpilledRun>& runs, const EntryOrder& order, std::size_t memory);
   ~GroupedRunMerge();
   GroupedRunMerge(const GroupedRunMerge&) = delete;
   GroupedRunMerge& operator=(const GroupedRunMerge&) = delete;

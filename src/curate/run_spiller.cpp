@@ -35,9 +35,8 @@ void OrderRun(const EntryOrder& order, const std::vector<SortedEntry>& run,
     while (end < last) {
       const RunItem& a = items[start];
       const RunItem& b = items[end];
-      if (!(a.prefix == b.prefix) ||
-          (!(a.prefix.whole && b.prefix.whole) &&
-           order.KeyBefore(a.prefix, 0, b.prefix, 0, entries(a, b)))) {
+      if (!(a.prefix == b.prefix) || (!(a.prefix.whole && b.prefix.whole) &&
+                                      order.KeyBefore(a.prefix, 0, b.prefix, 0, entries(a, b)))) {
         break;
       }
       ++end;
@@ -48,8 +47,8 @@ void OrderRun(const EntryOrder& order, const std::vector<SortedEntry>& run,
         tied.push_back({order.TieOf(run[items[i].index].entry), items[i]});
       }
       std::sort(tied.begin(), tied.end(), [&](Tied& a, Tied& b) {
-        return order.Before(a.item.prefix, a.tie, a.item.place, b.item.prefix, b.tie,
-                            b.item.place, entries(a.item, b.item));
+        return order.Before(a.item.prefix, a.tie, a.item.place, b.item.prefix, b.tie, b.item.place,
+                            entries(a.item, b.item));
       });
       for (std::size_t i = start; i < end; ++i) items[i] = tied[i - start].item;
     }

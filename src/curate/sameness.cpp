@@ -9,12 +9,20 @@ namespace vorn {
 
 namespace {
 
-// What a reader sees of an entry, as bytes: each text as its length byte gives it, after a
-// byte of its length, then the two stamps. At most the entry's own size.
+// A text as a reader sees it: as its length byte gives it, without the blanks that end it,
+// which look like the filler after it and which no import keeps (the write rule's length
+// byte leaves them out).
+std::string_view SeenText(const ListRecord& entry, CountedText field) noexcept {
+  const std::string_view text = TextOf(entry, field);
+  return text.substr(0, TrimmedLength(text));
+}
+
+// What a reader sees of an entry, as bytes: each text as SeenText gives it, after a byte of
+// its length, then the two stamps. At most the entry's own size.
 struct TextsOf {
   explicit TextsOf(const ListRecord& entry) noexcept {
     for (const CountedText field : kTextFields) {
-      const std::string_view text = TextOf(entry, field);
+      const std::string_view text = SeenText(entry, field);
       bytes[size++] = static_cast<char>(text.size());
       std::memcpy(bytes.data() + size, text.data(), text.size());
       size += text.size();
@@ -75,7 +83,7 @@ ChangedColumns ChangedBetween(const ListRecord& before, const ListRecord& after,
       const std::size_t offset = DateOffsetOf(column);
       changed[i] = std::memcmp(before.bytes.data() + offset, after.bytes.data() + offset, 4) != 0;
     } else if (sameness == Sameness::kTexts) {
-      changed[i] = TextOf(before, FieldOf(column)) != TextOf(after, FieldOf(column));
+      changed[i] = SeenText(before, FieldOf(column)) != SeenText(after, FieldOf(column));
     } else {
       const CountedText field = FieldOf(column);
       changed[i] = std::memcmp(before.bytes.data() + field.offset,

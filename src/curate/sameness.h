@@ -10,9 +10,9 @@
 namespace vorn {
 
 // What makes two entries of two lists the same: all their bytes, or (--diff --texts) only
-// what a reader sees of them, each text as its length byte gives it and the two dates; not
-// the length bytes of texts alike, the filler after a text, nor the bytes of an area past
-// it (what a list loses on its way through CSV and back).
+// what a reader sees of them, each text as its length byte gives it but for the blanks that
+// end it, and the two dates; not the length bytes of texts alike, the filler after a text,
+// nor the bytes of an area past it (what a list loses on its way through CSV and back).
 enum class Sameness { kBytes, kTexts };
 
 // The columns that differ between two entries: by bytes, a text's length byte or any byte

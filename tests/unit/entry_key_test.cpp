@@ -122,8 +122,8 @@ TEST(EntryKey, PrefixesOrderAsThePlainComparisonOfEveryPart) {
   EXPECT_FALSE(speed_software.PrefixOf(with_zero) < speed_software.PrefixOf(shorter));
 
   std::mt19937_64 random(1996);
-  std::vector<ListRecord> entries;
-  for (int i = 0; i < 3000; ++i) entries.push_back(RandomEntry(random));
+  std::vector<ListRecord> entries(3000);
+  for (ListRecord& entry : entries) entry = RandomEntry(random);
   for (const char* name :
        {"speed,software", "software,speed,sysop", "system,phone_digits", "phone", "phone_digits",
         "last_edited,speed", "speed,last_edited,software", "sysop,system", "added_by,speed",
@@ -135,7 +135,7 @@ TEST(EntryKey, PrefixesOrderAsThePlainComparisonOfEveryPart) {
         const int order = key.Compare(entries[a], entries[b]);
         const EntryKey::Prefix pa = key.PrefixOf(entries[a]);
         const EntryKey::Prefix pb = key.PrefixOf(entries[b]);
-        const bool wrong = pa < pb ? order >= 0
+        const bool wrong = pa < pb   ? order >= 0
                            : pb < pa ? order <= 0
                                      : pa.whole && pb.whole && order != 0;
         misordered += wrong ? 1 : 0;

@@ -39,8 +39,8 @@ class Told final : public ListDifferences {
   }
   void Changed(const SortedEntry& old_entry, const SortedEntry& new_entry,
                ChangedColumns columns) override {
-    std::string line = "~ " + std::to_string(old_entry.number) + " " +
-                       std::to_string(new_entry.number);
+    std::string line =
+        "~ " + std::to_string(old_entry.number) + " " + std::to_string(new_entry.number);
     for (std::size_t i = 0; i < kColumnCount; ++i) {
       if (columns[i]) line += " " + std::string(kColumnNames[i]);
     }
@@ -73,6 +73,9 @@ TEST(KeyPairing, EntriesOfOneKeyPairLikeWithLike) {
   // The same texts in other areas: what a list brings back from CSV.
   ListRecord a_refilled = a;
   a_refilled.bytes[kSystemName.characters() + 10] = '\0';
+  // A text that ends with a blank, which no import keeps.
+  ListRecord a_blank_ended = a;
+  a_blank_ended.SetLengthByte(kSystemName, 7);
   const ListRecord none = Board("Nameless", "Op", "unlisted");
   const ListRecord none_edited = Board("Nameless", "Other", "unlisted");
   struct Case {
@@ -89,13 +92,25 @@ TEST(KeyPairing, EntriesOfOneKeyPairLikeWithLike) {
       {"the same, reversed, doubles among them", {a, a, b, c}, {c, b, a, a}, {}, 4, 0},
       {"two of three gone", {a, b, c}, {c}, {"- 1", "- 2"}, 1, 1},
       {"one come", {c}, {b, c}, {"+ 1"}, 1, 1},
-      {"both edited and swapped", {a, b}, {Board("Blue Heron", "New"), Board("Aurora", "New")},
-       {"~ 1 2 sysop", "~ 2 1 sysop"}, 0, 1},
+      {"both edited and swapped",
+       {a, b},
+       {Board("Blue Heron", "New"), Board("Aurora", "New")},
+       {"~ 1 2 sysop", "~ 2 1 sysop"},
+       0,
+       1},
       // Of pairs alike as much, the earlier old entry's first, with the earlier new one.
-      {"alike as much", {Board("X"), Board("Y")}, {Board("Z"), Board("W")},
-       {"~ 1 1 system", "~ 2 2 system"}, 0, 1},
-      {"the most alike first", {Board("X", "P"), Board("Y", "Q")},
-       {Board("Y", "R"), Board("X", "S")}, {"~ 1 2 sysop", "~ 2 1 sysop"}, 0, 1},
+      {"alike as much",
+       {Board("X"), Board("Y")},
+       {Board("Z"), Board("W")},
+       {"~ 1 1 system", "~ 2 2 system"},
+       0,
+       1},
+      {"the most alike first",
+       {Board("X", "P"), Board("Y", "Q")},
+       {Board("Y", "R"), Board("X", "S")},
+       {"~ 1 2 sysop", "~ 2 1 sysop"},
+       0,
+       1},
       {"a double left over", {a, a, b}, {a, b, b}, {"~ 2 3 system"}, 2, 1},
       {"one key each", {a}, {Board("Aurora", "New")}, {"~ 1 1 sysop"}, 0, 0},
       // Without a key: the same only as one alike, never changed.
@@ -105,7 +120,14 @@ TEST(KeyPairing, EntriesOfOneKeyPairLikeWithLike) {
       // By bytes, the other areas are a change; by texts, they are the same.
       {"other areas, by bytes", {a}, {a_refilled}, {"~ 1 1 system"}, 0, 0},
       {"other areas, by texts", {a, b}, {b, a_refilled}, {}, 2, 0, Sameness::kTexts},
-      {"other areas, by texts, a real edit", {a}, {Board("Aurora", "New")}, {"~ 1 1 sysop"}, 0, 0,
+      {"a blank that ends a text, by bytes", {a_blank_ended}, {a}, {"~ 1 1 system"}, 0, 0},
+      {"a blank that ends a text, by texts", {a_blank_ended}, {a}, {}, 1, 0, Sameness::kTexts},
+      {"other areas, by texts, a real edit",
+       {a},
+       {Board("Aurora", "New")},
+       {"~ 1 1 sysop"},
+       0,
+       0,
        Sameness::kTexts},
   };
   // What is told, in any order: entries without a key lie apart by what they hold.
@@ -120,8 +142,7 @@ TEST(KeyPairing, EntriesOfOneKeyPairLikeWithLike) {
     EXPECT_EQ(got.counts.repeated_keys, c.repeated_keys) << c.what;
     EXPECT_EQ(got.counts.removed + got.counts.changed + got.counts.same, c.old_list.size())
         << c.what;
-    EXPECT_EQ(got.counts.added + got.counts.changed + got.counts.same, c.new_list.size())
-        << c.what;
+    EXPECT_EQ(got.counts.added + got.counts.changed + got.counts.same, c.new_list.size()) << c.what;
   }
 }
 
@@ -144,7 +165,8 @@ TEST(KeyPairing, AKeyOfManyEntriesPairsInBoundedWindows) {
       Compare({old_list.begin(), old_list.begin() + few}, {edited.begin(), edited.begin() + few});
   ASSERT_EQ(paired.lines.size(), few);
   for (std::size_t i = 0; i < few; ++i) {
-    EXPECT_EQ(paired.lines[i], "~ " + std::to_string(i + 1) + " " + std::to_string(i + 1) + " sysop");
+    EXPECT_EQ(paired.lines[i],
+              "~ " + std::to_string(i + 1) + " " + std::to_string(i + 1) + " sysop");
   }
   const Compared many = Compare(old_list, edited);
   EXPECT_EQ(many.lines.size(), many.counts.removed + many.counts.added + many.counts.changed);

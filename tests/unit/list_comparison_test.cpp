@@ -196,9 +196,10 @@ TEST_F(ListComparisonTest, TellsWhatTheSortedComparisonTells) {
   for (std::size_t i = 0; i < refilled.size(); i += 7) {
     ListRecord& entry = refilled[i];
     const std::size_t system = kSystemName.characters();
-    std::fill(entry.bytes.begin() + static_cast<std::ptrdiff_t>(system + entry.LengthByte(kSystemName)),
-              entry.bytes.begin() + static_cast<std::ptrdiff_t>(system + kSystemName.capacity),
-              i % 2 == 0 ? '\0' : 'x');
+    std::fill(
+        entry.bytes.begin() + static_cast<std::ptrdiff_t>(system + entry.LengthByte(kSystemName)),
+        entry.bytes.begin() + static_cast<std::ptrdiff_t>(system + kSystemName.capacity),
+        i % 2 == 0 ? '\0' : 'x');
   }
   struct Case {
     const char* what;

@@ -111,9 +111,10 @@ constexpr std::string_view kHelpOtherOptions =
                            (with -t jsonl, a JSON object each); the exit status
                            is 0 when all are sound, else the worst finding's
       --unique[=KEY]     drop doubles: of the entries of the same KEY keep the
-                           first (default KEY: phone_digits, the phone number's
-                           digits alone; else fields, as the CSV columns name
-                           them, parted by commas)
+                           first (default KEY: phone_digits, the number the
+                           phone dials, which a phone without a digit has not:
+                           a double of none; else fields, as the CSV columns
+                           name them, parted by commas)
       --keep-last        of doubles keep the last
       --sort=KEY         write the entries sorted by KEY (texts byte by byte as
                            stored, dates as moments; the same KEY in the order

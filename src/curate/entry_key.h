@@ -28,7 +28,7 @@ struct KeyPart {
 
 class EntryKey {
  public:
-  // The key of doubles when none is named: the phone number's digits.
+  // The key of doubles when none is named: the number the phone dials.
   static EntryKey PhoneDigits();
   // A key of no parts: every entry is the same, and a sort keeps them in their places.
   static EntryKey None() { return {}; }
@@ -85,7 +85,8 @@ class EntryKey {
 
  private:
   // The bytes of part `part` of an entry's key in the order-keeping form PrefixOf reads:
-  // a text, digits alone, or a date's stamp with its sign bit flipped, high byte first.
+  // a text, the digits the phone dials, or a date's stamp with its sign bit flipped, high
+  // byte first.
   // Gives how many were written (at most kLongestPart).
   static constexpr std::size_t kLongestPart = 36;
   static std::size_t PartBytes(const KeyPart& part, const ListRecord& entry,

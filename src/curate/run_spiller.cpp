@@ -13,7 +13,7 @@ namespace vorn {
 void OrderRun(const EntryOrder& order, const std::vector<SortedEntry>& run,
               std::vector<RunItem>& items, std::size_t first, std::size_t last) {
   for (std::size_t i = first; i < last; ++i) {
-    items[i] = {order.PrefixOf(run[i].entry), run[i].place, static_cast<std::uint32_t>(i)};
+    items[i] = {order.PrefixOf(run[i].entry), 0, run[i].place, static_cast<std::uint32_t>(i)};
   }
   const auto at = [&](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
   const auto entries = [&](const RunItem& a, const RunItem& b) {
@@ -25,11 +25,6 @@ void OrderRun(const EntryOrder& order, const std::vector<SortedEntry>& run,
     return order.KeyBefore(a.prefix, a.place, b.prefix, b.place, entries(a, b));
   });
   if (!order.sameness()) return;
-  struct Tied {
-    std::uint64_t tie;
-    RunItem item;
-  };
-  std::vector<Tied> tied;
   for (std::size_t start = first; start < last;) {
     std::size_t end = start + 1;
     while (end < last) {
@@ -42,15 +37,13 @@ void OrderRun(const EntryOrder& order, const std::vector<SortedEntry>& run,
       ++end;
     }
     if (end - start > 1) {
-      tied.clear();
-      for (std::size_t i = start; i < end; ++i) {
-        tied.push_back({order.TieOf(run[items[i].index].entry), items[i]});
-      }
-      std::sort(tied.begin(), tied.end(), [&](Tied& a, Tied& b) {
-        return order.Before(a.item.prefix, a.tie, a.item.place, b.item.prefix, b.tie, b.item.place,
-                            entries(a.item, b.item));
+      for (std::size_t i = start; i < end; ++i)
+        items[i].tie = order.TieOf(run[items[i].index].entry);
+      std::sort(at(start), at(end), [&](const RunItem& a, const RunItem& b) {
+        std::uint64_t a_tie = a.tie;
+        std::uint64_t b_tie = b.tie;
+        return order.Before(a.prefix, a_tie, a.place, b.prefix, b_tie, b.place, entries(a, b));
       });
-      for (std::size_t i = start; i < end; ++i) items[i] = tied[i - start].item;
     }
     start = end;
   }

@@ -42,9 +42,11 @@ inline void UnpackSpilled(const char* record, SortedEntry& sorted) noexcept {
   std::memcpy(&sorted.place, record + kEntrySize + 12, 8);
 }
 
-// An entry of a run being ordered: the start of its key, its place, and where it is.
+// An entry of a run being ordered: the start of its key, its tie (EntryOrder::TieOf, 0 but
+// for entries of one key in a comparison of lists), its place, and where it is.
 struct RunItem {
   EntryKey::Prefix prefix;
+  std::uint64_t tie;
   std::uint64_t place;
   std::uint32_t index;
 };

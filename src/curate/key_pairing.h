@@ -20,6 +20,7 @@ namespace vorn {
 //                               // valid until Advance
 //   std::uint64_t HeadTie();    // its tie
 //   void Advance();
+//
 // How the entries of one key in two lists are matched, by every path of the comparison:
 //  1. an entry the same (Sameness) as one of the other list is the same, each with one,
 //     the first of each list with the first of the other, and so on;
@@ -34,8 +35,8 @@ namespace vorn {
 // The second step looks at kWindow entries of each side at most (the rest of a key, past
 // the entries that are the same, is seldom more than a few): a side that fills its window
 // is paired with what the other holds, and what of the full side is left unpaired is told
-// removed or added; the other side's rest waits for more of its key. Memory stays bounded
-// however many entries a key has.
+// removed or added; the other side's rest waits for more of its key (of entries without a
+// key, a full window is told whole). Memory stays bounded however many entries a key has.
 class KeyPairing {
   struct Window {
     std::vector<SortedEntry> entries;

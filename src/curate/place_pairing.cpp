@@ -19,7 +19,9 @@ struct PlacePairing::Group {
   std::uint64_t old_covered = 0;
   std::uint64_t new_covered = 0;
 
-  // Each entry of the key in a run, on both sides: the runs pair them all, the same.
+  // Each entry of the key in a run, on both sides: the runs pair them all, the same, and
+  // as KeyPairing would: a run's entries are alike byte for byte, so of one key, and the
+  // runs go forward in both lists, so that alike entries pair in their order.
   bool AllInRuns() const noexcept {
     return old_covered == old_count && new_covered == new_count && old_count == new_count;
   }

@@ -36,6 +36,26 @@ std::string Joined(const std::vector<std::string>& entries) {
   return list;
 }
 
+// Whether some process holds `file` open, looked for until it does, for a few seconds.
+bool OpenedByAProcess(const fs::path& file) {
+  const fs::path wanted = fs::canonical(file);
+  // Processes come and go meanwhile: every step names its error rather than throws.
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    std::error_code error;
+    for (fs::directory_iterator process("/proc", error), end; !error && process != end;
+         process.increment(error)) {
+      std::error_code fd_error;
+      for (fs::directory_iterator fd(process->path() / "fd", fd_error); !fd_error && fd != end;
+           fd.increment(fd_error)) {
+        std::error_code link_error;
+        if (fs::read_symlink(fd->path(), link_error) == wanted) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 class CuratorKeys : public ::testing::Test {
  protected:
   ProgramRun Vorn(const std::vector<std::string>& arguments, const std::string& sort_memory = "",
@@ -165,7 +185,9 @@ TEST_F(CuratorKeys, UniqueFindsAChangeMadeWhileTheListsFirstBytesAreRead) {
     options.extra_environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
   }
   VornProcess unique(dir_.path(), {"--unique", "-o", "out.bbs", "big.bbs"}, options);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Changed once the program has it open (and has looked at it), while its read waits.
+  ASSERT_TRUE(OpenedByAProcess(dir_ / "big.bbs"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   {
     std::fstream file(dir_ / "big.bbs", std::ios::binary | std::ios::in | std::ios::out);
     file.seekp(kEntry * 3 + 1);

@@ -105,7 +105,9 @@ EntryKey::Prefix EntryKey::MakePrefix(const ListRecord& entry,
       break;
     }
     std::size_t count = PartBytes(part, entry, bytes);
-    bool own_zero = !IsDate(part.column) && std::memchr(bytes.data(), 0, count) != nullptr;
+    // Digits and moments hold no zero byte of their own (a moment's are its value's).
+    const bool own_zero = !IsDate(part.column) && !part.digits &&
+                          std::memchr(bytes.data(), 0, count) != nullptr;
     if (part.digits && count == 0) {
       keyless = true;
       if (spread != nullptr && FitsPrefix()) {

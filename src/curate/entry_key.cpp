@@ -106,8 +106,8 @@ EntryKey::Prefix EntryKey::MakePrefix(const ListRecord& entry,
     }
     std::size_t count = PartBytes(part, entry, bytes);
     // Digits and moments hold no zero byte of their own (a moment's are its value's).
-    const bool own_zero = !IsDate(part.column) && !part.digits &&
-                          std::memchr(bytes.data(), 0, count) != nullptr;
+    const bool own_zero =
+        !IsDate(part.column) && !part.digits && std::memchr(bytes.data(), 0, count) != nullptr;
     if (part.digits && count == 0) {
       keyless = true;
       if (spread != nullptr && FitsPrefix()) {

@@ -10,8 +10,8 @@
 
 # The long options, "=" after those whose value follows it.
 _vorn_long_options="from= to= output= encoding= quiet strict check stamp= added-by= unique
-  keep-last sort= diff show-doubles no-formula-guard list-input-formats list-output-formats
-  help version"
+  keep-last sort= diff texts show-doubles no-formula-guard list-input-formats
+  list-output-formats help version"
 
 # The long option a word names ("--enc" is --encoding), by its full name or by a beginning
 # that names it alone, as the program takes it; nothing when it names none or several.

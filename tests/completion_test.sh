@@ -17,7 +17,7 @@ touch "list one.bbs" list.txt lists/inner.bbs notes.csv ./-dash.bbs
 all_files="-dash.bbs 'list one.bbs' list.txt lists notes.csv"
 long_options="--added-by= --check --diff --encoding= --from= --help --keep-last
   --list-input-formats --list-output-formats --no-formula-guard --output= --quiet --show-doubles
-  --sort= --stamp= --strict --to= --unique --version"
+  --sort= --stamp= --strict --texts --to= --unique --version"
 options="-e -f -o -q -t $long_options"
 
 # The words of the command line up to the cursor, the last one the word being completed,
@@ -50,8 +50,11 @@ cases=(
   "vorn --enc = c            | cp437"
   "vorn --e = ''             | utf-8 cp437"
   "vorn --enc ''             | utf-8 cp437"
-  "vorn --t=j                | --t=jsonl --t=json"
-  "vorn --t = j              | jsonl json"
+  "vorn --te                 | --texts"
+  "vorn --t                  | --texts --to="
+  # "--t" names --to and --texts: no option alone, so nothing to complete after it.
+  "vorn --t=j                |"
+  "vorn --to = j             | jsonl json"
   "vorn --fr j               | jsonl json"
   "vorn --out=no             | --out=notes.csv"
   "vorn --o = li             | 'list one.bbs' list.txt lists"

@@ -185,8 +185,9 @@ std::unique_ptr<ListComparison> ReadLists(const ModernOptions& options, const En
       key.FitsPrefix() && Rereadable(old_list) != nullptr
           ? OpenNewListEarly({options.files[1], options.from}, output)
           : std::nullopt;
-  auto comparison = std::make_unique<ListComparison>(key, Rereadable(old_list),
-                                                     new_list ? Rereadable(*new_list) : nullptr);
+  auto comparison = std::make_unique<ListComparison>(
+      key, options.texts ? Sameness::kTexts : Sameness::kBytes, Rereadable(old_list),
+      new_list ? Rereadable(*new_list) : nullptr);
   if (comparison->SidesAtOnce()) {
     ReadSideBySide(std::move(old_list), std::move(*new_list), stamp, options, warnings,
                    *comparison);

@@ -1,6 +1,7 @@
 #include "app/diff_report.h"
 
 #include <array>
+#include <charconv>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,12 +22,17 @@ namespace {
 
 constexpr int kWrongCommandLine = 2;
 
-// A text field of an entry in UTF-8 as its length byte gives it.
-std::string TextShown(const ListRecord& entry, Column column) {
-  const std::string_view text = TextOf(entry, FieldOf(column));
-  std::string shown;
+// A text field of an entry in UTF-8 as its length byte gives it, added to `out`.
+void AppendText(std::string& out, const ListRecord& entry, Column column) {
   std::array<char, kLongestGlyph> glyph{};
-  for (const char byte : text) shown.append(glyph.data(), PutGlyph(glyph.data(), byte));
+  for (const char byte : TextOf(entry, FieldOf(column))) {
+    out.append(glyph.data(), PutGlyph(glyph.data(), byte));
+  }
+}
+
+std::string TextShown(const ListRecord& entry, Column column) {
+  std::string shown;
+  AppendText(shown, entry, column);
   return shown;
 }
 
@@ -37,22 +43,25 @@ std::string DateShown(const ListRecord& entry, Column column) {
 }
 
 // The report for reading: a line an entry removed or added, a line an entry changed and
-// one below it for each field that changed, then the counts.
+// one below it for each field that changed, then the counts. Each line is made in one
+// buffer kept from line to line: a list that differs throughout is millions of them.
 class TextDifferences final : public ListDifferences {
  public:
-  TextDifferences(OutputFile& out, const std::vector<std::string>& names)
-      : out_(out), names_(names) {}
-
-  void Removed(const SortedEntry& old_entry) override {
-    out_.Append("- " + Entry(old_entry.entry) + " (" + Where(old_entry) + ")\n");
+  TextDifferences(OutputFile& out, const std::vector<std::string>& names, const EntryKey& key)
+      : out_(out), keyless_note_(" (" + key.name() + ": none)") {
+    for (const std::string& name : names) names_.push_back(OneLine(name));
   }
-  void Added(const SortedEntry& new_entry) override {
-    out_.Append("+ " + Entry(new_entry.entry) + " (" + Where(new_entry) + ")\n");
+
+  // An entry without a key says so: it pairs only with one alike, and is never changed.
+  void Removed(const SortedEntry& old_entry, bool keyless) override {
+    Line('-', old_entry, nullptr, keyless);
+  }
+  void Added(const SortedEntry& new_entry, bool keyless) override {
+    Line('+', new_entry, nullptr, keyless);
   }
   void Changed(const SortedEntry& old_entry, const SortedEntry& new_entry,
                ChangedColumns columns) override {
-    out_.Append("~ " + Entry(new_entry.entry) + " (" + Where(old_entry) + ", " + Where(new_entry) +
-                ")\n");
+    Line('~', new_entry, &old_entry, false);
     for (std::size_t i = 0; i < kColumnCount; ++i) {
       if (!columns[i]) continue;
       const auto column = static_cast<Column>(i);
@@ -71,15 +80,36 @@ class TextDifferences final : public ListDifferences {
   }
 
  private:
-  static std::string Entry(const ListRecord& entry) {
-    return TextShown(entry, Column::kPhone) + " " + TextShown(entry, Column::kSystem);
+  // "M PHONE SYSTEM (WHERE)", WHERE the old entry's and the new one's for a change.
+  void Line(char mark, const SortedEntry& shown, const SortedEntry* old_entry, bool keyless) {
+    line_.assign(1, mark);
+    line_ += ' ';
+    AppendText(line_, shown.entry, Column::kPhone);
+    line_ += ' ';
+    AppendText(line_, shown.entry, Column::kSystem);
+    line_ += " (";
+    if (old_entry != nullptr) {
+      AppendWhere(*old_entry);
+      line_ += ", ";
+    }
+    AppendWhere(shown);
+    line_ += ')';
+    if (keyless) line_ += keyless_note_;
+    line_ += '\n';
+    out_.Append(line_);
   }
-  std::string Where(const SortedEntry& sorted) const {
-    return OneLine(names_[sorted.input]) + " entry " + std::to_string(sorted.number);
+  void AppendWhere(const SortedEntry& sorted) {
+    line_ += names_[sorted.input];
+    line_ += " entry ";
+    std::array<char, 24> number{};
+    line_.append(number.data(),
+                 std::to_chars(number.data(), number.data() + number.size(), sorted.number).ptr);
   }
 
   OutputFile& out_;
-  const std::vector<std::string>& names_;
+  std::vector<std::string> names_;  // each on one line, as messages show names
+  std::string keyless_note_;
+  std::string line_;
 };
 
 // The same as JSON Lines, for scripts: an object a difference, each entry as JSON Lines
@@ -89,19 +119,19 @@ class JsonDifferences final : public ListDifferences {
   JsonDifferences(OutputFile& out, const std::vector<std::string>& names, const EntryKey& key)
       : out_(out), names_(names), key_(key) {}
 
-  void Removed(const SortedEntry& old_entry) override {
-    Begin("removed", old_entry);
+  void Removed(const SortedEntry& old_entry, bool keyless) override {
+    Begin("removed", old_entry, keyless);
     Side("old", old_entry);
     out_.Append("}\n");
   }
-  void Added(const SortedEntry& new_entry) override {
-    Begin("added", new_entry);
+  void Added(const SortedEntry& new_entry, bool keyless) override {
+    Begin("added", new_entry, keyless);
     Side("new", new_entry);
     out_.Append("}\n");
   }
   void Changed(const SortedEntry& old_entry, const SortedEntry& new_entry,
                ChangedColumns columns) override {
-    Begin("changed", new_entry);
+    Begin("changed", new_entry, false);
     std::string fields = ",\"fields\":[";
     bool first = true;
     for (std::size_t i = 0; i < kColumnCount; ++i) {
@@ -116,11 +146,11 @@ class JsonDifferences final : public ListDifferences {
   }
 
  private:
-  void Begin(const char* change, const SortedEntry& sorted) {
+  void Begin(const char* change, const SortedEntry& sorted, bool keyless) {
     out_.Append(std::string(R"({"change":")")
                     .append(change)
                     .append(R"(","key":)")
-                    .append(JsonString(key_.Shown(sorted.entry))));
+                    .append(keyless ? "null" : JsonString(key_.Shown(sorted.entry))));
   }
   void Side(const char* side, const SortedEntry& sorted) {
     out_.Append(std::string(R"(,")")
@@ -169,8 +199,15 @@ int RunDiff(const ModernOptions& options, ErrorStream& err, Warnings& warnings,
     JsonDifferences differences(out, names, *key);
     counts = comparison->Compare(differences);
   } else {
-    TextDifferences differences(out, names);
+    TextDifferences differences(out, names, *key);
     counts = comparison->Compare(differences);
+    if (counts.repeated_keys > 0) {
+      out.Append(std::to_string(counts.repeated_keys) +
+                 (counts.repeated_keys == 1
+                      ? " key that differs stands more than once in a list: its"
+                      : " keys that differ stand more than once in a list: their") +
+                 " entries paired like with like\n");
+    }
     out.Append(std::to_string(counts.removed) + " removed, " + std::to_string(counts.added) +
                " added, " + std::to_string(counts.changed) + " changed, " +
                std::to_string(counts.same) + " the same\n");

@@ -32,6 +32,7 @@ enum class Option {
   kKeepLast,
   kSort,
   kDiff,
+  kTexts,
   kShowDoubles,
   kNoFormulaGuard,
 };
@@ -43,7 +44,7 @@ struct OptionName {
   bool takes_value;
 };
 
-constexpr std::array<OptionName, 19> kOptions{{
+constexpr std::array<OptionName, 20> kOptions{{
     {Option::kFrom, 'f', "from", true},
     {Option::kTo, 't', "to", true},
     {Option::kOutput, 'o', "output", true},
@@ -61,6 +62,7 @@ constexpr std::array<OptionName, 19> kOptions{{
     {Option::kKeepLast, 0, "keep-last", false},
     {Option::kSort, 0, "sort", true},
     {Option::kDiff, 0, "diff", false},
+    {Option::kTexts, 0, "texts", false},
     {Option::kShowDoubles, 0, "show-doubles", false},
     {Option::kNoFormulaGuard, 0, "no-formula-guard", false},
 }};
@@ -110,9 +112,10 @@ constexpr std::string_view kHelpOtherOptions =
                            (with -t jsonl, a JSON object each); the exit status
                            is 0 when all are sound, else the worst finding's
       --unique[=KEY]     drop doubles: of the entries of the same KEY keep the
-                           first (default KEY: phone_digits, the phone number's
-                           digits alone; else fields, as the CSV columns name
-                           them, parted by commas)
+                           first (default KEY: phone_digits, the number the
+                           phone dials, which a phone without a digit has not:
+                           a double of none; else fields, as the CSV columns
+                           name them, parted by commas)
       --keep-last        of doubles keep the last
       --sort=KEY         write the entries sorted by KEY (texts byte by byte as
                            stored, dates as moments; the same KEY in the order
@@ -121,7 +124,11 @@ constexpr std::string_view kHelpOtherOptions =
                            (default phone_digits): what was added, removed and
                            changed, field by field (with -t jsonl, a JSON object
                            each); the exit status is 0 when they are the same, 1
-                           when they differ
+                           when they differ. Of one KEY, entries alike are the
+                           same, the rest paired by the most fields alike
+      --texts            with --diff, compare the texts and dates only, as a
+                           reader sees them: not length bytes, nor the bytes of
+                           an area past its text
       --show-doubles     with --unique, tell of each double dropped
   -q, --quiet            no progress and no warnings
       --strict           every warning is an error
@@ -342,6 +349,9 @@ bool Take(const OptionName& option, std::string_view value, ModernOptions& optio
       return true;
     case Option::kDiff:
       options.diff = std::string(value);
+      return true;
+    case Option::kTexts:
+      options.texts = true;
       return true;
     case Option::kShowDoubles:
       options.show_doubles = true;

@@ -43,6 +43,7 @@ struct ModernOptions {
   bool keep_last = false;
   std::optional<std::string> sort;
   std::optional<std::string> diff;
+  bool texts = false;  // --diff compares texts and dates only
   bool show_doubles = false;
   bool list_input_formats = false;
   bool list_output_formats = false;

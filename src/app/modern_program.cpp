@@ -107,6 +107,7 @@ std::string CurationOf(const ModernOptions& options, Curation& curation) {
   if (wrong.empty() && options.keep_last && !options.unique) {
     wrong = "--keep-last goes with --unique";
   }
+  if (wrong.empty() && options.texts) wrong = "--texts goes with --diff";
   curation.keep_last = options.keep_last;
   curation.show_doubles = options.show_doubles;
   return wrong;

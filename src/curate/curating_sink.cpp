@@ -38,10 +38,17 @@ void CuratingSink::Write(const ListRecord& entry) {
     input_starts_.push_back(added_);
   }
   if (journal_) {
-    keyed_places_->Add(curation_.unique->PrefixOf(entry), added_);
+    // An entry without a key is the double of none: it is not looked for.
+    const EntryKey::Prefix prefix = curation_.unique->PrefixOf(entry);
+    if (prefix.keyless) {
+      ++keyless_;
+    } else {
+      keyed_places_->Add(prefix, Ordered(added_));
+    }
     journal_->Add(entry);
   } else {
-    gathered_->Add(entry, static_cast<std::uint32_t>(inputs_.size() - 1), number, added_);
+    if (curation_.unique && curation_.unique->Keyless(entry)) ++keyless_;
+    gathered_->Add(entry, static_cast<std::uint32_t>(inputs_.size() - 1), number, Ordered(added_));
   }
   ++added_;
 }
@@ -61,14 +68,14 @@ std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& droppe
   const EntryKey& key = *curation_.unique;
   std::uint64_t count = 0;
   ListRecord fetched;
-  // `place` is of the key of `kept`: of the two the one not kept is dropped.
-  const auto double_of = [&](std::uint64_t place, std::uint64_t& kept) {
+  // `place` is of the key of `kept`, which came before it in the order of the places: the
+  // entry kept, the first of its key, or with --keep-last the last.
+  const auto double_of = [&](std::uint64_t place, std::uint64_t kept) {
     ++count;
-    const std::uint64_t dropping = curation_.keep_last ? std::exchange(kept, place) : place;
-    dropped.Add(dropping);
+    dropped.Add(Ordered(place));
     if (curation_.show_doubles) {
-      journal_->Fetch(dropping, fetched);
-      TellDouble(fetched, OriginOf(dropping), OriginOf(kept));
+      journal_->Fetch(Ordered(place), fetched);
+      TellDouble(fetched, OriginOf(Ordered(place)), OriginOf(Ordered(kept)));
     }
   };
   // The keyed places of one prefix, in the order of their places: those of whole prefixes
@@ -99,7 +106,7 @@ std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& droppe
       continue;
     }
     ListRecord entry;
-    journal_->Fetch(next->place, entry);
+    journal_->Fetch(Ordered(next->place), entry);
     const auto same = std::find_if(others.begin(), others.end(), [&](const KeptOfKey& kept) {
       return key.Compare(kept.entry, entry) == 0;
     });
@@ -191,24 +198,22 @@ void CuratingSink::FinishFromSortedEntries() {
   const auto tell = [&](const SortedEntry& dropped, const SortedEntry& kept_one) {
     TellDouble(dropped.entry, {dropped.input, dropped.number}, {kept_one.input, kept_one.number});
   };
+  // Of each key the entry kept comes first in the order of the places (see Ordered).
   while (const SortedEntry* next = gathered_->Next()) {
     const EntryKey::Prefix& prefix = gathered_->prefix();
-    if (keeping && prefix == keeping_prefix &&
+    if (keeping && !prefix.keyless && prefix == keeping_prefix &&
         ((prefix.whole && keeping_prefix.whole) || key.Compare(keeping->entry, next->entry) == 0)) {
       ++dropped_;
-      if (curation_.keep_last) {
-        tell(*keeping, *next);
-        keeping = *next;
-      } else {
-        tell(*next, *keeping);
-      }
+      tell(*next, *keeping);
       continue;
     }
-    if (keeping) kept.Add(keeping->entry, keeping->input, keeping->number, keeping->place);
+    if (keeping) {
+      kept.Add(keeping->entry, keeping->input, keeping->number, Ordered(keeping->place));
+    }
     keeping = *next;
     keeping_prefix = prefix;
   }
-  if (keeping) kept.Add(keeping->entry, keeping->input, keeping->number, keeping->place);
+  if (keeping) kept.Add(keeping->entry, keeping->input, keeping->number, Ordered(keeping->place));
   gathered_.reset();
   Emit(kept);
   TellCount();
@@ -246,13 +251,21 @@ void CuratingSink::TellDouble(const ListRecord& dropped, Origin dropped_from,
 }
 
 void CuratingSink::TellCount() {
-  tell_(std::to_string(dropped_)
-            .append(dropped_ == 1 ? " double" : " doubles")
-            .append(" by ")
-            .append(curation_.unique->name())
-            .append(" dropped, the ")
-            .append(curation_.keep_last ? "last" : "first")
-            .append(" of each kept"));
+  std::string line = std::to_string(dropped_)
+                         .append(dropped_ == 1 ? " double" : " doubles")
+                         .append(" by ")
+                         .append(curation_.unique->name())
+                         .append(" dropped, the ")
+                         .append(curation_.keep_last ? "last" : "first")
+                         .append(" of each kept");
+  if (keyless_ > 0) {
+    line.append("; ")
+        .append(std::to_string(keyless_))
+        .append(keyless_ == 1 ? " entry has no " : " entries have no ")
+        .append(curation_.unique->name())
+        .append(keyless_ == 1 ? " and is kept" : " and are kept");
+  }
+  tell_(line);
 }
 
 }  // namespace vorn

@@ -33,6 +33,8 @@ struct Curation {
 // the sort's key, or else in the order they came. Each kept entry is handed over byte for
 // byte as it came, with the input and the number it had there, for the sink's warnings.
 //
+// An entry without a key (EntryKey::Keyless) is a double of none, and always kept.
+//
 // Doubles of a key that fits a prefix are found without sorting the entries: each goes to
 // a journal in the order it came (a list read by name is its own journal: read again where
 // it is), and only its key's prefix and its place are sorted; the places of the doubles
@@ -67,6 +69,13 @@ class CuratingSink final : public EntrySink {
   // Hands the format's sink every entry of `sorter`, in its order.
   void Emit(ExternalSorter& sorter);
   Origin OriginOf(std::uint64_t place) const;
+  // The place an entry is gathered at, and back: with --keep-last the places count down, so
+  // that of the entries of one key the last comes first, to be kept and named as kept by
+  // the doubles told; the same way back.
+  std::uint64_t Ordered(std::uint64_t place) const noexcept {
+    return curation_.unique && curation_.keep_last ? kLastPlace - place : place;
+  }
+  static constexpr std::uint64_t kLastPlace = (std::uint64_t{1} << 62) - 1;
   void TellDouble(const ListRecord& dropped, Origin dropped_from, Origin kept_from) const;
   void TellCount();
 
@@ -84,6 +93,7 @@ class CuratingSink final : public EntrySink {
   // Otherwise: the entries by the key of doubles, or of the sort.
   std::unique_ptr<ExternalSorter> gathered_;
   std::uint64_t dropped_ = 0;
+  std::uint64_t keyless_ = 0;  // entries without a key, doubles of none
 };
 
 }  // namespace vorn

@@ -41,12 +41,11 @@ void EntryJournal::NextAreOf(const InputFile* file) {
     // A descriptor of its own, which stays open after the input is closed. With none to
     // be had the entries are kept instead.
     const int own = sys::Duplicate(fd);
-    if (own >= 0 && sys::Fstat(own, &segment.status) == 0) {
+    if (own >= 0) {
       segment.fd = own;
       segment.name = file->name();
+      segment.state = file->opened_state();
       ++read_again_;
-    } else if (own >= 0) {
-      sys::Close(own);
     }
   }
   if (replacing) {
@@ -113,15 +112,9 @@ void EntryJournal::Seal() {
 }
 
 void EntryJournal::CheckUnchanged(const Segment& segment) {
-  struct stat now {};
-  if (sys::Fstat(segment.fd, &now) != 0) RaiseErrno(errno, FileAction::kRead, segment.name);
-  // The time of change too: the time of modification can be set back (touch -r, cp -p),
-  // the time of change cannot.
-  const auto same_time = [](const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-  };
-  if (now.st_size != segment.status.st_size || !same_time(now.st_mtim, segment.status.st_mtim) ||
-      !same_time(now.st_ctim, segment.status.st_ctim)) {
+  FileState now;
+  if (!FileState::Of(segment.fd, now)) RaiseErrno(errno, FileAction::kRead, segment.name);
+  if (now != segment.state) {
     RaiseError(error::kDeviceIoError, segment.name, "it changed while it was read");
   }
 }
@@ -183,7 +176,7 @@ const ListRecord* EntryJournal::Next() {
 
 bool EntryJournal::IsListAhead(std::uint64_t& entries) const noexcept {
   if (segments_.size() != 1 || segments_[0].fd < 0) return false;
-  entries = static_cast<std::uint64_t>(segments_[0].status.st_size) / kEntrySize;
+  entries = segments_[0].state.length / kEntrySize;
   return true;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +30,8 @@ class EntryJournal {
   EntryJournal& operator=(const EntryJournal&) = delete;
 
   // The entries added next are those of `file` from its start, to be read there again;
-  // with nullptr, or a file that cannot be, they are kept.
+  // with nullptr, or a file that cannot be, they are kept. Read again, the file must be as
+  // it was opened, before any byte of it was read (what deciding its format reads included).
   void NextAreOf(const InputFile* file);
 
   void Add(const ListRecord& entry) {
@@ -86,7 +85,7 @@ class EntryJournal {
     std::uint64_t first_kept = 0;
     int fd = -1;
     std::string name;
-    struct stat status {};
+    FileState state;
   };
 
   // The buffer being filled goes to the file; the next is one no write holds.

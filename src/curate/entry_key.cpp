@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "curate/phone_digits.h"
 #include "platform/ascii_case.h"
 #include "text/code_page.h"
 #include "text/iso_date.h"
@@ -61,40 +62,77 @@ std::size_t EntryKey::PartBytes(const KeyPart& part, const ListRecord& entry,
     return 4;
   }
   const std::string_view text = TextOf(entry, FieldOf(part.column));
-  if (!part.digits) {
-    std::memcpy(bytes.data(), text.data(), text.size());
-    return text.size();
-  }
-  std::size_t count = 0;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') bytes[count++] = c;
-  }
-  return count;
+  if (part.digits) return PhoneDigitsOf(text, bytes.data());
+  std::memcpy(bytes.data(), text.data(), text.size());
+  return text.size();
+}
+
+bool EntryKey::Keyless(const ListRecord& entry) const noexcept {
+  std::array<char, kLongestPart> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  return std::any_of(parts_.begin(), parts_.end(), [&](const KeyPart& part) {
+    return part.digits && PartBytes(part, entry, bytes) == 0;
+  });
 }
 
 EntryKey::Prefix EntryKey::PrefixOf(const ListRecord& entry) const noexcept {
+  return MakePrefix(entry, nullptr);
+}
+
+EntryKey::Prefix EntryKey::SpreadPrefixOf(const ListRecord& entry,
+                                          std::uint64_t spread) const noexcept {
+  return MakePrefix(entry, &spread);
+}
+
+EntryKey::Prefix EntryKey::MakePrefix(const ListRecord& entry,
+                                      const std::uint64_t* spread) const noexcept {
   // Each part fills its whole width, zero bytes after its own: a shorter text is then
-  // never after a longer one that begins with it, and the parts stay apart. The key is
+  // never after a longer one that begins with it, and the parts stay apart. A text that
+  // holds a zero byte of its own looks there like a shorter one, and is not ordered by the
+  // parts after it: the prefix ends with it, what follows all 0xFF, so that it comes after
+  // every key of the shorter text, and its own order is the entries' to tell. The key is
   // whole in the prefix when every part fits and no text holds a zero byte of its own.
   constexpr std::size_t kPrefixBytes = 32;
   std::array<unsigned char, kPrefixBytes> prefix{};
   std::size_t filled = 0;
   bool whole = true;
+  bool keyless = false;
   std::array<char, kLongestPart> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-  for (std::size_t p = 0; p < parts_.size(); ++p) {
+  std::size_t p = 0;
+  for (; p < parts_.size(); ++p) {
     const KeyPart& part = parts_[p];
     if (filled == prefix.size()) {
       whole = false;
       break;
     }
-    const std::size_t count = PartBytes(part, entry, bytes);
+    std::size_t count = PartBytes(part, entry, bytes);
+    // Digits and moments hold no zero byte of their own (a moment's are its value's).
+    const bool own_zero =
+        !IsDate(part.column) && !part.digits && std::memchr(bytes.data(), 0, count) != nullptr;
+    if (part.digits && count == 0) {
+      keyless = true;
+      if (spread != nullptr && FitsPrefix()) {
+        bytes[0] = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+          bytes[1 + i] = static_cast<char>(*spread >> (56 - 8 * i));
+        count = 9;
+      }
+    }
     const std::size_t taken = std::min(count, prefix.size() - filled);
     std::memcpy(prefix.data() + filled, bytes.data(), taken);
     const bool last = p + 1 == parts_.size();
     const std::size_t width = last ? count : PartWidth(part);
-    whole = whole && filled + width <= prefix.size() &&
-            (IsDate(part.column) || std::memchr(bytes.data(), 0, count) == nullptr);
+    whole = whole && filled + width <= prefix.size() && !own_zero;
     filled = std::min(filled + PartWidth(part), prefix.size());
+    if (own_zero) {
+      if (!last)
+        std::fill(prefix.begin() + static_cast<std::ptrdiff_t>(filled), prefix.end(), 0xFF);
+      ++p;
+      break;
+    }
+  }
+  // Parts past the prefix still tell whether the entry has a key.
+  for (; p < parts_.size() && !keyless; ++p) {
+    keyless = parts_[p].digits && PartBytes(parts_[p], entry, bytes) == 0;
   }
   Prefix result;
   // Each word high byte first, so that the words' order is the bytes'.
@@ -104,6 +142,7 @@ EntryKey::Prefix EntryKey::PrefixOf(const ListRecord& entry) const noexcept {
     result.words[w] = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
   }
   result.whole = whole;
+  result.keyless = keyless;
   return result;
 }
 

@@ -15,16 +15,20 @@ namespace vorn {
 
 // What entries are matched and ordered by: one or more parts, each a column's value as the
 // entry stores it (a text as its length byte gives it, compared byte by byte, a shorter one
-// first; a date as the moment it is), or the phone number's digits alone, so that
-// 1-372-555-5423 and (372) 555 5423 are the same number.
+// first; a date as the moment it is), or the number the phone dials (phone_digits.h), so
+// that 1-372-555-5423 and (372) 555 5423 are the same number.
+//
+// An entry whose phone dials no number has no key of phone_digits, nor of any key of which
+// it is a part: it is ordered as an empty key would be (first), and is the same as no other
+// entry, as NULLs of an SQL UNIQUE column are.
 struct KeyPart {
   Column column = Column::kPhone;
-  bool digits = false;  // the phone number's digits, whatever stands between them
+  bool digits = false;  // the number the phone dials
 };
 
 class EntryKey {
  public:
-  // The key of doubles when none is named: the phone number's digits.
+  // The key of doubles when none is named: the number the phone dials.
   static EntryKey PhoneDigits();
   // A key of no parts: every entry is the same, and a sort keeps them in their places.
   static EntryKey None() { return {}; }
@@ -35,13 +39,19 @@ class EntryKey {
   // How the key is named, for messages.
   std::string name() const;
 
+  // Whether the entry has no key: a part of phone_digits whose phone dials no number.
+  bool Keyless(const ListRecord& entry) const noexcept;
+
   // The start of an entry's key as bytes whose order is the key's: entries whose prefixes
   // differ are ordered by them, and only entries of the same prefix need Compare.
   // `whole` when the prefix holds the whole key: two whole prefixes that are equal are of
   // equal keys, and no entry need be looked at again.
+  // `keyless` when the entry has no key: whole or not, its prefix is then equal to no other
+  // entry's as a key (see Keyless).
   struct Prefix {
     std::array<std::uint64_t, 4> words{};
     bool whole = false;
+    bool keyless = false;
     // Word by word in line: these are the comparisons of every step of a sort.
     bool operator<(const Prefix& other) const noexcept {
       for (std::size_t i = 0; i < words.size(); ++i) {
@@ -56,6 +66,11 @@ class EntryKey {
     }
   };
   Prefix PrefixOf(const ListRecord& entry) const noexcept;
+  // The same, but for an entry without a key, which holds in place of its phone's digits a
+  // zero byte and the eight of `spread`: entries without a key, which are the same only as
+  // entries alike, then lie apart by what they hold, rather than all together at the start
+  // of the order (for a key that fits a prefix; one that does not is ordered as PrefixOf).
+  Prefix SpreadPrefixOf(const ListRecord& entry, std::uint64_t spread) const noexcept;
   // Whether the key of every entry fits a prefix: its prefix is then whole unless a text of
   // it holds a zero byte of its own, and two keys of one prefix, one whole and one not,
   // are never equal.
@@ -64,18 +79,21 @@ class EntryKey {
   // The order of two entries by the key: negative, zero or positive.
   int Compare(const ListRecord& a, const ListRecord& b) const noexcept;
 
-  // The value of the key of an entry, for a message: its parts parted by blanks.
+  // The value of the key of an entry, for a message: its parts parted by blanks (for an
+  // entry without a key, the digits of a part that has them, none of the part without).
   std::string Shown(const ListRecord& entry) const;
 
  private:
   // The bytes of part `part` of an entry's key in the order-keeping form PrefixOf reads:
-  // a text, digits alone, or a date's stamp with its sign bit flipped, high byte first.
+  // a text, the digits the phone dials, or a date's stamp with its sign bit flipped, high
+  // byte first.
   // Gives how many were written (at most kLongestPart).
   static constexpr std::size_t kLongestPart = 36;
   static std::size_t PartBytes(const KeyPart& part, const ListRecord& entry,
                                std::array<char, kLongestPart>& bytes) noexcept;
   // The width of a part in the prefix: a text's capacity, four bytes for a date.
   static std::size_t PartWidth(const KeyPart& part) noexcept;
+  Prefix MakePrefix(const ListRecord& entry, const std::uint64_t* spread) const noexcept;
 
   std::vector<KeyPart> parts_;
 };

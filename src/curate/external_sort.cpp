@@ -20,14 +20,14 @@ std::size_t ExternalSorter::DefaultMemory() {
   return kDefaultMemory;
 }
 
-ExternalSorter::ExternalSorter(EntryKey key, std::optional<std::size_t> memory)
-    : key_(std::move(key)),
+ExternalSorter::ExternalSorter(EntryOrder order, std::optional<std::size_t> memory)
+    : order_(std::move(order)),
       memory_(memory.value_or(DefaultMemory())),
       merge_memory_(memory_ / 4 * 3),
       capacity_(std::max<std::size_t>(1, memory_ / 2 / (sizeof(SortedEntry) + sizeof(RunItem)))) {}
 
-ExternalSorter::ExternalSorter(EntryKey key, std::size_t memory, std::size_t merge_memory)
-    : ExternalSorter(std::move(key), memory) {
+ExternalSorter::ExternalSorter(EntryOrder order, std::size_t memory, std::size_t merge_memory)
+    : ExternalSorter(std::move(order), memory) {
   merge_memory_ = merge_memory;
 }
 
@@ -47,7 +47,7 @@ void ExternalSorter::MakeRoom() {
 }
 
 void ExternalSorter::SpillRun() {
-  if (!spiller_) spiller_ = std::make_unique<RunSpiller>(key_);
+  if (!spiller_) spiller_ = std::make_unique<RunSpiller>(order_);
   gathered_ = spiller_->Spill(std::move(gathered_));
   ++spilled_runs_;
   gathered_.reserve(capacity_);
@@ -61,7 +61,7 @@ void ExternalSorter::MergeRounds() {
       const std::size_t last = std::min(first + kMostMerged, runs_.size());
       RunMerge round({runs_.begin() + static_cast<std::ptrdiff_t>(first),
                       runs_.begin() + static_cast<std::ptrdiff_t>(last)},
-                     key_, MergeMemory());
+                     order_, MergeMemory());
       SpilledRun run{merged.get(), merged->size(), 0};
       while (const SortedEntry* sorted = round.Next()) {
         PackSpilled(*sorted, merged->Claim(kSpilledRecordSize));
@@ -93,30 +93,36 @@ void ExternalSorter::Seal() {
   if (spiller_) SpillGathered();
   sealed_ = true;
   if (files_.empty()) {
-    order_.resize(gathered_.size());
-    OrderRun(key_, gathered_, order_, 0, order_.size());
+    items_.resize(gathered_.size());
+    OrderRun(order_, gathered_, items_, 0, items_.size());
     return;
   }
   MergeRounds();
   if (buffer_sizes::kThreads && runs_.size() >= 16) {
-    grouped_merge_ = std::make_unique<GroupedRunMerge>(runs_, key_, MergeMemory());
+    grouped_merge_ = std::make_unique<GroupedRunMerge>(runs_, order_, MergeMemory());
     if (!grouped_merge_->running()) grouped_merge_.reset();
   }
-  if (!grouped_merge_) merge_ = std::make_unique<RunMerge>(runs_, key_, MergeMemory());
+  if (!grouped_merge_) merge_ = std::make_unique<RunMerge>(runs_, order_, MergeMemory());
 }
 
 const SortedEntry* ExternalSorter::Next() {
   Seal();
   if (grouped_merge_) return grouped_merge_->Next();
   if (merge_) return merge_->Next();
-  if (next_gathered_ == order_.size()) return nullptr;
-  return &gathered_[order_[next_gathered_++].index];
+  if (next_gathered_ == items_.size()) return nullptr;
+  return &gathered_[items_[next_gathered_++].index];
 }
 
 const EntryKey::Prefix& ExternalSorter::prefix() const noexcept {
   if (grouped_merge_) return grouped_merge_->prefix();
   if (merge_) return merge_->prefix();
-  return order_[next_gathered_ - 1].prefix;
+  return items_[next_gathered_ - 1].prefix;
+}
+
+std::uint64_t ExternalSorter::tie() const noexcept {
+  if (grouped_merge_) return grouped_merge_->tie();
+  if (merge_) return merge_->tie();
+  return 0;
 }
 
 }  // namespace vorn

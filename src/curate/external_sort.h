@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "curate/entry_key.h"
+#include "curate/entry_order.h"
 #include "curate/run_merge.h"
 #include "curate/run_spiller.h"
 #include "curate/spill_file.h"
@@ -14,8 +15,8 @@
 
 namespace vorn {
 
-// Sorts entries of any number by a key in bounded memory: entries are gathered up to half
-// the bound, and each such run, when more come, is sorted and spilled to a SpillFile while
+// Sorts entries of any number by a key (an EntryOrder) in bounded memory: entries are gathered up
+// to half the bound, and each such run, when more come, is sorted and spilled to a SpillFile while
 // the next is gathered in the other half; the runs are merged at the end (in rounds of at
 // most kMostMerged, so that the buffers of a merge stay bounded too). Entries of the same
 // key come in the order of their places: the sort is stable. With a key of no parts the
@@ -25,9 +26,11 @@ class ExternalSorter {
   // `memory` bounds the bytes the gathered entries take, and three quarters of it the
   // merge's buffers, made once the gathering's memory is given back; the default is
   // DefaultMemory().
-  explicit ExternalSorter(EntryKey key, std::optional<std::size_t> memory = std::nullopt);
+  explicit ExternalSorter(EntryOrder order, std::optional<std::size_t> memory = std::nullopt);
+  explicit ExternalSorter(EntryKey key, std::optional<std::size_t> memory = std::nullopt)
+      : ExternalSorter(EntryOrder(std::move(key)), memory) {}
   // The same, whose merge's buffers take `merge_memory`: for sorts that merge side by side.
-  ExternalSorter(EntryKey key, std::size_t memory, std::size_t merge_memory);
+  ExternalSorter(EntryOrder order, std::size_t memory, std::size_t merge_memory);
   ~ExternalSorter();
   ExternalSorter(const ExternalSorter&) = delete;
   ExternalSorter& operator=(const ExternalSorter&) = delete;
@@ -59,6 +62,8 @@ class ExternalSorter {
   // The start of the key of the entry Next gave last (see EntryKey::PrefixOf): two entries
   // of equal whole prefixes are of the same key, with no look at the entries.
   const EntryKey::Prefix& prefix() const noexcept;
+  // Its tie, by what it holds (EntryOrder::TieOf), or 0 where the sort did not need it.
+  std::uint64_t tie() const noexcept;
 
   std::uint64_t size() const noexcept { return added_; }
   // How many runs went to the temporary file (0: all was sorted in memory).
@@ -75,7 +80,7 @@ class ExternalSorter {
   // enough are left to merge at once.
   void MergeRounds();
 
-  EntryKey key_;
+  EntryOrder order_;
   std::size_t memory_;
   std::size_t merge_memory_;
   std::size_t capacity_;  // entries gathered at most in each half of the memory
@@ -85,7 +90,7 @@ class ExternalSorter {
   std::size_t spilled_runs_ = 0;
   bool sealed_ = false;
   // When nothing was spilled: the order of what was gathered, and the next of it to hand out.
-  std::vector<RunItem> order_;
+  std::vector<RunItem> items_;
   std::size_t next_gathered_ = 0;
   // When runs were: the file they are in, and their merge.
   std::vector<std::unique_ptr<SpillFile>> files_;

@@ -18,8 +18,9 @@ constexpr std::uint64_t kFewFetches = std::uint64_t{64} * 1024;
 
 }  // namespace
 
-ListComparison::ListComparison(EntryKey key, const InputFile* old_list, const InputFile* new_list)
-    : key_(std::move(key)), by_places_(key_.FitsPrefix()) {
+ListComparison::ListComparison(EntryKey key, Sameness sameness, const InputFile* old_list,
+                               const InputFile* new_list)
+    : order_(std::move(key), sameness), by_places_(order_.key().FitsPrefix()) {
   const std::size_t memory = Memory();
   if (by_places_) {
     for (std::unique_ptr<EntryJournal>& journal : journals_) {
@@ -39,13 +40,13 @@ ListComparison::ListComparison(EntryKey key, const InputFile* old_list, const In
     for (std::size_t side = 0; side < 2; ++side) {
       // Each list is gathered with the memory of one sort, the old one spilled whole
       // (unless it is small) before the new one is read; the two merges share that memory.
-      sorted_[side] = std::make_unique<ExternalSorter>(key_, memory, memory / 8 * 3);
+      sorted_[side] = std::make_unique<ExternalSorter>(order_, memory, memory / 8 * 3);
     }
     return;
   }
   // The two lists are looked at side by side from the start, and may be read at once, their
   // keyed places gathered in half the memory left each.
-  same_ = std::make_unique<SameRuns>(*journals_[0], *journals_[1], key_);
+  same_ = std::make_unique<SameRuns>(*journals_[0], *journals_[1], order_);
   for (std::unique_ptr<KeyedPlaceSorter>& keyed : keyed_) {
     keyed = std::make_unique<KeyedPlaceSorter>(MemoryBeside(SameRuns::kMemory) / 2);
   }
@@ -76,7 +77,7 @@ void ListComparison::Add(std::size_t side, const ListRecord& entry) {
     sorted_[side]->Add(entry, static_cast<std::uint32_t>(side), place + 1, place);
     return;
   }
-  const EntryKey::Prefix prefix = key_.PrefixOf(entry);
+  const EntryKey::Prefix prefix = order_.PrefixOf(entry);
   if (!prefix.whole) counted_[side].all_whole = false;
   keyed_[side]->Add(prefix, place);
   journals_[side]->Add(entry);
@@ -99,7 +100,7 @@ DiffCounts ListComparison::Compare(ListDifferences& differences) {
     // where they were rather than beside them.
     for (std::size_t side = 0; side < 2; ++side) {
       const std::size_t memory = Memory() / 2;
-      sorted_[side] = std::make_unique<ExternalSorter>(key_, memory, memory / 8 * 3);
+      sorted_[side] = std::make_unique<ExternalSorter>(order_, memory, memory / 8 * 3);
       journals_[side]->Rewind();
       std::uint64_t place = 0;
       while (const ListRecord* entry = journals_[side]->Next()) {
@@ -111,100 +112,60 @@ DiffCounts ListComparison::Compare(ListDifferences& differences) {
   } else {
     sorted_[1]->SpillGathered();
   }
-  return CompareLists(*sorted_[0], *sorted_[1], key_, differences);
+  return CompareLists(*sorted_[0], *sorted_[1], order_, differences);
 }
 
-DiffCounts ListComparison::CompareUnmatched(ListDifferences& differences) {
-  // Nothing is told of lists that changed since they were read; what changes while it is
-  // told is found at the end.
-  journals_[0]->Recheck();
-  journals_[1]->Recheck();
-  // The keys of every entry in no run, each once, in order.
+std::vector<EntryKey::Prefix> ListComparison::KeysOfUnmatched() const {
   std::vector<EntryKey::Prefix> keys = same_->unmatched_new();
   ListRecord entry;
   same_->ForEachUncoveredOld(counted_[kOld].added, [&](std::uint64_t place) {
     journals_[0]->Fetch(place, entry);
-    keys.push_back(key_.PrefixOf(entry));
+    keys.push_back(order_.PrefixOf(entry));
   });
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  std::vector<KeyedPlaceRange> old_places = keyed_[0]->RangesBetween({});
-  std::vector<KeyedPlaceRange> new_places = keyed_[1]->RangesBetween({});
-  DiffCounts counts;
-  DifferenceTeller teller(*journals_[0], *journals_[1], differences, counts);
-  // The entries of those keys, matched as every other is, in runs or not; the runs'
-  // entries of other keys are the same, and counted so.
-  std::uint64_t covered_of_keys = 0;
-  for (const EntryKey::Prefix& key : keys) {
-    old_places[0].SeekTo(key);
-    new_places[0].SeekTo(key);
-    const KeyedPlace* old_keyed = old_places[0].Next();
-    const KeyedPlace* new_keyed = new_places[0].Next();
-    for (; old_keyed != nullptr && new_keyed != nullptr;
-         old_keyed = old_places[0].Next(), new_keyed = new_places[0].Next()) {
-      if (same_->Covered(old_keyed->place)) ++covered_of_keys;
-      if (same_->Same(old_keyed->place, new_keyed->place)) {
-        ++counts.same;
-      } else {
-        teller.Matched(old_keyed->place, new_keyed->place);
-      }
-    }
-    for (; old_keyed != nullptr; old_keyed = old_places[0].Next()) {
-      if (same_->Covered(old_keyed->place)) ++covered_of_keys;
-      ++counts.removed;
-      teller.Removed(old_keyed->place);
-    }
-    for (; new_keyed != nullptr; new_keyed = new_places[0].Next()) {
-      ++counts.added;
-      teller.Added(new_keyed->place);
-    }
-  }
-  counts.same += same_->covered() - covered_of_keys;
-  journals_[0]->Recheck();
-  journals_[1]->Recheck();
-  return counts;
+  return keys;
+}
+
+std::size_t ListComparison::PairingThreads() const noexcept {
+  return buffer_sizes::kThreads ? kPairingThreads : 1;
 }
 
 std::optional<DiffCounts> ListComparison::CompareByPlaces(ListDifferences& differences) {
   keyed_[1]->Seal();
+  const std::uint64_t most_fetches =
+      std::max<std::uint64_t>((counted_[kOld].added + counted_[kNew].added) / 4, kFewFetches);
+  PlacePairing pairing(*journals_[0], *journals_[1], *same_, *order_.sameness());
   // Editions of one list: the entries in no run, on either side, are few. The runs were
   // found in the lists as their files held them when they were opened, each new entry in
   // a run or told of: unless a file's length said otherwise than its entries (a file of
   // /proc, a stale length on a network), then only the runs are sure, and the places of
-  // every entry are paired.
+  // every entry are walked.
+  bool paired = false;
   if (same_->all_told() && same_->looked() == counted_[kNew].added &&
       counted_[kOld].added - same_->covered() <= SameRuns::kMostUnmatched) {
-    return CompareUnmatched(differences);
+    paired =
+        pairing.PairKeys(*keyed_[0], *keyed_[1], KeysOfUnmatched(), most_fetches, Memory() / 8);
+  } else {
+    // Each new entry in no run is fetched at least once: past the bound, the walk is not
+    // even begun.
+    if (counted_[kNew].added - std::min(same_->covered(), counted_[kNew].added) > most_fetches) {
+      return std::nullopt;
+    }
+    paired = pairing.Pair(*keyed_[0], *keyed_[1], most_fetches, PairingThreads(), Memory() / 8);
   }
-  // Else both lists' keyed places are paired, all of them, in ranges of keys on threads.
-  const std::uint64_t most_fetches =
-      std::max<std::uint64_t>((counted_[kOld].added + counted_[kNew].added) / 4, kFewFetches);
-  // Each new entry in no run is fetched at least once (added, or a match not known the
-  // same): past the bound, the pairing is not even begun.
-  if (counted_[kNew].added - std::min(same_->covered(), counted_[kNew].added) > most_fetches) {
-    return std::nullopt;
-  }
-  PlacePairing pairing;
-  if (!pairing.Pair(*keyed_[0], *keyed_[1], *same_, most_fetches,
-                    buffer_sizes::kThreads ? kPairingThreads : 1, Memory() / 8)) {
-    return std::nullopt;
-  }
+  if (!paired) return std::nullopt;
   // The keyed places' files, whose pages the host gives back one by one, are closed on a
   // thread of their own while the differences are told.
   const DoneBehind released([old_keyed = keyed_[0].release(), new_keyed = keyed_[1].release()] {
     delete old_keyed;
     delete new_keyed;
   });
-
+  // Every fetch is done: what they read is what the lists held when they were opened, or
+  // nothing is told.
   journals_[0]->Recheck();
   journals_[1]->Recheck();
-  DiffCounts counts;
-  DifferenceTeller teller(*journals_[0], *journals_[1], differences, counts);
-  pairing.Tell(teller, counts);
-  // What was fetched is what the lists held when they were read.
-  journals_[0]->Recheck();
-  journals_[1]->Recheck();
-  return counts;
+  return pairing.Tell(differences);
 }
 
 }  // namespace vorn

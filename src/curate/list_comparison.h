@@ -8,33 +8,40 @@
 
 #include "curate/entry_journal.h"
 #include "curate/entry_key.h"
+#include "curate/entry_order.h"
 #include "curate/external_sort.h"
 #include "curate/keyed_place_sort.h"
 #include "curate/list_diff.h"
 #include "curate/same_runs.h"
+#include "curate/sameness.h"
 #include "platform/buffer_sizes.h"
 #include "platform/input_file.h"
 
 namespace vorn {
 
 // Two lists compared by a key, in bounded memory: the entries of each added in the order
-// read; then their differences told in the order of the key, as CompareLists tells them.
+// read; then their differences told in the order of the key, the entries of each key
+// matched by KeyPairing, as CompareLists tells them: the same report whichever way the
+// differences are found.
 //
 // Where the key fits a prefix and the lists begin alike (SameRuns::LookAlike), the entries
 // are not sorted: each list goes to a journal (a list read by name is its own, read again
 // where it is), only its keyed places are sorted, and the new list is looked at beside the
 // old one for the runs of entries they share byte for byte (SameRuns). Editions of one list
 // leave few entries in no run: only the keys of those are looked up among the sorted
-// places, matched, and fetched by place to be told; every other entry of a run is the
-// same. Where more are in no run, all the places of both are paired (PlacePairing), and
-// only the matches not known the same are fetched. Where that would fetch more than a
-// quarter of the entries, or a key's prefix is not whole, the entries read back from the
-// journals are sorted instead, as those of lists that do not begin alike and of wider keys.
+// places, their entries fetched by place and matched; every other entry of a run is the
+// same. Where more are in no run, all the places of both are walked (PlacePairing), and
+// only the keys whose entries are not all in runs fetched. Where that would fetch more than
+// a quarter of the entries, a key holds more entries than PlacePairing holds, or a key's
+// prefix is not whole, the entries read back from the journals are sorted instead, as
+// those of lists that do not begin alike and of wider keys. What reads the lists again
+// tells nothing before every read is done and both lists are known unchanged (57).
 class ListComparison {
  public:
   // `old_list`, `new_list`: the lists' files, where their entries are their bytes
   // (FormatDescription::entries_are_bytes), to be read there again; else nullptr.
-  ListComparison(EntryKey key, const InputFile* old_list, const InputFile* new_list);
+  ListComparison(EntryKey key, Sameness sameness, const InputFile* old_list,
+                 const InputFile* new_list);
   ~ListComparison();
   ListComparison(const ListComparison&) = delete;
   ListComparison& operator=(const ListComparison&) = delete;
@@ -60,12 +67,14 @@ class ListComparison {
   // be less than what some parts take whatever it is).
   static std::size_t MemoryBeside(std::size_t held);
 
-  // When SameRuns tells of every entry in no run: only the keys of those are looked at.
-  DiffCounts CompareUnmatched(ListDifferences& differences);
+  // The prefixes of the keys of every entry in no run, each once, in order: when SameRuns
+  // tells of every one.
+  std::vector<EntryKey::Prefix> KeysOfUnmatched() const;
   // Nothing when it would fetch too many entries: then nothing has been told.
   std::optional<DiffCounts> CompareByPlaces(ListDifferences& differences);
+  std::size_t PairingThreads() const noexcept;
 
-  EntryKey key_;
+  EntryOrder order_;
   bool by_places_;
   bool old_ended_ = false;
   // What each list's reading keeps count of: a cache line each, for the lists may be read

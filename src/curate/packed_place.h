@@ -17,18 +17,24 @@ struct KeyedPlace {
 };
 
 // A keyed place as the sort keeps it, in memory and in its files alike: the prefix's four
-// words, then the place with `whole` in its top bit. Forty bytes, none of them padding: a
-// fifth less to move at every step of the sort than a KeyedPlace.
+// words, then the place with `whole` in its top bit and `keyless` in the one below.
+// Forty bytes, none of them padding: a fifth less to move at every step of the sort than a
+// KeyedPlace.
 struct PackedPlace {
   std::array<std::uint64_t, 4> words;
   std::uint64_t tagged;
 
   static constexpr std::uint64_t kWholeBit = std::uint64_t{1} << 63;
+  static constexpr std::uint64_t kKeylessBit = std::uint64_t{1} << 62;
+  static constexpr std::uint64_t kPlaceBits = kKeylessBit - 1;
   static PackedPlace Of(const EntryKey::Prefix& prefix, std::uint64_t place) noexcept {
-    return {prefix.words, place | (prefix.whole ? kWholeBit : 0)};
+    return {prefix.words,
+            place | (prefix.whole ? kWholeBit : 0) | (prefix.keyless ? kKeylessBit : 0)};
   }
-  EntryKey::Prefix prefix() const noexcept { return {words, (tagged & kWholeBit) != 0}; }
-  std::uint64_t place() const noexcept { return tagged & ~kWholeBit; }
+  EntryKey::Prefix prefix() const noexcept {
+    return {words, (tagged & kWholeBit) != 0, (tagged & kKeylessBit) != 0};
+  }
+  std::uint64_t place() const noexcept { return tagged & kPlaceBits; }
 };
 
 static_assert(sizeof(PackedPlace) == 40, "a packed place is its record, with no padding");
@@ -46,7 +52,8 @@ inline void UnpackRecord(const char* record, KeyedPlace& keyed) noexcept {
   std::uint64_t tagged = 0;
   std::memcpy(&tagged, record + 32, 8);
   keyed.prefix.whole = (tagged & PackedPlace::kWholeBit) != 0;
-  keyed.place = tagged & ~PackedPlace::kWholeBit;
+  keyed.prefix.keyless = (tagged & PackedPlace::kKeylessBit) != 0;
+  keyed.place = tagged & PackedPlace::kPlaceBits;
 }
 
 // The order of the sort: by prefix, word by word (each compared once: these are the steps

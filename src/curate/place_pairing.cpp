@@ -1,164 +1,122 @@
 #include "curate/place_pairing.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cstring>
 #include <exception>
-#include <limits>
 #include <utility>
 
-#include "curate/spill_file.h"
+#include "curate/key_pairing.h"
 #include "platform/buffer_thread.h"
 
 namespace vorn {
 
-namespace {
+// The places of one key in both lists: those held (up to kMostHeld a side), how many there
+// are, and how many of them are in runs.
+struct PlacePairing::Group {
+  EntryKey::Prefix prefix;
+  std::vector<std::uint64_t> old_places;
+  std::vector<std::uint64_t> new_places;
+  std::uint64_t old_count = 0;
+  std::uint64_t new_count = 0;
+  std::uint64_t old_covered = 0;
+  std::uint64_t new_covered = 0;
 
-constexpr std::uint64_t kNoPlace = std::numeric_limits<std::uint64_t>::max();
-
-// A difference found by the keyed places, to be told once its entries are fetched: an
-// entry removed (no new place), added (no old place), or a match not known the same.
-struct Pending {
-  std::uint64_t old_place;
-  std::uint64_t new_place;
+  // Each entry of the key in a run, on both sides: the runs pair them all, the same, and
+  // as KeyPairing would: a run's entries are alike byte for byte, so of one key, and the
+  // runs go forward in both lists, so that alike entries pair in their order.
+  bool AllInRuns() const noexcept {
+    return old_covered == old_count && new_covered == new_count && old_count == new_count;
+  }
 };
 
-// The pending differences of one range of keys, in their order: a bound's worth in memory,
-// the rest in a SpillFile, read back in the order they came.
-class PendingLog {
- public:
-  explicit PendingLog(std::size_t memory)
-      : capacity_(std::max<std::size_t>(1, memory / sizeof(Pending))) {}
+// What the pairing of one range of keys found: the counts, the differences to tell.
+struct PairedRange {
+  explicit PairedRange(std::size_t memory) : log(memory) {}
+  DiffCounts counts;
+  DifferenceLog log;
+  std::exception_ptr failure;
+  // The entries of a key being matched, fetched.
+  std::vector<SortedEntry> old_held;
+  std::vector<SortedEntry> new_held;
+};
 
-  void Add(const Pending& pending) {
-    if (kept_.size() < capacity_) {
-      kept_.push_back(pending);
-      return;
-    }
-    if (!file_) file_ = std::make_unique<SpillFile>();
-    std::memcpy(file_->Claim(sizeof pending), &pending, sizeof pending);
-    ++spilled_;
+// The keyed places of two ranges, a key at a time, in the order of the key.
+class PlacePairing::Groups {
+ public:
+  Groups(KeyedPlaceRange& old_places, KeyedPlaceRange& new_places, const SameRuns& same)
+      : old_{old_places, false, {}}, new_{new_places, false, {}}, same_(same) {
+    Step(old_);
+    Step(new_);
   }
 
-  template <typename Tell>
-  void ReadBack(Tell tell) {
-    for (const Pending& pending : kept_) tell(pending);
-    if (!file_) return;
-    file_->Flush();
-    std::vector<Pending>().swap(kept_);
-    std::vector<Pending> read(std::min<std::uint64_t>(spilled_, capacity_));
-    for (std::uint64_t done = 0; done < spilled_;) {
-      const auto count =
-          static_cast<std::size_t>(std::min<std::uint64_t>(spilled_ - done, read.size()));
-      file_->ReadAt(read.data(), count * sizeof(Pending), done * sizeof(Pending));
-      for (std::size_t i = 0; i < count; ++i) tell(read[i]);
-      done += count;
+  // The next key's places; false after the last.
+  bool Next(Group& group) {
+    if (!old_.has && !new_.has) return false;
+    group.prefix = !new_.has || (old_.has && old_.head.prefix < new_.head.prefix)
+                       ? old_.head.prefix
+                       : new_.head.prefix;
+    group.old_places.clear();
+    group.new_places.clear();
+    group.old_count = group.new_count = group.old_covered = group.new_covered = 0;
+    for (; old_.has && old_.head.prefix == group.prefix; Step(old_)) {
+      ++group.old_count;
+      if (same_.Covered(old_.head.place)) ++group.old_covered;
+      if (group.old_places.size() < kMostHeld) group.old_places.push_back(old_.head.place);
     }
+    for (; new_.has && new_.head.prefix == group.prefix; Step(new_)) {
+      ++group.new_count;
+      if (same_.CoveredNew(new_.head.place)) ++group.new_covered;
+      if (group.new_places.size() < kMostHeld) group.new_places.push_back(new_.head.place);
+    }
+    return true;
   }
 
  private:
-  std::size_t capacity_;
-  std::vector<Pending> kept_;
-  std::unique_ptr<SpillFile> file_;
-  std::uint64_t spilled_ = 0;
-};
-
-}  // namespace
-
-// What the pairing of one range of keys found: the counts known, the differences pending.
-struct PairedRange {
-  explicit PairedRange(std::size_t memory) : pending(memory) {}
-  DiffCounts counts;  // removed and added; the same where known
-  PendingLog pending;
-  std::exception_ptr failure;
-};
-
-namespace {
-
-// The keyed places of one range of keys, old and new, matched; stops once `fetches`
-// (shared by every range) passes `most_fetches`.
-void PairRange(KeyedPlaceRange& old_places, KeyedPlaceRange& new_places, const SameRuns& same,
-               PairedRange& paired, std::atomic<std::uint64_t>& fetches,
-               std::uint64_t most_fetches) {
-  const KeyedPlace* old_keyed = old_places.Next();
-  const KeyedPlace* new_keyed = new_places.Next();
-  std::uint64_t fetching = 0;
-  const auto fetch = [&](std::uint64_t count) {
-    fetching += count;
-    // Told to the others now and then: a shared count touched at every step would cost more
-    // than the step.
-    if (fetching >= 4096) fetches.fetch_add(std::exchange(fetching, 0), std::memory_order_relaxed);
+  struct Side {
+    KeyedPlaceRange& range;
+    bool has = false;
+    KeyedPlace head;
   };
-  while (old_keyed != nullptr || new_keyed != nullptr) {
-    if (fetches.load(std::memory_order_relaxed) > most_fetches) return;
-    if (new_keyed == nullptr || (old_keyed != nullptr && old_keyed->prefix < new_keyed->prefix)) {
-      paired.pending.Add({old_keyed->place, kNoPlace});
-      ++paired.counts.removed;
-      fetch(1);
-      old_keyed = old_places.Next();
-    } else if (old_keyed == nullptr || new_keyed->prefix < old_keyed->prefix) {
-      paired.pending.Add({kNoPlace, new_keyed->place});
-      ++paired.counts.added;
-      fetch(1);
-      new_keyed = new_places.Next();
-    } else {
-      if (same.Same(old_keyed->place, new_keyed->place)) {
-        ++paired.counts.same;
-      } else {
-        paired.pending.Add({old_keyed->place, new_keyed->place});
-        fetch(2);
-      }
-      old_keyed = old_places.Next();
-      new_keyed = new_places.Next();
-    }
+  static void Step(Side& side) {
+    const KeyedPlace* next = side.range.Next();
+    side.has = next != nullptr;
+    if (side.has) side.head = *next;
   }
-  fetches.fetch_add(fetching, std::memory_order_relaxed);
-}
 
-}  // namespace
+  Side old_;
+  Side new_;
+  const SameRuns& same_;
+};
 
-DifferenceTeller::DifferenceTeller(const EntryJournal& old_entries, const EntryJournal& new_entries,
-                                   ListDifferences& differences, DiffCounts& counts)
-    : old_entries_(old_entries),
-      new_entries_(new_entries),
-      differences_(differences),
-      counts_(counts) {
-  new_entry_.input = 1;
-}
+PlacePairing::PlacePairing(const EntryJournal& old_entries, const EntryJournal& new_entries,
+                           const SameRuns& same, Sameness sameness)
+    : old_entries_(old_entries), new_entries_(new_entries), same_(same), sameness_(sameness) {}
 
-void DifferenceTeller::Removed(std::uint64_t old_place) {
-  Fetch(old_entries_, old_place, old_entry_);
-  differences_.Removed(old_entry_);
-}
-
-void DifferenceTeller::Added(std::uint64_t new_place) {
-  Fetch(new_entries_, new_place, new_entry_);
-  differences_.Added(new_entry_);
-}
-
-void DifferenceTeller::Matched(std::uint64_t old_place, std::uint64_t new_place) {
-  Fetch(old_entries_, old_place, old_entry_);
-  Fetch(new_entries_, new_place, new_entry_);
-  if (old_entry_.entry.bytes == new_entry_.entry.bytes) {
-    ++counts_.same;
-    return;
-  }
-  ++counts_.changed;
-  differences_.Changed(old_entry_, new_entry_, ChangedBetween(old_entry_.entry, new_entry_.entry));
-}
-
-void DifferenceTeller::Fetch(const EntryJournal& journal, std::uint64_t place, SortedEntry& into) {
-  journal.Fetch(place, into.entry);
-  into.number = place + 1;
-  into.place = place;
-}
-
-PlacePairing::PlacePairing() = default;
 PlacePairing::~PlacePairing() = default;
 
+bool PlacePairing::PairGroup(const Group& group, PairedRange& range) const {
+  if (group.old_count > kMostHeld || group.new_count > kMostHeld) return false;
+  fetches_.fetch_add(group.old_count + group.new_count, std::memory_order_relaxed);
+  if (OverBudget()) return false;
+  const auto fetch = [](const EntryJournal& journal, const std::vector<std::uint64_t>& places,
+                        std::uint32_t input, std::vector<SortedEntry>& held) {
+    held.resize(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      journal.Fetch(places[i], held[i].entry);
+      held[i].input = input;
+      held[i].number = places[i] + 1;
+      held[i].place = places[i];
+    }
+  };
+  fetch(old_entries_, group.old_places, 0, range.old_held);
+  fetch(new_entries_, group.new_places, 1, range.new_held);
+  HeldKeySide old_side(range.old_held, sameness_);
+  HeldKeySide new_side(range.new_held, sameness_);
+  KeyPairing(sameness_, range.log, range.counts).Pair(old_side, new_side, group.prefix.keyless);
+  return true;
+}
+
 bool PlacePairing::Pair(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_places,
-                        const SameRuns& same, std::uint64_t most_fetches, std::size_t ranges,
-                        std::size_t memory) {
+                        std::uint64_t most_fetches, std::size_t ranges, std::size_t memory) {
+  most_fetches_ = most_fetches;
   std::vector<EntryKey::Prefix> samples = old_places.Samples();
   const std::vector<EntryKey::Prefix> new_samples = new_places.Samples();
   samples.insert(samples.end(), new_samples.begin(), new_samples.end());
@@ -170,39 +128,67 @@ bool PlacePairing::Pair(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_plac
   for (std::size_t r = 0; r < old_ranges.size(); ++r) {
     paired_.push_back(std::make_unique<PairedRange>(memory / old_ranges.size()));
   }
-  std::atomic<std::uint64_t> fetches{0};
   RunSideBySide(paired_.size(), [&](std::size_t r) {
+    PairedRange& range = *paired_[r];
     // A failure is the caller's to raise: carried to its thread, not handled here.
     try {
-      PairRange(old_ranges[r], new_ranges[r], same, *paired_[r], fetches, most_fetches);
+      Groups groups(old_ranges[r], new_ranges[r], same_);
+      Group group;
+      while (!given_up_.load(std::memory_order_relaxed) && groups.Next(group)) {
+        if (group.AllInRuns()) {
+          range.counts.same += group.old_count;
+        } else if (!PairGroup(group, range)) {
+          given_up_ = true;
+        }
+      }
     } catch (...) {
-      paired_[r]->failure = std::current_exception();
+      range.failure = std::current_exception();
     }
   });
   for (const std::unique_ptr<PairedRange>& range : paired_) {
     if (range->failure) std::rethrow_exception(range->failure);
   }
-  if (fetches.load() <= most_fetches) return true;
+  if (!given_up_) return true;
   paired_.clear();
   return false;
 }
 
-void PlacePairing::Tell(DifferenceTeller& teller, DiffCounts& counts) {
-  for (const std::unique_ptr<PairedRange>& range : paired_) {
-    counts.removed += range->counts.removed;
-    counts.added += range->counts.added;
-    counts.same += range->counts.same;
-    range->pending.ReadBack([&](const Pending& pending) {
-      if (pending.new_place == kNoPlace) {
-        teller.Removed(pending.old_place);
-      } else if (pending.old_place == kNoPlace) {
-        teller.Added(pending.new_place);
-      } else {
-        teller.Matched(pending.old_place, pending.new_place);
+bool PlacePairing::PairKeys(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_places,
+                            const std::vector<EntryKey::Prefix>& keys, std::uint64_t most_fetches,
+                            std::size_t memory) {
+  most_fetches_ = most_fetches;
+  std::vector<KeyedPlaceRange> old_ranges = old_places.RangesBetween({});
+  std::vector<KeyedPlaceRange> new_ranges = new_places.RangesBetween({});
+  paired_.clear();
+  PairedRange& range = *paired_.emplace_back(std::make_unique<PairedRange>(memory));
+  // Of every key not looked at, each entry is in a run: the same as its run's other.
+  std::uint64_t covered_looked_at = 0;
+  Group group;
+  for (const EntryKey::Prefix& key : keys) {
+    old_ranges[0].SeekTo(key);
+    new_ranges[0].SeekTo(key);
+    Groups groups(old_ranges[0], new_ranges[0], same_);
+    while (groups.Next(group)) {
+      if (group.AllInRuns()) continue;
+      covered_looked_at += group.old_covered;
+      if (!PairGroup(group, range)) {
+        paired_.clear();
+        return false;
       }
-    });
+    }
+  }
+  range.counts.same += same_.covered() - covered_looked_at;
+  return true;
+}
+
+DiffCounts PlacePairing::Tell(ListDifferences& differences) {
+  DiffCounts counts;
+  for (const std::unique_ptr<PairedRange>& range : paired_) {
+    counts.Add(range->counts);
+    range->log.Replay(differences);
   }
   paired_.clear();
+  return counts;
 }
 
 }  // namespace vorn

@@ -1,63 +1,72 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "curate/difference_log.h"
 #include "curate/entry_journal.h"
 #include "curate/keyed_place_sort.h"
-#include "curate/list_diff.h"
+#include "curate/list_differences.h"
 #include "curate/same_runs.h"
 
 namespace vorn {
 
-// Tells the differences that keyed places found, their entries fetched by place from the
-// lists' journals, and counts them in `counts`.
-class DifferenceTeller {
- public:
-  DifferenceTeller(const EntryJournal& old_entries, const EntryJournal& new_entries,
-                   ListDifferences& differences, DiffCounts& counts);
-
-  void Removed(std::uint64_t old_place);
-  void Added(std::uint64_t new_place);
-  // A match not known to be the same: changed, or the same after all.
-  void Matched(std::uint64_t old_place, std::uint64_t new_place);
-
- private:
-  static void Fetch(const EntryJournal& journal, std::uint64_t place, SortedEntry& into);
-
-  const EntryJournal& old_entries_;
-  const EntryJournal& new_entries_;
-  ListDifferences& differences_;
-  DiffCounts& counts_;
-  SortedEntry old_entry_;
-  SortedEntry new_entry_;
-};
-
 struct PairedRange;
 
-// Every keyed place of two lists matched as CompareLists matches their entries (the n-th
-// place of a prefix in the old list with the n-th in the new), in ranges of keys that
-// follow the same bounds in both, each range on a thread of its own: the removed, added
-// and matches not known the same kept, in bounded memory, to be told in the order of the
-// key once every range is done.
+// The comparison of two lists by their keyed places (every prefix whole), the entries in
+// runs of both known the same (SameRuns): the keys whose entries are all in runs, on both
+// sides, are the same, and nothing of them is fetched. The entries of every other key are
+// fetched from the lists' journals, all of them, and matched by KeyPairing as a comparison
+// of the sorted entries matches them, so that the differences are the same whichever way
+// they are found. What is found is kept (DifferenceLog) to be told once every fetch is done.
+//
+// A key whose entries are not all in runs is held whole in memory, up to kMostHeld entries
+// a side; one with more, or fetches past a bound, are more than this way is for: Pair and
+// PairKeys then give false, and the entries are to be sorted instead.
 class PlacePairing {
  public:
-  PlacePairing();
+  static constexpr std::size_t kMostHeld = 2048;
+
+  PlacePairing(const EntryJournal& old_entries, const EntryJournal& new_entries,
+               const SameRuns& same, Sameness sameness);
   ~PlacePairing();
   PlacePairing(const PlacePairing&) = delete;
   PlacePairing& operator=(const PlacePairing&) = delete;
 
-  // Pairs them in up to `ranges` ranges, what is kept taking `memory`; false, with nothing
-  // kept, once what is kept would take more than `most_fetches` fetches to tell.
-  bool Pair(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_places, const SameRuns& same,
-            std::uint64_t most_fetches, std::size_t ranges, std::size_t memory);
-  // After Pair: tells every difference, in the order of the key.
-  void Tell(DifferenceTeller& teller, DiffCounts& counts);
+  // Every key of both lists, in up to `ranges` ranges of keys that follow the same bounds in
+  // both, each on a thread of its own; what is found kept in `memory`.
+  bool Pair(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_places, std::uint64_t most_fetches,
+            std::size_t ranges, std::size_t memory);
+  // Only the keys of `keys` (in order, each once), where every entry of every other key is
+  // in a run: of those, as many entries are the same as the runs hold.
+  bool PairKeys(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_places,
+                const std::vector<EntryKey::Prefix>& keys, std::uint64_t most_fetches,
+                std::size_t memory);
+  // After Pair or PairKeys gave true: tells every difference, in the order of the key, and
+  // gives the counts.
+  DiffCounts Tell(ListDifferences& differences);
 
  private:
+  struct Group;
+  class Groups;
+  // Matches the entries of one key into `range`; false when it holds too many to be held.
+  bool PairGroup(const Group& group, PairedRange& range) const;
+  bool OverBudget() const noexcept {
+    return fetches_.load(std::memory_order_relaxed) > most_fetches_;
+  }
+
+  const EntryJournal& old_entries_;
+  const EntryJournal& new_entries_;
+  const SameRuns& same_;
+  Sameness sameness_;
   std::vector<std::unique_ptr<PairedRange>> paired_;
+  // Entries fetched by every range, and the bound past which the pairing gives up.
+  mutable std::atomic<std::uint64_t> fetches_{0};
+  std::uint64_t most_fetches_ = 0;
+  std::atomic<bool> given_up_{false};
 };
 
 }  // namespace vorn

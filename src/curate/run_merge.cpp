@@ -1,6 +1,7 @@
 #include "curate/run_merge.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -8,8 +9,8 @@
 
 namespace vorn {
 
-RunMerge::RunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key, std::size_t memory)
-    : key_(key),
+RunMerge::RunMerge(const std::vector<SpilledRun>& runs, const EntryOrder& order, std::size_t memory)
+    : order_(order),
       buffer_records_(std::clamp<std::size_t>(
           memory / std::max<std::size_t>(runs.size(), 1) / kSpilledRecordSize, kFewestBuffered,
           kMostBuffered)) {
@@ -54,35 +55,38 @@ bool RunMerge::Advance(Reader& reader) {
     reader.at = 0;
   }
   UnpackSpilled(reader.buffer.get() + reader.at++ * kSpilledRecordSize, reader.current);
-  reader.prefix = key_.PrefixOf(reader.current.entry);
+  reader.prefix = order_.PrefixOf(reader.current.entry);
+  reader.tie = 0;
   return true;
 }
 
-bool RunMerge::After(std::size_t a, std::size_t b) const noexcept {
-  const Reader& x = readers_[a];
-  const Reader& y = readers_[b];
-  return Before(y.prefix, y.current.place, x.prefix, x.current.place,
-                [&] { return key_.Compare(y.current.entry, x.current.entry); });
+bool RunMerge::After(std::size_t a, std::size_t b) noexcept {
+  Reader& x = readers_[a];
+  Reader& y = readers_[b];
+  return order_.Before(y.prefix, y.tie, y.current.place, x.prefix, x.tie, x.current.place, [&] {
+    return std::pair{&y.current.entry, &x.current.entry};
+  });
 }
 
-GroupedRunMerge::GroupedRunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key,
+GroupedRunMerge::GroupedRunMerge(const std::vector<SpilledRun>& runs, const EntryOrder& order,
                                  std::size_t memory)
-    : key_(key) {
+    : order_(order) {
   const std::size_t count = std::clamp<std::size_t>(runs.size() / 8, 1, kMostGroups);
   // A third of the memory for the batches, two each group, the rest for the runs' reads.
   const std::size_t batch_entries = std::clamp<std::size_t>(
-      memory / 3 / (count * 2 * (sizeof(SortedEntry) + sizeof(EntryKey::Prefix))), kFewestBatched,
-      kMostBatched);
+      memory / 3 / (count * 2 * (sizeof(SortedEntry) + sizeof(EntryKey::Prefix) + 8)),
+      kFewestBatched, kMostBatched);
   const std::size_t group_memory = (memory - memory / 3) / count;
   for (std::size_t g = 0; g < count; ++g) {
     const std::vector<SpilledRun> part(
         runs.begin() + static_cast<std::ptrdiff_t>(runs.size() * g / count),
         runs.begin() + static_cast<std::ptrdiff_t>(runs.size() * (g + 1) / count));
     Group& group = *groups_.emplace_back(std::make_unique<Group>());
-    group.merge = std::make_unique<RunMerge>(part, key, group_memory);
+    group.merge = std::make_unique<RunMerge>(part, order, group_memory);
     for (Batch& batch : group.batches) {
       batch.entries.resize(batch_entries);
       batch.prefixes.resize(batch_entries);
+      batch.ties.resize(batch_entries);
     }
   }
   // The threads start once every group is made: a read or an allocation that fails above
@@ -123,8 +127,10 @@ void GroupedRunMerge::Fill(Group& group, std::size_t batch_entries) {
       while (batch.count < batch_entries) {
         const SortedEntry* const sorted = group.merge->Next();
         if (sorted == nullptr) break;
-        batch.entries[batch.count] = *sorted;
+        // A copy of known size, made in line.
+        std::memcpy(&batch.entries[batch.count], sorted, sizeof(SortedEntry));
         batch.prefixes[batch.count] = group.merge->prefix();
+        batch.ties[batch.count] = group.merge->tie();
         ++batch.count;
       }
     } catch (...) {
@@ -176,17 +182,20 @@ const SortedEntry* GroupedRunMerge::Next() {
     Step(*handed_out_);
   }
   handed_out_ = nullptr;
-  const Batch* first = nullptr;
+  Batch* first = nullptr;
   std::size_t first_at = 0;
   for (const std::unique_ptr<Group>& group : groups_) {
     if (group->finished) continue;
-    const Batch& batch = group->batches[group->reading];
+    // The batch the caller reads, whose ties it takes as they are needed.
+    Batch& batch = group->batches[group->reading];
     const std::size_t at = group->at;
     if (first != nullptr) {
       const SortedEntry& a = batch.entries[at];
       const SortedEntry& b = first->entries[first_at];
-      if (!Before(batch.prefixes[at], a.place, first->prefixes[first_at], b.place,
-                  [&] { return key_.Compare(a.entry, b.entry); })) {
+      if (!order_.Before(batch.prefixes[at], batch.ties[at], a.place, first->prefixes[first_at],
+                         first->ties[first_at], b.place, [&] {
+                           return std::pair{&a.entry, &b.entry};
+                         })) {
         continue;
       }
     }

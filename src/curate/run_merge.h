@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "curate/entry_key.h"
+#include "curate/entry_order.h"
 #include "curate/run_spiller.h"
 #include "curate/spill_file.h"
 
@@ -20,12 +21,14 @@ namespace vorn {
 class RunMerge {
  public:
   // `memory` is shared among the runs' buffers: the fewer the runs, the larger each read.
-  RunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key, std::size_t memory);
+  RunMerge(const std::vector<SpilledRun>& runs, const EntryOrder& order, std::size_t memory);
 
   // The next entry in order, valid until the next call; nullptr after the last.
   const SortedEntry* Next();
-  // The start of the key of the entry Next gave last.
+  // The start of the key of the entry Next gave last, and its tie (EntryOrder::TieOf; 0
+  // where it was not needed).
   const EntryKey::Prefix& prefix() const noexcept { return readers_[heap_.back()].prefix; }
+  std::uint64_t tie() const noexcept { return readers_[heap_.back()].tie; }
 
  private:
   // Records a read of a run brings in, at least and at most.
@@ -41,14 +44,16 @@ class RunMerge {
     std::uint64_t left_in_file = 0;  // records of the run not yet read into the buffer
     SortedEntry current;
     EntryKey::Prefix prefix;
+    std::uint64_t tie = 0;
   };
 
   // The reader's next record made current; false at the end of its run.
   bool Advance(Reader& reader);
   // The heap's order: the reader whose current entry comes first on top.
-  bool After(std::size_t a, std::size_t b) const noexcept;
+  // The ties of the two readers' entries are taken here, when their keys are equal.
+  bool After(std::size_t a, std::size_t b) noexcept;
 
-  const EntryKey& key_;
+  const EntryOrder& order_;
   std::size_t buffer_records_;
   std::vector<Reader> readers_;
   std::vector<std::size_t> heap_;  // the readers with entries left; the last handed out last
@@ -64,7 +69,7 @@ class GroupedRunMerge {
   static constexpr std::size_t kMostGroups = 4;
 
   // `memory` is shared among the groups' batches and their runs' buffers.
-  GroupedRunMerge(const std::vector<SpilledRun>& runs, const EntryKey& key, std::size_t memory);
+  GroupedRunMerge(const std::vector<SpilledRun>& runs, const EntryOrder& order, std::size_t memory);
   ~GroupedRunMerge();
   GroupedRunMerge(const GroupedRunMerge&) = delete;
   GroupedRunMerge& operator=(const GroupedRunMerge&) = delete;
@@ -77,6 +82,9 @@ class GroupedRunMerge {
   const EntryKey::Prefix& prefix() const noexcept {
     return handed_out_->batches[handed_out_->reading].prefixes[handed_out_->at];
   }
+  std::uint64_t tie() const noexcept {
+    return handed_out_->batches[handed_out_->reading].ties[handed_out_->at];
+  }
 
  private:
   // Entries a batch holds, at least and at most: a batch of thousands is handed over
@@ -87,6 +95,7 @@ class GroupedRunMerge {
   struct Batch {
     std::vector<SortedEntry> entries;
     std::vector<EntryKey::Prefix> prefixes;
+    std::vector<std::uint64_t> ties;
     std::size_t count = 0;
     bool last = false;  // the group's order ends with it
     std::exception_ptr failure;
@@ -114,7 +123,7 @@ class GroupedRunMerge {
   Group* handed_out_ = nullptr;
   bool started_ = false;
   bool running_ = true;
-  const EntryKey& key_;
+  const EntryOrder& order_;
 };
 
 }  // namespace vorn

@@ -10,17 +10,43 @@
 
 namespace vorn {
 
-void OrderRun(const EntryKey& key, const std::vector<SortedEntry>& run, std::vector<RunItem>& order,
-              std::size_t first, std::size_t last) {
+void OrderRun(const EntryOrder& order, const std::vector<SortedEntry>& run,
+              std::vector<RunItem>& items, std::size_t first, std::size_t last) {
   for (std::size_t i = first; i < last; ++i) {
-    order[i] = {key.PrefixOf(run[i].entry), run[i].place, static_cast<std::uint32_t>(i)};
+    items[i] = {order.PrefixOf(run[i].entry), 0, run[i].place, static_cast<std::uint32_t>(i)};
   }
-  const auto begin = order.begin();
-  std::sort(begin + static_cast<std::ptrdiff_t>(first), begin + static_cast<std::ptrdiff_t>(last),
-            [&](const RunItem& a, const RunItem& b) {
-              return Before(a.prefix, a.place, b.prefix, b.place,
-                            [&] { return key.Compare(run[a.index].entry, run[b.index].entry); });
-            });
+  const auto at = [&](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
+  const auto entries = [&](const RunItem& a, const RunItem& b) {
+    return [&] { return std::pair{&run[a.index].entry, &run[b.index].entry}; };
+  };
+  // By key first: what the entries hold orders only those of one key, and only their
+  // hashes are taken.
+  std::sort(at(first), at(last), [&](const RunItem& a, const RunItem& b) {
+    return order.KeyBefore(a.prefix, a.place, b.prefix, b.place, entries(a, b));
+  });
+  if (!order.sameness()) return;
+  for (std::size_t start = first; start < last;) {
+    std::size_t end = start + 1;
+    while (end < last) {
+      const RunItem& a = items[start];
+      const RunItem& b = items[end];
+      if (!(a.prefix == b.prefix) || (!(a.prefix.whole && b.prefix.whole) &&
+                                      order.KeyBefore(a.prefix, 0, b.prefix, 0, entries(a, b)))) {
+        break;
+      }
+      ++end;
+    }
+    if (end - start > 1) {
+      for (std::size_t i = start; i < end; ++i)
+        items[i].tie = order.TieOf(run[items[i].index].entry);
+      std::sort(at(start), at(end), [&](const RunItem& a, const RunItem& b) {
+        std::uint64_t a_tie = a.tie;
+        std::uint64_t b_tie = b.tie;
+        return order.Before(a.prefix, a_tie, a.place, b.prefix, b_tie, b.place, entries(a, b));
+      });
+    }
+    start = end;
+  }
 }
 
 namespace {
@@ -38,7 +64,7 @@ void Prefetch(const SortedEntry& sorted) noexcept {
 
 }  // namespace
 
-RunSpiller::RunSpiller(const EntryKey& key) : key_(key) {
+RunSpiller::RunSpiller(const EntryOrder& order) : order_(order) {
   for (std::unique_ptr<char[]>& buffer : buffers_) {
     buffer = std::make_unique_for_overwrite<char[]>(kPackedRecords * kSpilledRecordSize);
   }
@@ -50,7 +76,7 @@ void RunSpiller::Write(std::vector<SortedEntry>& run) {
   // the time it takes to gather the next.
   const std::size_t slices =
       buffer_sizes::kThreads ? std::clamp<std::size_t>(run.size() / kLeastSliced, 1, kSlices) : 1;
-  order_.resize(run.size());
+  items_.resize(run.size());
   std::array<std::size_t, kSlices + 1> bounds{};
   for (std::size_t s = 0; s <= slices; ++s) bounds[s] = run.size() * s / slices;
   std::array<std::uint64_t, kSlices> starts{};
@@ -60,9 +86,9 @@ void RunSpiller::Write(std::vector<SortedEntry>& run) {
   }
   std::array<std::exception_ptr, kSlices> failures;
   const auto write_slice = [&](std::size_t s) {
-    OrderRun(key_, run, order_, bounds[s], bounds[s + 1]);
-    const auto begin = order_.begin() + static_cast<std::ptrdiff_t>(bounds[s]);
-    const auto end = order_.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]);
+    OrderRun(order_, run, items_, bounds[s], bounds[s + 1]);
+    const auto begin = items_.begin() + static_cast<std::ptrdiff_t>(bounds[s]);
+    const auto end = items_.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]);
     // The failure is the caller's to raise: it is carried to its thread, not handled here.
     try {
       char* const buffer = buffers_[s].get();
@@ -99,7 +125,7 @@ std::vector<SortedEntry> RunSpiller::Spill(std::vector<SortedEntry> run) {
 
 std::vector<std::unique_ptr<SpillFile>> RunSpiller::Finish() {
   behind_.Finish();
-  std::vector<RunItem>().swap(order_);
+  std::vector<RunItem>().swap(items_);
   std::vector<std::unique_ptr<SpillFile>> files;
   for (std::unique_ptr<SpillFile>& file : files_) {
     if (file) files.push_back(std::move(file));

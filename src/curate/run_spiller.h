@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "curate/entry_key.h"
+#include "curate/entry_order.h"
 #include "curate/spill_behind.h"
 #include "curate/spill_file.h"
 #include "listfile/list_record.h"
@@ -41,31 +42,19 @@ inline void UnpackSpilled(const char* record, SortedEntry& sorted) noexcept {
   std::memcpy(&sorted.place, record + kEntrySize + 12, 8);
 }
 
-// Whether an entry of `a_prefix` and `a_place` comes before one of `b_prefix` and `b_place`
-// by the key (`compare` of the entries when the prefixes cannot tell), then by place.
-template <typename CompareEntries>
-bool Before(const EntryKey::Prefix& a_prefix, std::uint64_t a_place,
-            const EntryKey::Prefix& b_prefix, std::uint64_t b_place,
-            const CompareEntries& compare) {
-  if (!(a_prefix == b_prefix)) return a_prefix < b_prefix;
-  if (!(a_prefix.whole && b_prefix.whole)) {
-    const int order = compare();
-    if (order != 0) return order < 0;
-  }
-  return a_place < b_place;
-}
-
-// An entry of a run being ordered: the start of its key, its place, and where it is.
+// An entry of a run being ordered: the start of its key, its tie (EntryOrder::TieOf, 0 but
+// for entries of one key in a comparison of lists), its place, and where it is.
 struct RunItem {
   EntryKey::Prefix prefix;
+  std::uint64_t tie;
   std::uint64_t place;
   std::uint32_t index;
 };
 
-// The items from `first` to `last` of `order` (sized to `run`) made the order of those
-// entries of `run` by `key`, then by place.
-void OrderRun(const EntryKey& key, const std::vector<SortedEntry>& run, std::vector<RunItem>& order,
-              std::size_t first, std::size_t last);
+// The items from `first` to `last` of `items` (sized to `run`) made the order of those
+// entries of `run` by `order`.
+void OrderRun(const EntryOrder& order, const std::vector<SortedEntry>& run,
+              std::vector<RunItem>& items, std::size_t first, std::size_t last);
 
 // A run: the file it is in, where it starts there, in bytes, and how many entries it holds.
 struct SpilledRun {
@@ -80,7 +69,7 @@ struct SpilledRun {
 // call.
 class RunSpiller {
  public:
-  explicit RunSpiller(const EntryKey& key);
+  explicit RunSpiller(const EntryOrder& order);
   RunSpiller(const RunSpiller&) = delete;
   RunSpiller& operator=(const RunSpiller&) = delete;
 
@@ -102,12 +91,12 @@ class RunSpiller {
 
   void Write(std::vector<SortedEntry>& run);
 
-  const EntryKey& key_;
+  const EntryOrder& order_;
   // A file a slice: the writes of the slices' threads, to files of their own, then take
   // no lock of one file by turns.
   std::array<std::unique_ptr<SpillFile>, kSlices> files_;
   std::vector<SpilledRun> runs_;
-  std::vector<RunItem> order_;
+  std::vector<RunItem> items_;
   std::array<std::unique_ptr<char[]>, kSlices> buffers_;
 
   // Last, so that its thread ends before what it writes with goes.

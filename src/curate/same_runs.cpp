@@ -43,9 +43,9 @@ std::size_t HashOf(const char* entry) noexcept {
 static_assert(sizeof(ListRecord) == kEntrySize, "entries are read into ListRecords");
 
 SameRuns::SameRuns(const EntryJournal& old_entries, const EntryJournal& new_entries,
-                   const EntryKey& key)
+                   const EntryOrder& order)
     : old_entries_(old_entries),
-      key_(key),
+      order_(order),
       window_(std::make_unique_for_overwrite<char[]>(kWindow * kEntrySize)),
       by_hash_(std::make_unique<std::uint64_t[]>(kHashSlots)),
       chain_(std::make_unique_for_overwrite<std::uint64_t[]>(kWindow)),
@@ -192,7 +192,7 @@ void SameRuns::LookAt(const ListRecord& entry, std::uint64_t place,
     // The old list is taken to go on beside the new one (an entry changed in place).
     ++lead_;
     if (unmatched_new_.size() < kMostUnmatched) {
-      unmatched_new_.push_back(key_.PrefixOf(entry));
+      unmatched_new_.push_back(order_.PrefixOf(entry));
     } else {
       all_told_ = false;
     }
@@ -251,6 +251,16 @@ bool SameRuns::Same(std::uint64_t old_place, std::uint64_t new_place) const noex
 
 bool SameRuns::Covered(std::uint64_t old_place) const noexcept {
   return RunOf(old_place) != nullptr;
+}
+
+bool SameRuns::CoveredNew(std::uint64_t new_place) const noexcept {
+  // The runs go forward in the new list too: in the order of their starts there.
+  const auto after =
+      std::upper_bound(runs_.begin(), runs_.end(), new_place,
+                       [](std::uint64_t place, const Run& run) { return place < run.new_first; });
+  if (after == runs_.begin()) return false;
+  const Run& run = *(after - 1);
+  return new_place < run.new_first + run.count;
 }
 
 }  // namespace vorn

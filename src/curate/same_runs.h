@@ -11,6 +11,7 @@
 
 #include "curate/entry_journal.h"
 #include "curate/entry_key.h"
+#include "curate/entry_order.h"
 #include "listfile/list_record.h"
 
 namespace vorn {
@@ -37,8 +38,9 @@ namespace vorn {
 class SameRuns {
  public:
   // Reads the lists of `old_entries` and `new_entries` (lists read again, whose entries are
-  // still being added) from their starts; their keys are by `key`.
-  SameRuns(const EntryJournal& old_entries, const EntryJournal& new_entries, const EntryKey& key);
+  // still being added) from their starts; their keys' prefixes are by `order`.
+  SameRuns(const EntryJournal& old_entries, const EntryJournal& new_entries,
+           const EntryOrder& order);
   ~SameRuns();
   SameRuns(const SameRuns&) = delete;
   SameRuns& operator=(const SameRuns&) = delete;
@@ -53,8 +55,9 @@ class SameRuns {
   std::uint64_t looked() const noexcept { return looked_; }
   // Whether the old entry at `old_place` is known to be the new one at `new_place`.
   bool Same(std::uint64_t old_place, std::uint64_t new_place) const noexcept;
-  // Whether the old entry at `old_place` is in a run.
+  // Whether the old entry at `old_place`, or the new one at `new_place`, is in a run.
   bool Covered(std::uint64_t old_place) const noexcept;
+  bool CoveredNew(std::uint64_t new_place) const noexcept;
   // How many entries the runs hold (in either list).
   std::uint64_t covered() const noexcept { return covered_; }
   // The prefixes of the keys of the new entries in no run, when all are told: false when
@@ -116,7 +119,7 @@ class SameRuns {
   // The old list, read again from its file as far as its length says.
   const EntryJournal& old_entries_;
   std::uint64_t old_count_ = 0;
-  const EntryKey& key_;
+  const EntryOrder& order_;
   bool old_ended_ = false;
   std::uint64_t read_ = 0;        // old entries read: the window holds the last kWindow of them
   std::uint64_t hashed_ = 0;      // old entries whose hashes are in `by_hash_`, from the first

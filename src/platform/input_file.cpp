@@ -13,6 +13,15 @@
 
 namespace vorn {
 
+namespace {
+
+FileState StateOf(const struct stat& status) noexcept {
+  return {static_cast<std::uint64_t>(status.st_size), status.st_mtim.tv_sec, status.st_mtim.tv_nsec,
+          status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
 InputFile InputFile::Open(const std::string& path, std::string name) {
   // O_NONBLOCK keeps the open itself from waiting: on a device (a serial line waiting for
   // its carrier) it could wait for ever. The reads afterwards wait for data as usual.
@@ -80,9 +89,15 @@ InputFile InputFile::Adopt(int fd, std::string name) {
   file.await_writer_ = S_ISFIFO(status.st_mode);
   file.length_ = file.regular_ ? static_cast<std::uint64_t>(status.st_size) : 0;
   file.identity_ = {status.st_dev, status.st_ino};
-  file.modified_ = status.st_mtim;
-  file.status_changed_ = status.st_ctim;
+  file.opened_state_ = StateOf(status);
   return file;
+}
+
+bool FileState::Of(int fd, FileState& state) noexcept {
+  struct stat status {};
+  if (sys::Fstat(fd, &status) != 0) return false;
+  state = StateOf(status);
+  return true;
 }
 
 InputFile::InputFile(int fd, std::string name)
@@ -96,6 +111,7 @@ InputFile::InputFile(InputFile&& other) noexcept
       pipe_(other.pipe_),
       await_writer_(other.await_writer_),
       identity_(other.identity_),
+      opened_state_(other.opened_state_),
       buffer_(std::move(other.buffer_)),
       position_(other.position_),
       filled_(other.filled_),
@@ -104,8 +120,6 @@ InputFile::InputFile(InputFile&& other) noexcept
       failed_errno_(other.failed_errno_),
       watched_(other.watched_),
       changed_(other.changed_),
-      modified_(other.modified_),
-      status_changed_(other.status_changed_),
       borrowed_(other.borrowed_),
       ahead_(std::move(other.ahead_)),
       ahead_refused_(other.ahead_refused_),
@@ -146,16 +160,10 @@ bool InputFile::Refill() {
 }
 
 bool InputFile::ChangedSinceOpened() const noexcept {
-  struct stat now {};
+  FileState now;
   // A file that cannot be looked at is taken for unchanged: its reads have said all.
-  if (sys::Fstat(fd_, &now) != 0) return false;
-  // The time of change too: the time of modification can be set back (touch -r, cp -p),
-  // the time of change cannot.
-  const auto same = [](const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-  };
-  return static_cast<std::uint64_t>(now.st_size) != length_ || !same(now.st_mtim, modified_) ||
-         !same(now.st_ctim, status_changed_);
+  if (!FileState::Of(fd_, now)) return false;
+  return !(now == opened_state_);
 }
 
 void InputFile::Ended() noexcept {

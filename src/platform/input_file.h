@@ -23,6 +23,20 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// What a file's length and times were, at one look: a file that still shows them has not been
+// written to since (its time of change cannot be set back, as its time of modification can
+// with touch -r or cp -p).
+struct FileState {
+  std::uint64_t length = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  std::int64_t changed_seconds = 0;
+  std::int64_t changed_nanoseconds = 0;
+  friend bool operator==(const FileState&, const FileState&) = default;
+  // The state of the file `fd` reaches now; false, with errno set, when it cannot be told.
+  static bool Of(int fd, FileState& state) noexcept;
+};
+
 // A file opened for reading through one large buffer, so that neither whole-entry reads
 // nor the text reader's byte scanning cost a system call each. Its failures name it.
 //
@@ -60,6 +74,8 @@ class InputFile {
   bool is_pipe() const noexcept { return pipe_; }
   bool is_standard_input() const noexcept { return borrowed_; }
   FileIdentity identity() const noexcept { return identity_; }
+  // The file's state when it was opened, before any byte of it was read.
+  const FileState& opened_state() const noexcept { return opened_state_; }
   // A regular file opened by name, read from its start: what was read of it can be read
   // again by offset through this descriptor (or a duplicate of it); -1 for any other.
   int rereadable_descriptor() const noexcept { return regular_ && !borrowed_ ? fd_ : -1; }
@@ -139,17 +155,16 @@ class InputFile {
   // Opened by name and not read yet: the first read waits for a writer.
   bool await_writer_ = false;
   FileIdentity identity_;
+  FileState opened_state_;
   std::unique_ptr<char[]> buffer_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   std::uint64_t consumed_before_ = 0;  // bytes of the buffers before the current one
   bool at_end_ = false;
   int failed_errno_ = 0;
-  // The state of the file when it was opened, which a watched one must still have at the end.
+  // A watched file must still show opened_state_ where its reading ends.
   bool watched_ = false;
   bool changed_ = false;
-  struct timespec modified_ {};
-  struct timespec status_changed_ {};
   bool borrowed_ = false;  // standard input, which is not closed
 
   std::unique_ptr<BufferThread> ahead_;

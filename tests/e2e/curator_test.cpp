@@ -81,7 +81,7 @@ TEST_F(Curator, UniqueKeepsOneEntryOfEachKeyByteForByte) {
     }
     EXPECT_EQ(ReadFile(dir_ / "last.bbs"), expected + other) << memory;
     EXPECT_NE(last.error.find("vorn: sample.bbs: entry 1, a double of other.bbs's entry 1 "
-                              "(phone_digits 17835559150), dropped\n"),
+                              "(phone_digits 7835559150), dropped\n"),
               std::string::npos)
         << last.error;
     EXPECT_TRUE(NothingLeftInTmp());
@@ -231,7 +231,7 @@ TEST_F(Curator, DiffTellsWhatChangedBetweenTwoEditions) {
       "assert [x[\"change\"] for x in d] == [\"added\", \"changed\", \"removed\"], d\n"
       "assert d[1][\"fields\"] == [\"system\"] and d[1][\"old\"][\"entry\"] == 5, d[1]\n"
       "assert d[1][\"new\"][\"value\"][\"system\"] == \"Blue Heron\", d[1]\n"
-      "assert d[2][\"key\"] == \"19365554956\", d[2]\n' " +
+      "assert d[2][\"key\"] == \"9365554956\", d[2]\n' " +
       (dir_ / "diff.jsonl").string();
   EXPECT_EQ(std::system(command.c_str()), 0) << json.output;
   // The same entries in another order, and in another format, are the same.

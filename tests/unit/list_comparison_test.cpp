@@ -31,8 +31,12 @@ using List = std::vector<ListRecord>;
 // Each difference as a line, its entries named by side and number.
 class Recorded final : public ListDifferences {
  public:
-  void Removed(const SortedEntry& old_entry) override { lines.push_back("- " + Where(old_entry)); }
-  void Added(const SortedEntry& new_entry) override { lines.push_back("+ " + Where(new_entry)); }
+  void Removed(const SortedEntry& old_entry, bool keyless) override {
+    lines.push_back((keyless ? "-0 " : "- ") + Where(old_entry));
+  }
+  void Added(const SortedEntry& new_entry, bool keyless) override {
+    lines.push_back((keyless ? "+0 " : "+ ") + Where(new_entry));
+  }
   void Changed(const SortedEntry& old_entry, const SortedEntry& new_entry,
                ChangedColumns columns) override {
     lines.push_back("~ " + Where(old_entry) + " " + Where(new_entry) + " " + columns.to_string());
@@ -48,7 +52,8 @@ class Recorded final : public ListDifferences {
 
 std::string Counted(const DiffCounts& counts) {
   return std::to_string(counts.removed) + " " + std::to_string(counts.added) + " " +
-         std::to_string(counts.changed) + " " + std::to_string(counts.same);
+         std::to_string(counts.changed) + " " + std::to_string(counts.same) + " " +
+         std::to_string(counts.repeated_keys);
 }
 
 // An entry of one of `keys` phone numbers (written two ways, the same digits), with a
@@ -96,6 +101,11 @@ List Edited(List list, std::uint64_t seed, std::size_t edits, std::uint64_t keys
   return list;
 }
 
+List Shuffled(List list, std::uint64_t seed) {
+  std::shuffle(list.begin(), list.end(), std::mt19937_64(seed));
+  return list;
+}
+
 class ListComparisonTest : public ::testing::Test {
  protected:
   void SetUp() override { ::setenv("TMPDIR", tmp_.path().c_str(), 1); }
@@ -112,24 +122,27 @@ class ListComparisonTest : public ::testing::Test {
 
   // The plain comparison: both lists sorted by the key, whole.
   static std::vector<std::string> Plainly(const List& old_list, const List& new_list,
-                                          const EntryKey& key, std::string& counts) {
-    ExternalSorter old_sorted(key);
-    ExternalSorter new_sorted(key);
+                                          const EntryKey& key, Sameness sameness,
+                                          std::string& counts) {
+    const EntryOrder order(key, sameness);
+    ExternalSorter old_sorted(order);
+    ExternalSorter new_sorted(order);
     for (std::uint64_t i = 0; i < old_list.size(); ++i) old_sorted.Add(old_list[i], 0, i + 1, i);
     for (std::uint64_t i = 0; i < new_list.size(); ++i) new_sorted.Add(new_list[i], 1, i + 1, i);
     Recorded recorded;
-    counts = Counted(CompareLists(old_sorted, new_sorted, key, recorded));
+    counts = Counted(CompareLists(old_sorted, new_sorted, order, recorded));
     return recorded.lines;
   }
 
   // The comparison, the lists read again from their files or kept.
   std::vector<std::string> Compared(const List& old_list, const List& new_list, const EntryKey& key,
-                                    bool from_files, bool unalike, std::string& counts) {
+                                    Sameness sameness, bool from_files, bool unalike,
+                                    std::string& counts) {
     Write("old.bbs", old_list);
     Write("new.bbs", new_list);
     InputFile old_file = InputFile::Open((tmp_ / "old.bbs").string());
     InputFile new_file = InputFile::Open((tmp_ / "new.bbs").string());
-    ListComparison comparison(key, from_files ? &old_file : nullptr,
+    ListComparison comparison(key, sameness, from_files ? &old_file : nullptr,
                               from_files ? &new_file : nullptr);
     // Lists read again from their files may be added to at once: here in turns, an entry
     // of each, the old one ended while the new one goes on (or the other way about).
@@ -167,12 +180,34 @@ TEST_F(ListComparisonTest, TellsWhatTheSortedComparisonTells) {
             std::string("1-555-1\0"
                         "00",
                         10));
+  // Entries without a key (no digit in their phones) here and there, some of them alike.
+  List keyless = base;
+  for (std::size_t i = 0; i < keyless.size(); i += 37) {
+    StoreText(keyless[i], kPhoneNumber, i % 3 == 0 ? "" : i % 3 == 1 ? "unlisted" : "telnet only");
+    if (i % 2 == 0) StoreText(keyless[i], kSystemName, "Nameless");
+  }
+  // Thousands of entries of one key, more than the walk of places holds: they are sorted.
+  const List one_key = Generated(11, 6000, 1, 2000);
+  List one_key_moved = Edited(one_key, 12, 40, 1);
+  std::rotate(one_key_moved.begin() + 100, one_key_moved.begin() + 900, one_key_moved.end());
+  // The same texts in other areas: filler and bytes past the texts changed, as CSV and back
+  // change them, with a few real edits.
+  List refilled = Edited(base, 13, 200, 20000);
+  for (std::size_t i = 0; i < refilled.size(); i += 7) {
+    ListRecord& entry = refilled[i];
+    const std::size_t system = kSystemName.characters();
+    std::fill(
+        entry.bytes.begin() + static_cast<std::ptrdiff_t>(system + entry.LengthByte(kSystemName)),
+        entry.bytes.begin() + static_cast<std::ptrdiff_t>(system + kSystemName.capacity),
+        i % 2 == 0 ? '\0' : 'x');
+  }
   struct Case {
     const char* what;
     List old_list;
     List new_list;
     const char* key;
     bool unalike = false;  // lists that do not begin alike: their entries are sorted
+    Sameness sameness = Sameness::kBytes;
   };
   const std::vector<Case> cases = {
       {"the same list", base, base, "phone_digits"},
@@ -191,6 +226,18 @@ TEST_F(ListComparisonTest, TellsWhatTheSortedComparisonTells) {
       {"a key of a text", base, Edited(base, 9, 300, 20000), "system"},
       {"one key for all, of two fields", base, Edited(base, 9, 300, 20000), "software,last_edited"},
       {"a key wider than a prefix", base, Edited(base, 10, 300, 20000), "sysop,system"},
+      {"entries without a key", keyless, Edited(keyless, 14, 300, 20000), "phone_digits"},
+      {"entries without a key, in another order", keyless, blocks_moved, "phone_digits"},
+      {"entries without a key, a key of two parts", keyless, Edited(keyless, 15, 300, 20000),
+       "phone_digits,system"},
+      {"a key of thousands of entries", one_key, one_key_moved, "phone_digits"},
+      {"a key of thousands of entries, shuffled", one_key, Shuffled(one_key, 16), "phone_digits"},
+      {"an edition, by texts", base, Edited(base, 4, 300, 20000), "phone_digits", false,
+       Sameness::kTexts},
+      {"other areas, by bytes", base, refilled, "phone_digits"},
+      {"other areas, by texts", base, refilled, "phone_digits", false, Sameness::kTexts},
+      {"other areas and entries without a key, by texts", keyless, refilled, "phone_digits", false,
+       Sameness::kTexts},
   };
   // The bound of memory of the tests that spill: the keyed places of 30000 entries in
   // runs of a few thousand, the entries of the sorts in runs of a few hundred.
@@ -200,11 +247,12 @@ TEST_F(ListComparisonTest, TellsWhatTheSortedComparisonTells) {
       const std::optional<EntryKey> key = EntryKey::Named(c.key);
       ASSERT_TRUE(key) << c.key;
       std::string plain_counts;
-      const std::vector<std::string> plain = Plainly(c.old_list, c.new_list, *key, plain_counts);
+      const std::vector<std::string> plain =
+          Plainly(c.old_list, c.new_list, *key, c.sameness, plain_counts);
       for (const bool from_files : {true, false}) {
         std::string counts;
         const std::vector<std::string> got =
-            Compared(c.old_list, c.new_list, *key, from_files, c.unalike, counts);
+            Compared(c.old_list, c.new_list, *key, c.sameness, from_files, c.unalike, counts);
         EXPECT_EQ(counts, plain_counts) << c.what << " " << from_files << " " << memory;
         EXPECT_TRUE(got == plain) << c.what << " " << from_files << " " << memory << ": "
                                   << got.size() << " differences, where " << plain.size();
@@ -226,7 +274,7 @@ TEST_F(ListComparisonTest, AListChangedAfterItWasReadIsRefusedBeforeAnythingIsTo
     Write("new.bbs", edition);
     InputFile old_file = InputFile::Open((tmp_ / "old.bbs").string());
     InputFile new_file = InputFile::Open((tmp_ / "new.bbs").string());
-    ListComparison comparison(EntryKey::PhoneDigits(), &old_file, &new_file);
+    ListComparison comparison(EntryKey::PhoneDigits(), Sameness::kBytes, &old_file, &new_file);
     ASSERT_TRUE(comparison.SidesAtOnce());
     for (const ListRecord& entry : base) comparison.Add(ListComparison::kOld, entry);
     comparison.EndOld();
@@ -249,7 +297,7 @@ TEST_F(ListComparisonTest, AListChangedAfterItWasReadIsRefusedBeforeAnythingIsTo
 // a run, the entries in none all told of, whatever the entries that are alike byte for byte
 // (a match does not leap ahead to the last of them) or moved (the runs go forward).
 TEST_F(ListComparisonTest, EditionsShareRunsOfNearlyAllTheirEntries) {
-  const EntryKey key = EntryKey::PhoneDigits();
+  const EntryOrder order(EntryKey::PhoneDigits(), Sameness::kBytes);
   struct Case {
     const char* what;
     List old_list;
@@ -280,7 +328,7 @@ TEST_F(ListComparisonTest, EditionsShareRunsOfNearlyAllTheirEntries) {
       EntryJournal new_entries;
       old_entries.NextAreOf(&old_file);
       new_entries.NextAreOf(&new_file);
-      SameRuns runs(old_entries, new_entries, key);
+      SameRuns runs(old_entries, new_entries, order);
       for (const ListRecord& entry : c.old_list) old_entries.Add(entry);
       for (const ListRecord& entry : c.new_list) new_entries.Add(entry);
       old_entries.Seal();

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace vorn {
+
+// The key `phone_digits`: the number a phone text dials, so that one board written many ways
+// is one board. Its digits in their order, whatever stands between them; letters counted as
+// the digits of a telephone's keypad (ABC 2, DEF 3, ... WXYZ 9, of either case) when the
+// text holds a digit too (1-800-BBS-HOME is 1-800-227-4663, but "unlisted" dials nothing);
+// and of an eleven-digit number that begins with 1, the North American trunk prefix, the
+// 1 dropped: 1-372-555-5423, +1 372 555 5423 and (372) 555 5423 are one number.
+//
+// A text without a digit has no key: it is no number at all (empty, "unlisted", "telnet
+// host"), and two such are not the same board any more than two NULLs of an SQL column are
+// the same value.
+//
+// PhoneDigitsOf, below, writes the key's digits to `digits` (room for `text.size()` of
+// them) and gives how many: none for a text that has no key. It is in line: the key of
+// every entry of a list is made so.
+
+namespace phone_digits_detail {
+
+// The digit each byte dials: itself for a digit, its key's for an ASCII letter, 0 for any
+// other byte.
+inline constexpr std::array<char, 256> kDialed = [] {
+  std::array<char, 256> dialed{};
+  for (char c = '0'; c <= '9'; ++c) dialed[static_cast<unsigned char>(c)] = c;
+  constexpr std::string_view kKeys[] = {"ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ"};
+  for (std::size_t k = 0; k < std::size(kKeys); ++k) {
+    for (const char letter : kKeys[k]) {
+      const char digit = static_cast<char>('2' + k);
+      dialed[static_cast<unsigned char>(letter)] = digit;
+      dialed[static_cast<unsigned char>(letter - 'A' + 'a')] = digit;
+    }
+  }
+  return dialed;
+}();
+
+inline constexpr std::size_t kTrunkNumberLength = 11;
+
+}  // namespace phone_digits_detail
+
+inline std::size_t PhoneDigitsOf(std::string_view text, char* digits) noexcept {
+  std::size_t count = 0;
+  bool any_digit = false;
+  for (const char c : text) {
+    const char digit = phone_digits_detail::kDialed[static_cast<unsigned char>(c)];
+    if (digit == 0) continue;
+    digits[count++] = digit;
+    any_digit = any_digit || digit == c;
+  }
+  if (!any_digit) return 0;
+  // A move of known size, made in line.
+  constexpr std::size_t kTrunk = phone_digits_detail::kTrunkNumberLength;
+  if (count == kTrunk && digits[0] == '1') {
+    std::memmove(digits, digits + 1, kTrunk - 1);
+    return kTrunk - 1;
+  }
+  return count;
+}
+
+}  // namespace vorn

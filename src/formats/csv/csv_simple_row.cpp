@@ -191,14 +191,25 @@ bool Store(const SimpleRow& row, const CsvColumns& columns, EntryBuilder& builde
   return true;
 }
 
+// Whether each field of the row is a name, as a header again's are (its first look at the
+// first byte).
+bool AllNames(const SimpleRow& row, const CsvHeader& header) {
+  if (!header.MayBeName(row.Field(0))) return false;
+  for (std::size_t i = 0; i < row.fields(); ++i) {
+    if (!header.IsName(KeepName(row.Field(i)))) return false;
+  }
+  return true;
+}
+
 class CsvRowMatcher final : public LineMatcher {
  public:
-  CsvRowMatcher(const CsvColumns& columns, const std::string& name)
-      : columns_(columns), builder_(unused_stamp_, Warnings::None(), name) {}
+  CsvRowMatcher(const CsvHeader& header, const std::string& name)
+      : header_(header), columns_(header_.columns()),
+        builder_(unused_stamp_, Warnings::None(), name) {}
 
   bool Match(std::string_view line, ListRecord& entry) noexcept override {
     SimpleRow row;
-    if (!row.Find(line, columns_.separator)) return false;
+    if (!row.Find(line, columns_.separator) || AllNames(row, header_)) return false;
     builder_.Begin(0);
     if (!Store<true>(row, columns_, builder_) || !builder_.IsWhole()) return false;
     entry = builder_.entry();
@@ -206,7 +217,8 @@ class CsvRowMatcher final : public LineMatcher {
   }
 
  private:
-  const CsvColumns columns_;
+  const CsvHeader header_;
+  const CsvColumns& columns_;
   ImportStamp unused_stamp_;  // a row matched needs no stamp
   EntryBuilder builder_;
 };
@@ -217,8 +229,19 @@ bool StoreSimpleRow(const SimpleRow& row, const CsvColumns& columns, EntryBuilde
   return Store<false>(row, columns, builder);
 }
 
-std::unique_ptr<LineMatcher> MakeCsvRowMatcher(const CsvColumns& columns, const std::string& name) {
-  return std::make_unique<CsvRowMatcher>(columns, name);
+std::optional<CsvHeader> RowAsHeader(const SimpleRow& row, const CsvHeader& header,
+                                     bool& named_twice) {
+  if (!AllNames(row, header)) return std::nullopt;
+  CsvHeader again;
+  named_twice = false;
+  for (std::size_t i = 0; i < row.fields(); ++i) {
+    named_twice = again.Add(KeepName(row.Field(i))) == CsvHeader::Name::kTwice || named_twice;
+  }
+  return again;
+}
+
+std::unique_ptr<LineMatcher> MakeCsvRowMatcher(const CsvHeader& header, const std::string& name) {
+  return std::make_unique<CsvRowMatcher>(header, name);
 }
 
 }  // namespace vorn

@@ -32,7 +32,10 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
                                 .encoding = conversion.encoding,
                                 .terminal = output.file().IsTerminal(),
                                 .warnings = warnings,
-                                .formula_guard = conversion.formula_guard});
+                                .formula_guard = conversion.formula_guard,
+                                .tell = [&progress](const std::string& line) {
+                                  progress.Tell(line);
+                                }});
   if (conversion.curation.active()) {
     sink = std::make_unique<CuratingSink>(
         std::move(sink), output.file(), conversion.curation,

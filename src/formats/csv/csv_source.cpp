@@ -75,6 +75,7 @@ void CsvSource::ReadHeader() {
                    ColumnNameList() + ", parted by commas, semicolons or tabs");
   }
   first_line_ = {};
+  after_empty_line_ = false;  // lines before the header come before no row of the data
   UseHeader();
   // The rows after the header are read in batches, the simple ones made ahead.
   batches_.emplace(text_, LineBatches::LongLines::kSplit, IsEmptyLine,

@@ -179,6 +179,48 @@ TEST_F(ModernInterface, CsvGivesBackEveryEntryThatHoldsItsTextAndBlanks) {
   EXPECT_EQ(Vorn({"-f", "csv", "-t", "list"}, Converted(list, "csv")).output, list);
 }
 
+// A field that holds more than its text comes back from CSV as its text alone: without the
+// blanks at its end, blanks after it, its length byte where it ends, the other fields of the
+// entry byte for byte; the writer tells of each such field.
+TEST_F(ModernInterface, CsvGivesBackTheTextOfAFieldThatHoldsMore) {
+  // Entries of the defaults but for one field, as they stand and as they come back.
+  const auto entry = [](auto change) {
+    EntryFields fields;
+    change(fields);
+    return EntryBytes(fields);
+  };
+  std::string old_text = entry([](EntryFields& f) { f.system = "Harbor Old"; });
+  old_text[21] = 6;  // "Harbor", and " Old" left in the area
+  struct Case {
+    const char* what;
+    std::string entry;
+    std::string back;
+  };
+  const Case cases[] = {
+      {"NUL filler", entry([](EntryFields& f) { f.filler = '\0'; }), EntryBytes({})},
+      {"a length byte over blanks at the text's end",
+       entry([](EntryFields& f) { f.system = "Harbor  "; }),
+       entry([](EntryFields& f) { f.system = "Harbor"; })},
+      {"old text past the length byte", old_text,
+       entry([](EntryFields& f) { f.system = "Harbor"; })},
+      {"a length byte past the area",
+       entry([](EntryFields& f) {
+         f.phone = "1-555-0100-0199-0200";
+         f.phone_length = 250;
+       }),
+       entry([](EntryFields& f) { f.phone = "1-555-0100-0199-0200"; })},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun csv = Vorn({"-f", "list", "-t", "csv"}, c.entry);
+    EXPECT_EQ(csv.exit_code, 0) << c.what;
+    EXPECT_NE(csv.error.find("a length byte or filler that CSV does not carry"), std::string::npos)
+        << c.what << ": " << csv.error;
+    const ProgramRun back = Vorn({"--strict", "-t", "list"}, csv.output);
+    EXPECT_EQ(back.exit_code, 0) << c.what << ": " << back.error;
+    EXPECT_TRUE(back.output == c.back) << c.what;
+  }
+}
+
 // No cell of the CSV begins as a formula: a text a spreadsheet would run has one more
 // apostrophe before it, which the reader takes off again, so that the list comes back byte
 // for byte; --no-formula-guard writes and reads the texts as they stand.

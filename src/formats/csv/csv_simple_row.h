@@ -28,6 +28,8 @@ class SimpleRow {
   bool Find(std::string_view bytes, char separator) noexcept;
 
   std::size_t fields() const noexcept { return fields_; }
+  // The bytes of all its fields' values: none when every field is empty.
+  std::size_t value_bytes() const noexcept { return value_bytes_; }
   std::size_t length() const noexcept { return length_; }  // with its line end
   // A field's value, its quotes taken away.
   std::string_view Field(std::size_t index) const noexcept {
@@ -60,6 +62,7 @@ class SimpleRow {
   std::size_t quotes_ = 0;
   std::size_t return_at_ = kNone;
   std::size_t length_ = 0;
+  std::size_t value_bytes_ = 0;
 };
 
 // The row read as a header of its own names, when each of its fields is a name of a field

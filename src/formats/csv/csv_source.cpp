@@ -107,6 +107,15 @@ void CsvSource::ChangeHeader(CsvHeader&& again, std::uint64_t line) {
 }
 
 bool CsvSource::HasNext() {
+  if (next_ != nullptr) return true;
+  // Nearly every row: one made ahead that begins where the reading stands, no Ctrl-Z.
+  if (batch_ != nullptr && at_ < batch_->size && batch_->text[at_] != kEndOfText) {
+    if (const ListRecord* made = TakeMadeRow()) {
+      ++rows_;
+      next_ = made;
+      return true;
+    }
+  }
   while (next_ == nullptr) {
     if (ended_) return false;
     if (!header_read_) ReadHeader();

@@ -4,6 +4,11 @@
 
 namespace vorn {
 
+bool StartsFormulaAfterApostrophes(std::string_view text) noexcept {
+  const std::size_t first = text.find_first_not_of('\'');
+  return first != std::string_view::npos && StartsFormula(text[first]);
+}
+
 std::string_view GuardedFieldStart::Pass(std::string_view piece, AreaFiller& filler) noexcept {
   if (piece.empty()) return piece;
   const std::size_t run = std::min(piece.find_first_not_of('\''), piece.size());

@@ -30,11 +30,9 @@ inline constexpr std::array<bool, 256> kMayBeGuarded = [] {
   return may;
 }();
 
-// Whether a text that begins with apostrophes starts a formula after them.
-inline bool StartsFormulaAfterApostrophes(std::string_view text) noexcept {
-  const std::size_t first = text.find_first_not_of('\'');
-  return first != std::string_view::npos && StartsFormula(text[first]);
-}
+// Whether a text that begins with apostrophes starts a formula after them (out of line:
+// seldom asked, it leaves the looks below small enough to be inlined).
+bool StartsFormulaAfterApostrophes(std::string_view text) noexcept;
 
 // Whether `text` (code page 437, or UTF-8: the same) is written with one more apostrophe.
 // One look at its first byte for nearly every text.

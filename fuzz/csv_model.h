@@ -96,11 +96,11 @@ inline std::string ModelFolded(std::string_view name) {
 // names other lists give it.
 inline std::optional<std::size_t> ModelColumnNamed(std::string_view name) {
   static constexpr std::pair<std::string_view, std::size_t> kNames[] = {
-      {"phone", 0},          {"phonenumber", 0},    {"system", 1},         {"systemname", 1},
-      {"bbsname", 1},        {"sysop", 2},          {"sysopname", 2},      {"description", 3},
-      {"speed", 4},          {"maxmodemspeed", 4},  {"modemspeed", 4},     {"baud", 4},
-      {"software", 5},       {"bbssoftware", 5},    {"firstrecorded", 6},  {"firstdaterecorded", 6},
-      {"lastedited", 7},     {"lastdateedited", 7}, {"addedby", 8}};
+      {"phone", 0},      {"phonenumber", 0},    {"system", 1},        {"systemname", 1},
+      {"bbsname", 1},    {"sysop", 2},          {"sysopname", 2},     {"description", 3},
+      {"speed", 4},      {"maxmodemspeed", 4},  {"modemspeed", 4},    {"baud", 4},
+      {"software", 5},   {"bbssoftware", 5},    {"firstrecorded", 6}, {"firstdaterecorded", 6},
+      {"lastedited", 7}, {"lastdateedited", 7}, {"addedby", 8}};
   const std::string folded = ModelFolded(name);
   for (const auto& [each, column] : kNames) {
     if (each == folded) return column;
@@ -146,9 +146,9 @@ struct ModelHeader {
     if (!name) return false;
     if (ModelColumnNamed(*name)) return true;
     const std::string folded = ModelFolded(*name);
-    return folded.empty() ? passed_over_empty
-                          : std::find(passed_over.begin(), passed_over.end(), folded) !=
-                                passed_over.end();
+    return folded.empty()
+               ? passed_over_empty
+               : std::find(passed_over.begin(), passed_over.end(), folded) != passed_over.end();
   }
   bool NamesSome() const {
     return std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.has_value(); });

@@ -219,8 +219,8 @@ std::optional<Timestamp> QuickIsoStamp(std::string_view text) noexcept {
   const unsigned hour = TwoDigits(t + 11, not_digit);
   const unsigned minute = TwoDigits(t + 14, not_digit);
   const unsigned second = TwoDigits(t + 17, not_digit);
-  if (not_digit || year <= 1901 || year >= 2038 || month - 1 > 11 || day == 0 ||
-      hour > 23 || minute > 59 || second > 59 ||
+  if (not_digit || year <= 1901 || year >= 2038 || month - 1 > 11 || day == 0 || hour > 23 ||
+      minute > 59 || second > 59 ||
       day > static_cast<unsigned>(DaysInMonth(static_cast<int>(month), static_cast<int>(year)))) {
     return std::nullopt;
   }

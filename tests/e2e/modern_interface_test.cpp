@@ -203,8 +203,7 @@ TEST_F(ModernInterface, CsvGivesBackTheTextOfAFieldThatHoldsMore) {
        entry([](EntryFields& f) { f.system = "Harbor"; })},
       {"old text past the length byte", old_text,
        entry([](EntryFields& f) { f.system = "Harbor"; })},
-      {"a length byte past the area",
-       entry([](EntryFields& f) {
+      {"a length byte past the area", entry([](EntryFields& f) {
          f.phone = "1-555-0100-0199-0200";
          f.phone_length = 250;
        }),
@@ -305,9 +304,9 @@ TEST_F(ModernInterface, CsvTellsHowManyTextsItGuardedAndGuardsNoneItWritesAsAGly
   const ProgramRun unguarded = Vorn({"-t", "csv", "glyphs.bbs"});
   ASSERT_EQ(unguarded.exit_code, 0) << unguarded.error;
   EXPECT_EQ(unguarded.error, "");
-  EXPECT_NE(unguarded.output.find(
-                "555-0100,\xE2\x97\x8Bx,\xE2\x99\xAA=1,'\xE2\x97\x8B@,2400,TestWare,"),
-            std::string::npos)
+  EXPECT_NE(
+      unguarded.output.find("555-0100,\xE2\x97\x8Bx,\xE2\x99\xAA=1,'\xE2\x97\x8B@,2400,TestWare,"),
+      std::string::npos)
       << unguarded.output;
   WriteFile(dir_ / "glyphs.csv", unguarded.output);
   const ProgramRun back = Vorn({"--strict", "-t", "list", "glyphs.csv"});
@@ -339,8 +338,8 @@ TEST_F(ModernInterface, CsvTellsHowManyTextsItGuardedAndGuardsNoneItWritesAsAGly
     EXPECT_EQ(run.exit_code, c.status) << what << run.error;
     EXPECT_EQ(run.error, c.error) << what;
   }
-  WriteFile(dir_ / "formula.bbs", EntryBytes(formulas).substr(0, 52) +
-                                      EntryBytes(plain).substr(52));
+  WriteFile(dir_ / "formula.bbs",
+            EntryBytes(formulas).substr(0, 52) + EntryBytes(plain).substr(52));
   EXPECT_EQ(Vorn({"-t", "csv", "-o", "formula.csv", "formula.bbs"}).error,
             "vorn: 1 text beginning with = + - or @ written after an apostrophe, so that no "
             "spreadsheet runs it as a formula (--no-formula-guard writes it as it stands)\n");

@@ -227,7 +227,8 @@ TEST(CsvFormulaGuard, AFieldsStartIsDecidedAcrossThePiecesItComesIn) {
         start.Begin();
         const std::string_view field = c.field;
         for (const std::string_view piece :
-             {field.substr(0, cut), field.substr(cut, second_cut - cut), field.substr(second_cut)}) {
+             {field.substr(0, cut), field.substr(cut, second_cut - cut),
+              field.substr(second_cut)}) {
           std::string_view rest = piece;
           if (start.deciding()) rest = start.Pass(rest, filler);
           filler.Append(rest);

@@ -210,7 +210,8 @@ bool AllNames(const SimpleRow& row, const CsvHeader& header) {
 class CsvRowMatcher final : public LineMatcher {
  public:
   CsvRowMatcher(const CsvHeader& header, const std::string& name)
-      : header_(header), columns_(header_.columns()),
+      : header_(header),
+        columns_(header_.columns()),
         builder_(unused_stamp_, Warnings::None(), name) {}
 
   bool Match(std::string_view line, ListRecord& entry) noexcept override {

@@ -88,8 +88,8 @@ void CsvSource::UseHeader() {
   header.formula_guard = formula_guard_;
   header.writers_order = header.count == kColumnCount && header.known_count == kColumnCount;
   for (std::size_t k = 0; k < header.known_count; ++k) {
-    header.writers_order = header.writers_order && header.known[k].index == k &&
-                           header.known[k].column == Column(k);
+    header.writers_order =
+        header.writers_order && header.known[k].index == k && header.known[k].column == Column(k);
   }
 }
 
@@ -237,8 +237,7 @@ void CsvSource::EndField() {
     if (header_.MayBeName(name.kept) && header_.IsName(name)) {
       if (!row_as_header_begun_) row_as_header_ = CsvHeader();
       row_as_header_begun_ = true;
-      row_names_twice_ =
-          row_as_header_.Add(name) == CsvHeader::Name::kTwice || row_names_twice_;
+      row_names_twice_ = row_as_header_.Add(name) == CsvHeader::Name::kTwice || row_names_twice_;
     } else {
       NoHeaderAgain();
     }

@@ -96,9 +96,9 @@ class CsvSource final : public EntrySource {
   EntryBuilder builder_;
   std::optional<LineBatches> batches_;
   const LineBatches::Batch* batch_ = nullptr;
-  std::size_t at_ = 0;          // in the batch
-  std::size_t next_match_ = 0;  // the batch's first row made ahead at or after at_
-  bool made_rows_taken_ = true;  // until a header again changes the columns
+  std::size_t at_ = 0;                // in the batch
+  std::size_t next_match_ = 0;        // the batch's first row made ahead at or after at_
+  bool made_rows_taken_ = true;       // until a header again changes the columns
   const ListRecord* next_ = nullptr;  // the entry HasNext read
   // The header's columns that name fields, and the names it passed over: as little as
   // that, however wide the header.
@@ -106,9 +106,9 @@ class CsvSource final : public EntrySource {
   std::size_t next_known_ = 0;  // the first known column at or after the field being read
   std::uint64_t row_line_ = 1;  // the line the row being read starts on
   bool header_read_ = false;
-  bool ended_ = false;            // by a Ctrl-Z
+  bool ended_ = false;             // by a Ctrl-Z
   bool after_empty_line_ = false;  // the row being read follows an empty line
-  std::string beyond_detail_;  // what a row with fields beyond the header's is told with
+  std::string beyond_detail_;      // what a row with fields beyond the header's is told with
   std::uint64_t rows_ = 0;
   std::uint64_t line_ = 1;
   // The field being read.

@@ -204,14 +204,10 @@ std::optional<Timestamp> ParseIsoDate(std::string_view text) {
   return CalendarToTimestamp(*local);
 }
 
-std::optional<Timestamp> QuickIsoStamp(std::string_view text) noexcept {
-  // The fourteen digits read at once, without a branch for any: on the hot path of the
-  // readers, two dates an entry.
-  if (text.size() != kIsoDateSize) return std::nullopt;
+bool QuickIsoStamp(std::string_view text, Timestamp& stamp) noexcept {
+  if (text.size() != kIsoDateSize) return false;
   const char* t = text.data();
-  if (t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') {
-    return std::nullopt;
-  }
+  if (t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') return false;
   bool not_digit = false;
   const unsigned year = TwoDigits(t, not_digit) * 100 + TwoDigits(t + 2, not_digit);
   const unsigned month = TwoDigits(t + 5, not_digit);
@@ -222,13 +218,14 @@ std::optional<Timestamp> QuickIsoStamp(std::string_view text) noexcept {
   if (not_digit || year <= 1901 || year >= 2038 || month - 1 > 11 || day == 0 || hour > 23 ||
       minute > 59 || second > 59 ||
       day > static_cast<unsigned>(DaysInMonth(static_cast<int>(month), static_cast<int>(year)))) {
-    return std::nullopt;
+    return false;
   }
   const std::int64_t days = kDaysBeforeYear[year - 1901] + kDaysBeforeMonth[month - 1] +
                             (month > 2 && IsLeapYear(static_cast<int>(year) - 1900) ? 1 : 0) +
                             (static_cast<std::int64_t>(day) - 1);
-  return static_cast<Timestamp>(days * 86400 + std::int64_t{hour} * 3600 +
-                                std::int64_t{minute} * 60 + second);
+  stamp = static_cast<Timestamp>(days * 86400 + std::int64_t{hour} * 3600 +
+                                 std::int64_t{minute} * 60 + second);
+  return true;
 }
 
 }  // namespace vorn

@@ -207,7 +207,9 @@ bool AllNames(const SimpleRow& row, const CsvHeader& header) {
   return true;
 }
 
-class CsvRowMatcher final : public LineMatcher {
+// On cache lines of its own: each worker writes its builder's entry row after row, which no
+// other thread's data may share.
+class alignas(LineBatches::kCacheLine) CsvRowMatcher final : public LineMatcher {
  public:
   CsvRowMatcher(const CsvHeader& header, const std::string& name)
       : header_(header),

@@ -145,6 +145,12 @@ TEST(CsvHeaders, AHeaderAgainIsToldAndTheRowsAfterItAreReadByItsNames) {
        {},
        {},
        error::kBadFileMode},
+      // The model reads such a row as an entry at once: both dates stored.
+      {"two dates held back while the row may be a header, then stored",
+       "first_recorded,last_edited,1999-01-01,2000-01-01\n"
+       "1999-01-01,2000-01-01,x\xC3\xA9\n",
+       {{"", "", ""}},
+       {passed_over, passed_over, {Loss::kShortRow, 1, ""}}},
       {"a field beyond the header held back, then told",
        "phone\n\nphone,system,x\n",
        {{"phone", "", ""}},

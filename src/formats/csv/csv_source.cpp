@@ -294,7 +294,8 @@ void CsvSource::NoHeaderAgain() {
   may_be_header_ = false;
   // What the fields held back do, they do now, in their order: the dates come before any
   // field beyond the header.
-  for (std::size_t i = 0; i < std::exchange(held_date_count_, 0); ++i) {
+  const std::size_t held_dates = std::exchange(held_date_count_, 0);
+  for (std::size_t i = 0; i < held_dates; ++i) {
     const HeldDate& held = held_dates_[i];
     builder_.SetDate(held.column, {held.text.data(), held.length}, held.cut);
   }

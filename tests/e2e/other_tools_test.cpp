@@ -131,7 +131,7 @@ TEST(OtherTools, HeadersAgainAmongTheRowsAreReadAsHeaders) {
     return RunVorn(dir.path(), arguments, options);
   };
   const std::string command =
-      "cd " + dir.path().string() + " && vorn() { \"$VORN\" \"$@\"; } && VORN=" + VornBinary() +
+      "cd " + dir.path().string() + R"( && vorn() { "$VORN" "$@"; } && VORN=)" + VornBinary() +
       " && vorn -q -t jsonl sample.bbs | jq -c 'del(.areas) | if (.phone | test(\"[05]$\")) "
       "then del(.speed, .software) else . end' > edited.jsonl"
       " && mlr --ijsonl --ocsv cat edited.jsonl > edited.csv"

@@ -211,8 +211,8 @@ bool AllNames(const SimpleRow& row, const CsvHeader& header) {
 // other thread's data may share.
 class alignas(LineBatches::kCacheLine) CsvRowMatcher final : public LineMatcher {
  public:
-  CsvRowMatcher(const CsvHeader& header, const std::string& name)
-      : header_(header),
+  CsvRowMatcher(CsvHeader header, const std::string& name)
+      : header_(std::move(header)),
         columns_(header_.columns()),
         builder_(unused_stamp_, Warnings::None(), name) {}
 

@@ -101,6 +101,19 @@ def model_import(raw):
     return b"".join(entries)
 
 
+def write_abroad(lst, out):
+    """The list with a tenth of its phones numbers abroad (+39 06 555 NNNN, of the entry's
+    number), as many lists of Europe hold them."""
+    with open(lst, "rb") as source, open(out, "wb") as target:
+        number = 0
+        while chunk := bytearray(source.read(ENTRY * 8192)):
+            for at in range(0, len(chunk) - ENTRY + 1, 10 * ENTRY):
+                phone = f"+39 06 555 {(number + at // ENTRY) % 10000:04d}".encode()
+                chunk[at:at + 21] = bytes([len(phone)]) + phone.ljust(20)
+            number += len(chunk) // ENTRY
+            target.write(chunk)
+
+
 class Bench:
     def __init__(self, args, work):
         self.args = args
@@ -130,15 +143,16 @@ class Bench:
         return command
 
     def measure(self, size, job, arguments, source, output, to_stdout=False, with_cat=True,
-                reads=1, expected_status=0, stamped=False):
+                reads=1, expected_status=0, stamped=False, entries=None):
         """Times `vorn ARGUMENTS` reading `source` and writing `output` (its standard output
         when `to_stdout`), alternately with its floor, cat and the baseline, so that each
         ratio is of runs made under the same load. A job that reads `source` `reads` times
         (--diff of a list with itself) has a floor that does too; one that ends with
         `expected_status` (--diff of lists that differ: 1) succeeded. The last runs' outputs
         are compared with the baseline's, unless the job is `stamped` with the clock's moment.
-        At most one output exists at a time, besides the input, so that the largest sizes fit
-        in tmpfs; the output is left in place at the end."""
+        `entries`: how many the job reads, when neither its input nor its output is a list. At
+        most one output exists at a time, besides the input, so that the largest sizes fit in
+        tmpfs; the output is left in place at the end."""
         command = [self.vorn] + arguments
         stdout = self.work / output if to_stdout else None
         ref_times, job_times, base_times, floor_times = [], [], [], []
@@ -178,7 +192,8 @@ class Bench:
         rss = peak_rss_kib(command, self.work, stdout)
         # Entries: those of the list read, or else of the list written.
         reads_list = source.suffix.upper() == ".BBS"
-        entries = (source.stat().st_size if reads_list else out_bytes) // ENTRY
+        if entries is None:
+            entries = (source.stat().st_size if reads_list else out_bytes) // ENTRY
         row = {
             "size": size, "job": job, "times": job_times, "ref": ref_times,
             "floor": floor_times, "base": base_times, "rss_kib": rss, "ref_rss_kib": ref_rss,
@@ -240,6 +255,7 @@ class Bench:
         self.round_trip(size, lst)
         if not self.args.old_only:
             self.run_new_command_line(size, lst)
+            self.run_guarded_csv(size)
 
     def read_raw_as_imported(self, size, source, imported_digest):
         """The new command line's raw reader on the import's own text, many of whose lines
@@ -322,6 +338,40 @@ class Bench:
         remove(source)
         if format_name != "jsonl":
             self.generate("list", size, lst.name)
+
+    def run_guarded_csv(self, size):
+        """CSV of whose phones a tenth are numbers abroad (+39 ...), which the writer guards
+        with an apostrophe and the reader takes it off again: written from the list, read back
+        into a list and into JSON Lines. What comes back is checked as CSV of the list read
+        back, and the JSON Lines as that list."""
+        lst = self.generate("list", size, "LIST.BBS")
+        abroad = self.work / "ABROAD.BBS"
+        write_abroad(lst, abroad)
+        remove(lst)
+        entries = size // ENTRY
+        self.measure(size, "-t csv (a tenth guarded)", ["-t", "csv", abroad.name], abroad,
+                     "ABROAD.CSV", to_stdout=True, with_cat=False)
+        remove(abroad)
+        csv = self.work / "ABROAD.CSV"
+        self.measure(size, "-f csv -t list (a tenth guarded)",
+                     ["-f", "csv", "-t", "list", csv.name], csv, "BACK.BBS", to_stdout=True,
+                     with_cat=False, entries=entries)
+        def run(arguments, out):
+            with open(self.work / out, "wb") as written:
+                subprocess.run([self.vorn] + arguments, cwd=self.work, stdout=written,
+                               stderr=subprocess.DEVNULL, check=True)
+        run(["-t", "csv", "BACK.BBS"], "AGAIN")
+        self.check(f"the guarded CSV at {size_name(size)} did not read back what was written",
+                   sha256(self.work / "AGAIN") == sha256(csv))
+        remove(self.work / "AGAIN")
+        self.measure(size, "-f csv -t jsonl", ["-f", "csv", "-t", "jsonl", csv.name], csv,
+                     "BACK.JSONL", to_stdout=True, with_cat=False, entries=entries)
+        remove(csv)
+        run(["-f", "jsonl", "-t", "list", "BACK.JSONL"], "AGAIN")
+        self.check(f"-f csv -t jsonl at {size_name(size)} did not give the list -t list gave",
+                   sha256(self.work / "AGAIN") == sha256(self.work / "BACK.BBS"))
+        for name in ("AGAIN", "BACK.JSONL", "BACK.BBS"):
+            remove(self.work / name)
 
     def check_model(self, job, source, output):
         data = (self.work / source).read_bytes()

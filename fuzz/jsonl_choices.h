@@ -78,12 +78,12 @@ enum LineFault : std::size_t {
 };
 
 // Names that are no field of a list: passed over whatever their value, told of each time. (A
-// name is matched without the blanks around it and without regard to case: " Phone " is
-// phone, but "ph one" is none.)
+// name is matched without regard to case, blanks, "_" and "-": " Ph_one " is phone, but
+// "ph.one" is none.)
 inline constexpr std::string_view kUnknownNames[] = {
-    "id", "notes", "ph one", "", "AREA S", "length", "area", "phone_", "first recorded"};
+    "id", "notes", "ph.one", "", "AREA S2", "length", "area", "phone2", "first recording"};
 // Members of an area that are neither its length nor its characters.
-inline constexpr std::string_view kOtherAreaNames[] = {"id", "note", "Len gth", ""};
+inline constexpr std::string_view kOtherAreaNames[] = {"id", "note", "Len.gth", ""};
 // Numbers as a tool that took a text for a number writes them, and the text each stands for.
 struct NumberText {
   std::string_view json;

@@ -178,8 +178,8 @@ class JsonModel {
   // A member passed over, or given again, told of each time.
   void PassedOver(Loss loss = Loss::kIgnoredColumn) { line_told_.push_back({loss, entry_, ""}); }
 
-  // A name as a tool may write it: now and then in another case, or with blanks around it,
-  // which the reader takes for the same name.
+  // A name as a tool may write it: now and then in another case, with blanks around it, or
+  // with its words parted otherwise, which the reader takes for the same name.
   std::string Variant(std::string_view name) {
     std::string variant(name);
     switch (in_.Next() % 8) {
@@ -193,6 +193,10 @@ class JsonModel {
         break;
       case 2:
         variant = " " + variant + " ";
+        break;
+      case 3:
+        for (char& c : variant) c = c == '_' ? ' ' : c;
+        variant.insert(variant.size() / 2, "-");
         break;
       default:
         break;

@@ -61,12 +61,13 @@ void RunConversion(const Conversion& conversion, OpenedInput first, ConversionPr
                          ? JobOutput::Replacing(*conversion.output, *conversion.output, behind)
                          : JobOutput::StandardOutput(behind);
   RefuseTheOutputAmongTheInputs(conversion, output);
-  std::unique_ptr<EntrySink> sink =
-      conversion.to->make_sink({.output = output.file(),
-                                .encoding = conversion.encoding.value_or(TextEncoding::kUtf8),
-                                .terminal = output.file().IsTerminal(),
-                                .warnings = warnings,
-                                .formula_guard = conversion.formula_guard});
+  std::unique_ptr<EntrySink> sink = conversion.to->make_sink(
+      {.output = output.file(),
+       .encoding = conversion.encoding.value_or(TextEncoding::kUtf8),
+       .terminal = output.file().IsTerminal(),
+       .warnings = warnings,
+       .formula_guard = conversion.formula_guard,
+       .tell = [&progress](const std::string& line) { progress.Tell(line); }});
   if (conversion.curation.active()) {
     sink = std::make_unique<CuratingSink>(
         std::move(sink), output.file(), conversion.curation,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "listfile/entry_stream.h"
@@ -34,13 +36,16 @@ struct Reading {
 
 // What a sink is made with. `terminal`: the output is a terminal, which would act on the
 // control bytes of a text written as it stands; `formula_guard`: whether CSV puts that
-// apostrophe before a text a spreadsheet would take for a formula.
+// apostrophe before a text a spreadsheet would take for a formula; `tell`, when given,
+// hears a line for the user of what the sink did that is no loss (how many texts CSV
+// guarded so).
 struct Writing {
   OutputFile& output;
   TextEncoding encoding;
   bool terminal;
   Warnings& warnings;
   bool formula_guard;
+  std::function<void(const std::string&)> tell;
 };
 
 using SourceMaker = std::unique_ptr<EntrySource> (*)(const Reading& reading);

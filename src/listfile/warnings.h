@@ -27,8 +27,9 @@ enum class Loss {
   kAfterEndOfText,       // bytes after the end-of-text mark (Ctrl-Z) that ends a DOS text
   kEntryWithoutValue,    // a row or object that gives no field a value
   kNoDatesOrAddedBy,     // dates and "added by" the output does not carry (raw text)
+  kHeaderAgain,          // a CSV row that is a header again, not an entry
 };
-inline constexpr std::size_t kLossKindCount = static_cast<std::size_t>(Loss::kNoDatesOrAddedBy) + 1;
+inline constexpr std::size_t kLossKindCount = static_cast<std::size_t>(Loss::kHeaderAgain) + 1;
 
 // How the command line that reports in words tells of each kind of loss: one row a kind,
 // in the order of Loss, so that a new kind is one enumerator and one row.
@@ -84,6 +85,8 @@ inline constexpr std::array<LossKind, kLossKindCount> kLossKinds{{
      "entries that give no field a value"},
     {Loss::kNoDatesOrAddedBy, error::kBadFileMode, ", left out",
      "inputs whose dates and \"added by\" the output does not carry"},
+    {Loss::kHeaderAgain, error::kBadFileMode, ", the rows after it read by its names",
+     "headers again among the rows"},
 }};
 
 constexpr const LossKind& KindOf(Loss loss) noexcept {

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "listfile/list_record.h"
-#include "platform/ascii_case.h"
 
 namespace vorn {
 
@@ -31,28 +30,19 @@ inline constexpr std::array<std::string_view, kColumnCount> kColumnNames{
     "phone",    "system",         "sysop",       "description", "speed",
     "software", "first_recorded", "last_edited", "added_by"};
 
-// How a name is looked up, a CSV header's columns and an object's members alike: without
-// the blanks around it and without regard to ASCII case, so that " Phone " names phone. The
-// names as the writers write them are matched first, as they stand, for they are most.
-constexpr std::string_view WithoutBlanksAround(std::string_view name) noexcept {
-  const std::size_t start = name.find_first_not_of(' ');
-  if (start == std::string_view::npos) return {};
-  return name.substr(start, name.find_last_not_of(' ') + 1 - start);
-}
-constexpr bool NamedAs(std::string_view name, std::string_view lower_case_name) noexcept {
-  return name == lower_case_name ||
-         EqualIgnoringAsciiCase(WithoutBlanksAround(name), lower_case_name);
-}
-constexpr std::optional<Column> ColumnNamed(std::string_view name) noexcept {
-  for (std::size_t i = 0; i < kColumnCount; ++i) {
-    if (name == kColumnNames[i]) return static_cast<Column>(i);
-  }
-  const std::string_view trimmed = WithoutBlanksAround(name);
-  for (std::size_t i = 0; i < kColumnCount; ++i) {
-    if (EqualIgnoringAsciiCase(trimmed, kColumnNames[i])) return static_cast<Column>(i);
-  }
-  return std::nullopt;
-}
+// How a name is looked up, a CSV header's columns, an object's members and the keys of the
+// command line alike: without regard to ASCII case, blanks (spaces and tabs), "_" and "-",
+// so that "Phone Number", "phone_number" and "PhoneNumber" are one name. The columns go by
+// their own names, by the labels of the report, and by a few names other lists give them
+// (columns.cpp has the table); a name that could be either of two fields ("name", the
+// board's or the sysop's) names neither.
+std::optional<Column> ColumnNamed(std::string_view name) noexcept;
+// Whether `name` is `lower_case_name` (which has no blank, "_" or "-" that matters: it is
+// compared as folded too) under that rule.
+bool NamedAs(std::string_view name, std::string_view lower_case_name) noexcept;
+// `name` as the rule compares it: ASCII letters in lower case, without blanks, "_" and "-".
+std::string FoldedName(std::string_view name);
+
 // "phone, system, ..., added_by", for a message that names them all.
 inline std::string ColumnNameList() {
   std::string list;

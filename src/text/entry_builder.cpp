@@ -200,10 +200,10 @@ bool EntryBuilder::LostSomething(const AreaFiller::Result& result) noexcept {
 }
 
 bool EntryBuilder::SetQuickDate(Column column, std::string_view text) noexcept {
-  const std::optional<Timestamp> stamp = QuickIsoStamp(text);
-  if (!stamp) return false;
+  Timestamp stamp = 0;
+  if (!QuickIsoStamp(text, stamp)) return false;
   const auto index = static_cast<std::size_t>(column);
-  entry_.SetStamp(DateOffsetOf(column), *stamp);
+  entry_.SetStamp(DateOffsetOf(column), stamp);
   given_.set(index);
   fraction_.reset(index);
   return true;

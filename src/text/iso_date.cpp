@@ -40,6 +40,14 @@ int Digits(std::string_view text, std::size_t start, std::size_t count) {
   return not_digit ? -1 : static_cast<int>(number);
 }
 
+// The two digits at `t` as a number; `not_digit` set when either is none.
+inline unsigned TwoDigits(const char* t, bool& not_digit) noexcept {
+  const unsigned tens = static_cast<unsigned char>(t[0]) - unsigned{'0'};
+  const unsigned ones = static_cast<unsigned char>(t[1]) - unsigned{'0'};
+  not_digit = not_digit || tens > 9 || ones > 9;
+  return tens * 10 + ones;
+}
+
 constexpr int DaysInMonth(int month, int year) {
   constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && IsLeapYear(year - 1900) ? 29 : kDays[month - 1];
@@ -209,16 +217,28 @@ std::optional<Timestamp> ParseIsoDate(std::string_view text) {
   return CalendarToTimestamp(*local);
 }
 
-std::optional<Timestamp> QuickIsoStamp(std::string_view text) noexcept {
-  if (text.size() != kIsoDateSize || text[10] != 'T') return std::nullopt;
-  const std::optional<CalendarTime> time = ReadNumbers(text.substr(0, 10), text.substr(11));
-  if (!time || time->year <= 1901 || time->year >= 2038) return std::nullopt;
-  const std::int64_t days = kDaysBeforeYear[static_cast<std::size_t>(time->year - 1901)] +
-                            kDaysBeforeMonth[static_cast<std::size_t>(time->month - 1)] +
-                            (time->month > 2 && IsLeapYear(time->year - 1900) ? 1 : 0) +
-                            (time->day - 1);
-  return static_cast<Timestamp>(days * 86400 + std::int64_t{time->hour} * 3600 +
-                                std::int64_t{time->minute} * 60 + time->second);
+bool QuickIsoStamp(std::string_view text, Timestamp& stamp) noexcept {
+  if (text.size() != kIsoDateSize) return false;
+  const char* t = text.data();
+  if (t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') return false;
+  bool not_digit = false;
+  const unsigned year = TwoDigits(t, not_digit) * 100 + TwoDigits(t + 2, not_digit);
+  const unsigned month = TwoDigits(t + 5, not_digit);
+  const unsigned day = TwoDigits(t + 8, not_digit);
+  const unsigned hour = TwoDigits(t + 11, not_digit);
+  const unsigned minute = TwoDigits(t + 14, not_digit);
+  const unsigned second = TwoDigits(t + 17, not_digit);
+  if (not_digit || year <= 1901 || year >= 2038 || month - 1 > 11 || day == 0 || hour > 23 ||
+      minute > 59 || second > 59 ||
+      day > static_cast<unsigned>(DaysInMonth(static_cast<int>(month), static_cast<int>(year)))) {
+    return false;
+  }
+  const std::int64_t days = kDaysBeforeYear[year - 1901] + kDaysBeforeMonth[month - 1] +
+                            (month > 2 && IsLeapYear(static_cast<int>(year) - 1900) ? 1 : 0) +
+                            (static_cast<std::int64_t>(day) - 1);
+  stamp = static_cast<Timestamp>(days * 86400 + std::int64_t{hour} * 3600 +
+                                 std::int64_t{minute} * 60 + second);
+  return true;
 }
 
 }  // namespace vorn

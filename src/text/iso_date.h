@@ -47,9 +47,10 @@ std::optional<CalendarTime> LocalCalendarOf(const DateText& date);
 std::optional<Timestamp> ParseIsoDate(std::string_view text);
 
 // The stamp of a date in the writers' own picture (a "T"), of a year from 1902 to 2037,
-// where every moment has a stamp, found with a table instead of the calendar's arithmetic;
-// nothing for any other text, which ReadIsoDate then decides. Most dates of most files are
-// such.
-std::optional<Timestamp> QuickIsoStamp(std::string_view text) noexcept;
+// where every moment has a stamp, found with a table instead of the calendar's arithmetic,
+// into `stamp`; false for any other text, which ReadIsoDate then decides. Most dates of most
+// files are such. (Not an optional: one comes back through memory, stored in parts and read
+// whole, which stalls the hot path of the readers, two dates an entry.)
+bool QuickIsoStamp(std::string_view text, Timestamp& stamp) noexcept;
 
 }  // namespace vorn

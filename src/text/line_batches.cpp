@@ -208,24 +208,27 @@ void LineBatches::Work(LineMatcher& matcher) noexcept {
 }
 
 void LineBatches::MatchLines(Batch& batch, LineMatcher* matcher) const noexcept {
+  // Counted here and stored at the end: the batch is read once it is matched.
   std::size_t at = 0;
-  batch.match_count = 0;
-  batch.newlines = 0;
-  while (at < batch.size && batch.match_count < kMostMatched) {
+  std::size_t count = 0;
+  std::uint32_t newlines = 0;
+  while (at < batch.size && count < kMostMatched) {
     const std::size_t end = batch.LineEnd(at);
     const std::size_t next = end < batch.size ? end + 1 : batch.size;
     const std::string_view line = batch.Line(at, next);
     if (!skip_(line)) {
-      if (batch.match_count == batch.matches.size()) batch.matches.emplace_back();
-      Matched& match = batch.matches[batch.match_count++];
+      if (count == batch.matches.size()) batch.matches.emplace_back();
+      Matched& match = batch.matches[count++];
       match.begin = static_cast<std::uint32_t>(at);
       match.end = static_cast<std::uint32_t>(end);
-      match.newlines_before = batch.newlines;
+      match.newlines_before = newlines;
       match.made = matcher != nullptr && matcher->Match(line, match.entry);
     }
     at = next;
-    if (end < batch.size) ++batch.newlines;
+    if (end < batch.size) ++newlines;
   }
+  batch.match_count = count;
+  batch.newlines = newlines;
   batch.matched_to = at;
 }
 

@@ -61,7 +61,10 @@ class LineBatches {
     ListRecord entry;
   };
 
-  struct Batch {
+  // Each batch on cache lines of its own: workers write the counts of batches side by side,
+  // and the job's thread reads the one it took, which no line they write may share.
+  static constexpr std::size_t kCacheLine = 64;
+  struct alignas(kCacheLine) Batch {
     std::unique_ptr<char[]> text = std::make_unique_for_overwrite<char[]>(kBatchBytes);
     std::size_t capacity = kBatchBytes;
     std::size_t size = 0;

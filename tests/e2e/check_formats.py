@@ -69,11 +69,11 @@ def values(entry):
 
 
 def guarded(entry, offset, width):
-    """The CSV cell of a text: after any apostrophes, = + - @, a tab or a CR asks for one more
-    apostrophe."""
+    """The CSV cell of a text: after any apostrophes, = + - or @ asks for one more apostrophe
+    (a tab or a CR is written as its glyph, which starts no formula)."""
     raw = entry[offset + 1:offset + 1 + min(entry[offset], width)]
     after = raw.lstrip(b"'")
-    return ("'" if after and after[0] in b"=+-@\t\r" else "") + decoded(raw)
+    return ("'" if after and after[0] in b"=+-@" else "") + decoded(raw)
 
 
 def csv_values(entry):

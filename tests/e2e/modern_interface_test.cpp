@@ -180,6 +180,47 @@ TEST_F(ModernInterface, CsvGivesBackEveryEntryThatHoldsItsTextAndBlanks) {
   EXPECT_EQ(Vorn({"-f", "csv", "-t", "list"}, Converted(list, "csv")).output, list);
 }
 
+// A field that holds more than its text comes back from CSV as its text alone: without the
+// blanks at its end, blanks after it, its length byte where it ends, the other fields of the
+// entry byte for byte; the writer tells of each such field.
+TEST_F(ModernInterface, CsvGivesBackTheTextOfAFieldThatHoldsMore) {
+  // Entries of the defaults but for one field, as they stand and as they come back.
+  const auto entry = [](auto change) {
+    EntryFields fields;
+    change(fields);
+    return EntryBytes(fields);
+  };
+  std::string old_text = entry([](EntryFields& f) { f.system = "Harbor Old"; });
+  old_text[21] = 6;  // "Harbor", and " Old" left in the area
+  struct Case {
+    const char* what;
+    std::string entry;
+    std::string back;
+  };
+  const Case cases[] = {
+      {"NUL filler", entry([](EntryFields& f) { f.filler = '\0'; }), EntryBytes({})},
+      {"a length byte over blanks at the text's end",
+       entry([](EntryFields& f) { f.system = "Harbor  "; }),
+       entry([](EntryFields& f) { f.system = "Harbor"; })},
+      {"old text past the length byte", old_text,
+       entry([](EntryFields& f) { f.system = "Harbor"; })},
+      {"a length byte past the area", entry([](EntryFields& f) {
+         f.phone = "1-555-0100-0199-0200";
+         f.phone_length = 250;
+       }),
+       entry([](EntryFields& f) { f.phone = "1-555-0100-0199-0200"; })},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun csv = Vorn({"-f", "list", "-t", "csv"}, c.entry);
+    EXPECT_EQ(csv.exit_code, 0) << c.what;
+    EXPECT_NE(csv.error.find(" text that CSV does not carry"), std::string::npos)
+        << c.what << ": " << csv.error;
+    const ProgramRun back = Vorn({"--strict", "-t", "list"}, csv.output);
+    EXPECT_EQ(back.exit_code, 0) << c.what << ": " << back.error;
+    EXPECT_TRUE(back.output == c.back) << c.what;
+  }
+}
+
 // No cell of the CSV begins as a formula: a text a spreadsheet would run has one more
 // apostrophe before it, which the reader takes off again, so that the list comes back byte
 // for byte; --no-formula-guard writes and reads the texts as they stand.
@@ -241,6 +282,68 @@ TEST_F(ModernInterface, CsvGuardsTextsASpreadsheetWouldRunAndGivesThemBack) {
   EXPECT_EQ(check.exit_code, 50);
   EXPECT_NE(check.output.find("texts cut to fit their fields: 1"), std::string::npos)
       << check.output;
+}
+
+// The guard judges what is written: a text that begins with a tab or a CR is written as
+// the glyph (○, ♪), which no spreadsheet runs, and keeps no apostrophe; every other text a
+// spreadsheet would run is guarded, and the job says once how many it guarded, with the
+// option that writes them as they stand. -q silences that line; --strict lets it be, as it
+// tells of no loss.
+TEST_F(ModernInterface, CsvTellsHowManyTextsItGuardedAndGuardsNoneItWritesAsAGlyph) {
+  EntryFields glyphs;
+  glyphs.system = "\tx";
+  glyphs.sysop = "\r=1";
+  glyphs.description = "'\t@";
+  EntryFields formulas;
+  formulas.system = "=1";
+  formulas.sysop = "-x";
+  EntryFields plain;
+  WriteFile(dir_ / "glyphs.bbs", EntryBytes(glyphs));
+  WriteFile(dir_ / "one.bbs", EntryBytes(plain) + EntryBytes(glyphs) + EntryBytes(plain));
+  WriteFile(dir_ / "two.bbs", EntryBytes(formulas) + EntryBytes(glyphs));
+
+  const ProgramRun unguarded = Vorn({"-t", "csv", "glyphs.bbs"});
+  ASSERT_EQ(unguarded.exit_code, 0) << unguarded.error;
+  EXPECT_EQ(unguarded.error, "");
+  EXPECT_NE(
+      unguarded.output.find("555-0100,\xE2\x97\x8Bx,\xE2\x99\xAA=1,'\xE2\x97\x8B@,2400,TestWare,"),
+      std::string::npos)
+      << unguarded.output;
+  WriteFile(dir_ / "glyphs.csv", unguarded.output);
+  const ProgramRun back = Vorn({"--strict", "-t", "list", "glyphs.csv"});
+  EXPECT_EQ(back.exit_code, 0) << back.error;
+  EXPECT_TRUE(back.output == EntryBytes(glyphs));
+
+  const std::string told_two =
+      "vorn: 2 texts beginning with = + - or @ written after an apostrophe, so that no "
+      "spreadsheet runs them as formulas (--no-formula-guard writes them as they stand)\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-t", "csv", "two.bbs"}, 0, told_two},
+      {{"-t", "csv", "one.bbs", "two.bbs"}, 0, told_two},  // once a job, however many inputs
+      {{"--strict", "-t", "csv", "two.bbs"}, 0, told_two},
+      {{"-q", "-t", "csv", "two.bbs"}, 0, ""},
+      {{"--no-formula-guard", "-t", "csv", "two.bbs"}, 0, ""},
+      {{"--sort=system", "-t", "csv", "two.bbs"}, 0, told_two},
+      {{"-t", "jsonl", "two.bbs"}, 0, ""},
+      {{"-t", "csv", "one.bbs"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Vorn(c.arguments);
+    std::string what;
+    for (const std::string& argument : c.arguments) what += argument + " ";
+    EXPECT_EQ(run.exit_code, c.status) << what << run.error;
+    EXPECT_EQ(run.error, c.error) << what;
+  }
+  WriteFile(dir_ / "formula.bbs",
+            EntryBytes(formulas).substr(0, 52) + EntryBytes(plain).substr(52));
+  EXPECT_EQ(Vorn({"-t", "csv", "-o", "formula.csv", "formula.bbs"}).error,
+            "vorn: 1 text beginning with = + - or @ written after an apostrophe, so that no "
+            "spreadsheet runs it as a formula (--no-formula-guard writes it as it stands)\n");
 }
 
 TEST_F(ModernInterface, ReadsFilesInOrderAsOneStreamAndWritesAFileWhenAllIsDone) {

@@ -1,9 +1,10 @@
 // What other tools write of a list's CSV or JSON Lines, read back as the list it came from:
-// Miller, csvkit, pandas and JavaScript, each as its users run it, their numbers, dates and
-// separators as they write them.
+// Miller, csvkit, pandas and JavaScript, each as its users run it, their numbers, dates,
+// separators and headers as they write them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,98 @@ TEST(OtherTools, EditsMadeInThemStick) {
               std::string::npos)
         << tool.what << ": " << diff.output;
   }
+}
+
+// A spreadsheet made from the report names its columns by the report's labels; other lists
+// spell the names in their own ways. Each such header reads as the writer's own, from a file
+// and from a pipe (recognised by its first line).
+TEST(OtherTools, HeadersOfLabelsAndOtherSpellingsNameTheFields) {
+  TempDir dir;
+  WriteFile(dir / "sample.bbs", ReadFile(VORN_EXAMPLES_DIR "/sample.bbs"));
+  RunOptions options;
+  options.separate_error = true;
+  options.extra_environment = {"TZ=UTC"};
+  const auto vorn = [&](const std::vector<std::string>& arguments,
+                        std::optional<std::string> input = std::nullopt) {
+    options.input = std::move(input);
+    return RunVorn(dir.path(), arguments, options);
+  };
+  const std::string csv = vorn({"-q", "-t", "csv", "sample.bbs"}).output;
+  const std::string rows = csv.substr(csv.find('\n') + 1);
+  const std::string expected = vorn({"-q", "-t", "list"}, csv).output;
+  ASSERT_NE(expected, "");
+  // The labels of the report's first block, in their order, which is the columns'.
+  const std::string report = vorn({"-q", "-t", "report", "sample.bbs"}).output;
+  std::string labels;
+  for (std::size_t at = 0; at < report.size() && report[at] != '\n';) {
+    const std::size_t end = report.find('\n', at);
+    labels += (labels.empty() ? "" : ",") + report.substr(at, report.find(": ", at) - at);
+    at = end + 1;
+  }
+  ASSERT_EQ(labels,
+            "Phone Number,System Name,Sysop Name,Description,Max Modem Speed,Software,"
+            "First date recorded,Last date edited,Added by");
+  const char* const headers[] = {
+      labels.c_str(),
+      "PHONE,System,SysOp,DESCRIPTION,Speed,SOFTWARE,FirstRecorded,LastEdited,AddedBy",
+      "phone-number,bbs-name,sysop-name,description,baud,bbs-software,first-date-recorded,"
+      "last-date-edited,added-by",
+  };
+  for (const char* header : headers) {
+    WriteFile(dir / "named.csv", std::string(header) + "\r\n" + rows);
+    const ProgramRun file = vorn({"-t", "list", "named.csv"});
+    EXPECT_EQ(file.exit_code, 0) << header << ": " << file.error;
+    EXPECT_EQ(file.error, "") << header;
+    EXPECT_TRUE(file.output == expected) << header;
+    const ProgramRun pipe = vorn({"-t", "list"}, ReadFile(dir / "named.csv"));
+    EXPECT_EQ(pipe.exit_code, 0) << header << ": " << pipe.error;
+    EXPECT_TRUE(pipe.output == expected) << header;
+  }
+}
+
+// Miller writes a header again, after an empty line, where the records' members change (jq
+// took some away); `cat` of two CSV files has the first header again. Each reads as the
+// entries it holds, a warning naming the header, and no entry made of the names.
+TEST(OtherTools, HeadersAgainAmongTheRowsAreReadAsHeaders) {
+  TempDir dir;
+  WriteFile(dir / "sample.bbs", ReadFile(VORN_EXAMPLES_DIR "/sample.bbs"));
+  RunOptions options;
+  options.separate_error = true;
+  options.extra_environment = {"TZ=UTC"};
+  const auto vorn = [&](const std::vector<std::string>& arguments) {
+    return RunVorn(dir.path(), arguments, options);
+  };
+  const std::string command =
+      "cd " + dir.path().string() + R"( && vorn() { "$VORN" "$@"; } && VORN=)" + VornBinary() +
+      " && vorn -q -t jsonl sample.bbs | jq -c 'del(.areas) | if (.phone | test(\"[05]$\")) "
+      "then del(.speed, .software) else . end' > edited.jsonl"
+      " && mlr --ijsonl --ocsv cat edited.jsonl > edited.csv"
+      " && vorn -q -t csv sample.bbs > a.csv && cat a.csv a.csv > twice.csv";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string miller = ReadFile(dir / "edited.csv");
+  ASSERT_EQ(miller.find("phone,system,sysop,description,first_recorded"), 0U) << miller;
+  const ProgramRun edited = vorn({"--stamp=@0", "-t", "list", "edited.csv"});
+  EXPECT_EQ(edited.exit_code, 0) << edited.error;
+  EXPECT_EQ(edited.error.substr(0, edited.error.find('\n') + 1),
+            "vorn: edited.csv: warning: line 4: a header again (phone, system, sysop, "
+            "description, speed, software, first_recorded, last_edited, added_by), the rows "
+            "after it read by its names\n");
+  EXPECT_NE(edited.error.find("edited.csv: warning: 6 more headers again among the rows\n"),
+            std::string::npos)
+      << edited.error;
+  EXPECT_TRUE(edited.output == vorn({"-q", "--stamp=@0", "-t", "list", "edited.jsonl"}).output);
+
+  const ProgramRun twice = vorn({"-t", "list", "twice.csv"});
+  EXPECT_EQ(twice.exit_code, 0) << twice.error;
+  const std::string once = vorn({"-q", "-t", "list", "a.csv"}).output;
+  EXPECT_TRUE(twice.output == once + once);
+  EXPECT_NE(twice.error.find("twice.csv: warning: line 32: a header again (phone, system, sysop, "
+                             "description, speed, software, first_recorded, last_edited, "
+                             "added_by), the rows after it read by its names"),
+            std::string::npos)
+      << twice.error;
+  // --strict refuses it, as it refuses every warning.
+  EXPECT_EQ(vorn({"--strict", "-t", "list", "twice.csv"}).exit_code, 54);
 }
 
 // Text in Unicode's decomposed form (NFD, as macOS names files and some editors save), here

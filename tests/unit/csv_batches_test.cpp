@@ -119,6 +119,12 @@ TEST(CsvBatches, RowsMadeAheadReadAsTheModelReadsThem) {
       {"a date that is none, many batches in",
        Inserted(mixed, 5 * batch, "4,x,y,z,2400,s,soon,,\r\n")},
       {"the input ending inside a quoted field", mixed + "5,\"never closed\n" + WrittenRow(1)},
+      // The rows after it were made ahead by the header before: read by the new one.
+      {"a header again of other columns, many batches in",
+       Inserted(mixed, 5 * batch,
+                "\r\nsystem,phone,sysop,description,speed,software,first_recorded,"
+                "last_edited,added_by\r\n")},
+      {"the first header again, many batches in", Inserted(mixed, 5 * batch, kWritersHeader)},
   };
   for (const Case& c : cases) {
     ASSERT_GT(c.text.size(), 4 * batch) << c.what;

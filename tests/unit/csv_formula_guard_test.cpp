@@ -1,6 +1,7 @@
 // The apostrophe CSV puts before a text a spreadsheet would run as a formula, and takes off
-// again: what each text is written as, with the guard and without it, and that every text
-// comes back exactly through each of the reader's ways of reading a row.
+// again: what each text is written as, with the guard and without it, judged by the
+// characters written, and that every text comes back exactly through each of the reader's
+// ways of reading a row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,8 +66,10 @@ TEST(CsvFormulaGuard, WritesNoTextAsAFormulaAndReadsEveryTextBack) {
       {kSystemName, "+x", "'+x", ",'+x,"},
       {kMaxModemSpeed, "-5", "'-5", ",'-5,"},
       {kSystemName, "@a", "'@a", ",'@a,"},
-      {kSystemName, "\tx", "'" + tab_glyph + "x", ",'" + tab_glyph + "x,"},
-      {kSystemName, "\rx", "'" + cr_glyph + "x", ",'" + cr_glyph + "x,"},
+      // A tab and a CR are written as their glyphs, which no spreadsheet runs.
+      {kSystemName, "\tx", tab_glyph + "x", "," + tab_glyph + "x,"},
+      {kSystemName, "\r=x", cr_glyph + "=x", "," + cr_glyph + "=x,"},
+      {kSystemName, "'\t=", "'" + tab_glyph + "=", ",'" + tab_glyph + "=,"},
       {kSystemName, "'=x", "''=x", ",''=x,"},
       {kSystemName, "''@", "'''@", ",'''@,"},
       {kSystemName, "'", "'", ",',"},
@@ -168,10 +171,13 @@ TEST(CsvFormulaGuard, ReadsOneApostropheOffWhatBeginsSoHoweverItIsSpelled) {
       {"guarded", "'=1+1", "=1+1"},
       {"quoted", "\"'@SUM(A1)\"", "@SUM(A1)"},
       {"quotes that part the apostrophes", "\"'\"'-x", "'-x"},
-      {"a tab typed as itself", "'\tx", "\tx"},
-      {"a tab's glyph", "'\xE2\x97\x8Bx", "\tx"},
-      {"a CR inside quotes", "\"''\rx\"", "'\rx"},
-      {"a CR's glyph", "'\xE2\x99\xAA", "\r"},
+      // The writer guards no text that begins with a tab or a CR, which it writes as glyphs:
+      // the apostrophes before them are the text's own, however they are spelled.
+      {"a tab typed as itself", "'\tx", "'\tx"},
+      {"a tab's glyph", "'\xE2\x97\x8Bx", "'\tx"},
+      {"a CR inside quotes", "\"''\rx\"", "''\rx"},
+      {"a CR's glyph", "'\xE2\x99\xAA", "'\r"},
+      {"a tab's glyph and then a formula", "'\xE2\x97\x8B=x", "'\t=x"},
       {"another glyph of three bytes", "'\xE2\x99\xABx", "'\x0Ex"},
       {"a glyph cut short", "'\xE2\x97x", "'?x"},
       {"apostrophes alone", "'''", "'''"},
@@ -196,15 +202,16 @@ TEST(CsvFormulaGuard, ReadsOneApostropheOffWhatBeginsSoHoweverItIsSpelled) {
   }
 }
 
-// The glyph of a tab may come split between pieces of the input: the apostrophes before it
-// wait for its last byte, wherever the pieces part it.
+// The apostrophes a field begins with may come in pieces of their own, and the byte after
+// them that decides in a later one, wherever the pieces part them.
 TEST(CsvFormulaGuard, AFieldsStartIsDecidedAcrossThePiecesItComesIn) {
   struct Case {
     std::string field;
     std::string text;
   };
   const Case cases[] = {
-      {"''\xE2\x97\x8Bx", "'\tx"},
+      {"'''=x", "''=x"},
+      {"''\xE2\x97\x8Bx", "''\tx"},
       {"''\xE2\x97\x8Cx", "''?x"},  // U+25CC, which the table lacks
       {"'=", "="},
       {"''", "''"},
@@ -212,20 +219,25 @@ TEST(CsvFormulaGuard, AFieldsStartIsDecidedAcrossThePiecesItComesIn) {
   };
   for (const Case& c : cases) {
     for (std::size_t cut = 0; cut <= c.field.size(); ++cut) {
-      std::string area(8, ' ');
-      AreaFiller filler;
-      filler.Begin(area.data(), area.size());
-      GuardedFieldStart start;
-      start.Begin();
-      for (const std::string_view piece :
-           {std::string_view(c.field).substr(0, cut), std::string_view(c.field).substr(cut)}) {
-        std::string_view rest = piece;
-        if (start.deciding()) rest = start.Pass(rest, filler);
-        filler.Append(rest);
+      for (std::size_t second_cut = cut; second_cut <= c.field.size(); ++second_cut) {
+        std::string area(8, ' ');
+        AreaFiller filler;
+        filler.Begin(area.data(), area.size());
+        GuardedFieldStart start;
+        start.Begin();
+        const std::string_view field = c.field;
+        for (const std::string_view piece :
+             {field.substr(0, cut), field.substr(cut, second_cut - cut),
+              field.substr(second_cut)}) {
+          std::string_view rest = piece;
+          if (start.deciding()) rest = start.Pass(rest, filler);
+          filler.Append(rest);
+        }
+        start.End(filler);
+        const AreaFiller::Result result = filler.Finish();
+        EXPECT_EQ(area.substr(0, result.characters), c.text)
+            << c.field << " cut at " << cut << " and " << second_cut;
       }
-      start.End(filler);
-      const AreaFiller::Result result = filler.Finish();
-      EXPECT_EQ(area.substr(0, result.characters), c.text) << c.field << " cut at " << cut;
     }
   }
 }

@@ -68,10 +68,12 @@ TEST(EntryKey, MatchesAndOrdersAsItsPartsSay) {
       EXPECT_EQ(c.order, 0) << c.key;  // equal whole prefixes are equal keys
     }
   }
-  for (const char* wrong : {"", "notes", "phone,", "phone digits"}) {
+  for (const char* wrong : {"", "notes", "phone,", "phone digitz", "name"}) {
     EXPECT_FALSE(EntryKey::Named(wrong)) << wrong;
   }
+  // Names as a CSV header's are matched: of either case, blanks, "_" and "-" passed over.
   EXPECT_EQ(EntryKey::Named("Phone, last_edited")->name(), "phone,last_edited");
+  EXPECT_EQ(EntryKey::Named("Phone Digits,System Name")->name(), "phone_digits,system");
 }
 
 // Random entries of few keys (so that many share one), sorted in memory and through runs

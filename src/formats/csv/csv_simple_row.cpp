@@ -32,15 +32,19 @@ bool SimpleRow::Find(std::string_view bytes, char separator) noexcept {
     const unsigned before = feeds == 0 ? 0xFFFFu : (1u << std::countr_zero(feeds)) - 1;
     if ((mask(chunk) & before) != 0) return false;  // a byte from 80h on: its top bit
     const unsigned quotes = mask(_mm_cmpeq_epi8(chunk, quote)) & before;
-    // Each bit set where the quotes up to it are odd in number: inside a quoted field.
-    unsigned inside = quotes;
-    inside ^= inside << 1;
-    inside ^= inside << 2;
-    inside ^= inside << 4;
-    inside ^= inside << 8;
-    inside = (inside ^ quoted) & 0xFFFFu;
-    quoted = (inside & 0x8000u) != 0 ? 0xFFFFu : 0;
-    for (unsigned found = quotes; found != 0; found &= found - 1) ++quotes_;
+    // Each bit set where the quotes up to it are odd in number: inside a quoted field (in
+    // nearly every chunk there is no quote and none open).
+    unsigned inside = quoted;
+    if (quotes != 0) {
+      inside = quotes;
+      inside ^= inside << 1;
+      inside ^= inside << 2;
+      inside ^= inside << 4;
+      inside ^= inside << 8;
+      inside = (inside ^ quoted) & 0xFFFFu;
+      quoted = (inside & 0x8000u) != 0 ? 0xFFFFu : 0;
+      for (unsigned found = quotes; found != 0; found &= found - 1) ++quotes_;
+    }
     for (unsigned found = mask(_mm_cmpeq_epi8(chunk, carriage_return)) & before; found != 0;
          found &= found - 1) {
       if (!AddReturn(i + static_cast<std::size_t>(std::countr_zero(found)))) return false;
@@ -91,6 +95,7 @@ bool SimpleRow::Find(std::string_view bytes, char separator) noexcept {
       length -= 2;
     }
     values_[f] = {start, length};
+    value_bytes_ += length;
   }
   return end > 0 && quotes_ == 2 * quoted_fields;
 }
@@ -153,17 +158,18 @@ bool StoreInWritersOrder(EntryBuilder& builder, const SimpleRow& row, bool formu
 template <bool kQuick>
 bool Store(const SimpleRow& row, const CsvColumns& columns, EntryBuilder& builder) {
   // A row shorter than its header, and one that gives no field a value, are told of: the
-  // full reader does that.
+  // full reader does that. Of the writer's nine columns, a field that holds a byte gives one.
+  if (columns.writers_order && row.fields() == kColumnCount) {
+    return row.value_bytes() > 0 &&
+           StoreInWritersOrder<kQuick>(builder, row, columns.formula_guard,
+                                       std::make_index_sequence<kColumnCount>());
+  }
   if (row.fields() < columns.count) return false;
   bool has_value = false;
   for (std::size_t k = 0; k < columns.known_count; ++k) {
     has_value = has_value || !row.Field(columns.known[k].index).empty();
   }
   if (!has_value) return false;
-  if (columns.writers_order && row.fields() == kColumnCount) {
-    return StoreInWritersOrder<kQuick>(builder, row, columns.formula_guard,
-                                       std::make_index_sequence<kColumnCount>());
-  }
   // Fields beyond the header, and texts longer than their fields, are told of: the full
   // reader does that.
   for (std::size_t i = columns.count; i < row.fields(); ++i) {
@@ -191,14 +197,28 @@ bool Store(const SimpleRow& row, const CsvColumns& columns, EntryBuilder& builde
   return true;
 }
 
-class CsvRowMatcher final : public LineMatcher {
+// Whether each field of the row is a name, as a header again's are (its first look at the
+// first byte).
+bool AllNames(const SimpleRow& row, const CsvHeader& header) {
+  if (!header.MayBeName(row.Field(0))) return false;
+  for (std::size_t i = 0; i < row.fields(); ++i) {
+    if (!header.IsName(KeepName(row.Field(i)))) return false;
+  }
+  return true;
+}
+
+// On cache lines of its own: each worker writes its builder's entry row after row, which no
+// other thread's data may share.
+class alignas(LineBatches::kCacheLine) CsvRowMatcher final : public LineMatcher {
  public:
-  CsvRowMatcher(const CsvColumns& columns, const std::string& name)
-      : columns_(columns), builder_(unused_stamp_, Warnings::None(), name) {}
+  CsvRowMatcher(CsvHeader header, const std::string& name)
+      : header_(std::move(header)),
+        columns_(header_.columns()),
+        builder_(unused_stamp_, Warnings::None(), name) {}
 
   bool Match(std::string_view line, ListRecord& entry) noexcept override {
     SimpleRow row;
-    if (!row.Find(line, columns_.separator)) return false;
+    if (!row.Find(line, columns_.separator) || AllNames(row, header_)) return false;
     builder_.Begin(0);
     if (!Store<true>(row, columns_, builder_) || !builder_.IsWhole()) return false;
     entry = builder_.entry();
@@ -206,7 +226,8 @@ class CsvRowMatcher final : public LineMatcher {
   }
 
  private:
-  const CsvColumns columns_;
+  const CsvHeader header_;
+  const CsvColumns& columns_;
   ImportStamp unused_stamp_;  // a row matched needs no stamp
   EntryBuilder builder_;
 };
@@ -217,8 +238,19 @@ bool StoreSimpleRow(const SimpleRow& row, const CsvColumns& columns, EntryBuilde
   return Store<false>(row, columns, builder);
 }
 
-std::unique_ptr<LineMatcher> MakeCsvRowMatcher(const CsvColumns& columns, const std::string& name) {
-  return std::make_unique<CsvRowMatcher>(columns, name);
+std::optional<CsvHeader> RowAsHeader(const SimpleRow& row, const CsvHeader& header,
+                                     bool& named_twice) {
+  if (!AllNames(row, header)) return std::nullopt;
+  CsvHeader again;
+  named_twice = false;
+  for (std::size_t i = 0; i < row.fields(); ++i) {
+    named_twice = again.Add(KeepName(row.Field(i))) == CsvHeader::Name::kTwice || named_twice;
+  }
+  return again;
+}
+
+std::unique_ptr<LineMatcher> MakeCsvRowMatcher(const CsvHeader& header, const std::string& name) {
+  return std::make_unique<CsvRowMatcher>(header, name);
 }
 
 }  // namespace vorn

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "formats/csv/csv_header.h"
 #include "text/entry_builder.h"
 #include "text/line_batches.h"
 
@@ -26,6 +28,8 @@ class SimpleRow {
   bool Find(std::string_view bytes, char separator) noexcept;
 
   std::size_t fields() const noexcept { return fields_; }
+  // The bytes of all its fields' values: none when every field is empty.
+  std::size_t value_bytes() const noexcept { return value_bytes_; }
   std::size_t length() const noexcept { return length_; }  // with its line end
   // A field's value, its quotes taken away.
   std::string_view Field(std::size_t index) const noexcept {
@@ -58,23 +62,14 @@ class SimpleRow {
   std::size_t quotes_ = 0;
   std::size_t return_at_ = kNone;
   std::size_t length_ = 0;
+  std::size_t value_bytes_ = 0;
 };
 
-// The columns of a CSV header that name fields of a list, in header order, and how many
-// columns it has.
-struct CsvColumns {
-  struct Known {
-    std::uint64_t index;
-    Column column;
-  };
-  std::array<Known, kColumnCount> known{};
-  std::size_t known_count = 0;
-  std::uint64_t count = 0;
-  bool writers_order = false;  // the nine columns, in the writer's order
-  char separator = ',';        // what parts the fields, found from the header
-  // The texts' fields read with the formula guard: one apostrophe of a guarded text off.
-  bool formula_guard = true;
-};
+// The row read as a header of its own names, when each of its fields is a name of a field
+// or one that `header` passed over (see CsvHeader); `named_twice` when it names a field
+// twice.
+std::optional<CsvHeader> RowAsHeader(const SimpleRow& row, const CsvHeader& header,
+                                     bool& named_twice);
 
 // A simple row's fields stored by the builder, when the full reader would tell nothing of
 // the row: no field beyond the header's columns, no text longer than its field. False, with
@@ -82,7 +77,8 @@ struct CsvColumns {
 bool StoreSimpleRow(const SimpleRow& row, const CsvColumns& columns, EntryBuilder& builder);
 
 // Makes the entries of the lines that are simple rows of whole entries, of a CSV input
-// under `columns`, on a worker's thread.
-std::unique_ptr<LineMatcher> MakeCsvRowMatcher(const CsvColumns& columns, const std::string& name);
+// under `header`, on a worker's thread; a row that may be a header again is left to the
+// reader.
+std::unique_ptr<LineMatcher> MakeCsvRowMatcher(const CsvHeader& header, const std::string& name);
 
 }  // namespace vorn

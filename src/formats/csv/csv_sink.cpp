@@ -59,9 +59,10 @@ bool SomeTextMayBeGuarded(const ListRecord& entry) noexcept {
 // every text, is its whole area copied at once, a size the compiler knows, of which only the
 // text is kept: the rest lies within the room the row has for the field. With kGuard, the
 // guard's apostrophe is written ahead of it all the same and kept when the text asks for
-// it.
+// it, counted in `guarded`.
 template <std::size_t I, bool kGuard>
-char* PutCsvColumn(char* out, const ListRecord& entry, const CsvClasses& classes) {
+char* PutCsvColumn(char* out, const ListRecord& entry, const CsvClasses& classes,
+                   std::uint64_t& guarded) {
   constexpr auto column = static_cast<Column>(I);
   if constexpr (I > 0) *out++ = ',';
   if constexpr (IsDate(column)) {
@@ -70,16 +71,17 @@ char* PutCsvColumn(char* out, const ListRecord& entry, const CsvClasses& classes
     constexpr CountedText field = FieldOf(column);
     const std::string_view text = TextOf(entry, field);
     const unsigned text_classes = classes.Of(text);
-    const bool guarded = kGuard && NeedsFormulaGuard(text);
+    const bool guard = kGuard && NeedsFormulaGuard(text);
+    guarded += guard ? 1 : 0;
     if ((text_classes & (kSpecialByte | kNotPrintableAscii)) == 0) {
       if constexpr (kGuard) {
         *out = '\'';
-        out += guarded ? 1 : 0;
+        out += guard ? 1 : 0;
       }
       std::memcpy(out, entry.Characters(field).data(), field.capacity);
       return out + text.size();
     }
-    return PutCsvText(out, text, text_classes, guarded);
+    return PutCsvText(out, text, text_classes, guard);
   }
 }
 
@@ -92,6 +94,14 @@ void CsvSink::WriteHeader() {
 
 void CsvSink::Finish() {
   if (!header_written_) WriteHeader();
+  if (guarded_ == 0 || !tell_) return;
+  const bool one = guarded_ == 1;
+  tell_(std::to_string(guarded_)
+            .append(one ? " text" : " texts")
+            .append(" beginning with = + - or @ written after an apostrophe, so that no "
+                    "spreadsheet runs ")
+            .append(one ? "it as a formula (--no-formula-guard writes it as it stands)"
+                        : "them as formulas (--no-formula-guard writes them as they stand)"));
 }
 
 void CsvSink::Write(const ListRecord& entry) {
@@ -102,7 +112,7 @@ void CsvSink::Write(const ListRecord& entry) {
   char* const start = out_.Reserve(kLongestRow);
   char* out = start;
   const auto put_columns = [&]<bool kGuard, std::size_t... I>(std::index_sequence<I...>) {
-    ((out = PutCsvColumn<I, kGuard>(out, entry, classes)), ...);
+    ((out = PutCsvColumn<I, kGuard>(out, entry, classes, guarded_)), ...);
   };
   if (formula_guard_ && SomeTextMayBeGuarded(entry)) [[unlikely]] {
     put_columns.operator()<true>(std::make_index_sequence<kColumnCount>());
@@ -127,7 +137,8 @@ void CsvSink::TellWhatIsNotCarried(const ListRecord& entry, const CsvClasses& cl
 }
 
 std::unique_ptr<EntrySink> MakeCsvSink(const Writing& writing) {
-  return std::make_unique<CsvSink>(writing.output, writing.warnings, writing.formula_guard);
+  return std::make_unique<CsvSink>(writing.output, writing.warnings, writing.formula_guard,
+                                   writing.tell);
 }
 
 }  // namespace vorn

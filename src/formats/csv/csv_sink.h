@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "formats/format.h"
 #include "listfile/entry_stream.h"
@@ -20,11 +23,16 @@ using CsvClasses = BlockClasses<',', '"'>;
 // field that holds more than its text (a length byte the import would not give it, filler
 // other than blanks) is told of: only JSON Lines carries it. With `formula_guard`, a text
 // that a spreadsheet would take for a formula is written with one more apostrophe before
-// it (see formula_guard.h); dates never begin so.
+// it (see formula_guard.h); dates never begin so. How many texts were, `tell` hears at the
+// end, once, when any were: a tool other than a spreadsheet keeps the apostrophe.
 class CsvSink final : public EntrySink {
  public:
-  CsvSink(OutputFile& out, Warnings& warnings, bool formula_guard = true)
-      : EntrySink(out), warnings_(warnings), formula_guard_(formula_guard) {}
+  CsvSink(OutputFile& out, Warnings& warnings, bool formula_guard = true,
+          std::function<void(const std::string&)> tell = {})
+      : EntrySink(out),
+        warnings_(warnings),
+        formula_guard_(formula_guard),
+        tell_(std::move(tell)) {}
   void Write(const ListRecord& entry) override;
   void Finish() override;
 
@@ -37,7 +45,9 @@ class CsvSink final : public EntrySink {
                             std::uint64_t number);
   Warnings& warnings_;
   const bool formula_guard_;
+  std::function<void(const std::string&)> tell_;
   bool header_written_ = false;
+  std::uint64_t guarded_ = 0;  // texts written with the guard's apostrophe
 };
 
 std::unique_ptr<EntrySink> MakeCsvSink(const Writing& writing);

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
+#include "formats/csv/csv_first_line.h"
 #include "formats/csv/csv_simple_row.h"
-#include "platform/ascii_case.h"
 #include "platform/numbered_error.h"
 #include "text/byte_order_mark.h"
 #include "text/end_of_text.h"
@@ -23,62 +21,13 @@ bool IsEmptyLine(std::string_view line) noexcept {
   return line.find_first_not_of("\r\n") == std::string_view::npos;
 }
 
-// How many of a line's fields, parted by `separator`, name a column, the quotes read as in a
-// row: the line is a header of that separator when some do.
-std::size_t NamedColumns(std::string_view line, char separator) {
-  std::size_t named = 0;
-  std::string field;
-  for (std::size_t i = 0;; ++i) {
-    field.clear();
-    if (i < line.size() && line[i] == '"') {
-      for (++i; i < line.size(); ++i) {
-        if (line[i] != '"') {
-          field += line[i];
-        } else if (i + 1 < line.size() && line[i + 1] == '"') {
-          field += line[++i];
-        } else {
-          ++i;
-          break;
-        }
-      }
-    }
-    for (; i < line.size() && line[i] != separator; ++i) field += line[i];
-    if (ColumnNamed(field)) ++named;
-    if (i >= line.size()) return named;
-  }
-}
-
-// The separator of a CSV file, found from its first line: of comma, semicolon and tab (as
-// spreadsheets in many places save CSV), the one whose fields name the most columns; comma
-// when none does, and on a tie.
-char SeparatorOf(std::string_view first_line) {
-  char separator = ',';
-  std::size_t most = NamedColumns(first_line, ',');
-  for (const char candidate : {';', '\t'}) {
-    const std::size_t named = NamedColumns(first_line, candidate);
-    if (named > most) {
-      separator = candidate;
-      most = named;
-    }
-  }
-  return separator;
-}
-
-// The separator a spreadsheet declares on a line of its own before the header ("sep=;"),
-// as some write it for the readers in other countries; none for any other line.
-std::optional<char> DeclaredSeparator(std::string_view line) noexcept {
-  if (line.size() != 5 || !EqualIgnoringAsciiCase(line.substr(0, 4), "sep=") || line[4] == '"') {
-    return std::nullopt;
-  }
-  return line[4];
-}
-
 }  // namespace
 
 CsvSource::CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings, bool formula_guard)
-    : text_(text), warnings_(warnings), builder_(stamp, warnings, text.name()) {
-  columns_.formula_guard = formula_guard;
-}
+    : text_(text),
+      warnings_(warnings),
+      formula_guard_(formula_guard),
+      builder_(stamp, warnings, text.name()) {}
 
 void CsvSource::SkipEmptyLines() {
   for (std::string_view next = Peek(); !next.empty(); next = Peek()) {
@@ -88,6 +37,8 @@ void CsvSource::SkipEmptyLines() {
       ++i;
     }
     Consume(i);
+    // A line end here is one after the row's own: an empty line.
+    after_empty_line_ = after_empty_line_ || i > 0;
     if (i < next.size()) return;
   }
 }
@@ -117,75 +68,115 @@ void CsvSource::ReadHeader() {
   } else {
     separator_ = SeparatorOf(first_line_);
   }
-  columns_.separator = separator_;
   const std::uint64_t header_line = line_;
-  if (ReadRow(true) && columns_.known_count == 0) {
+  if (ReadRow(true) && columns().known_count == 0) {
     RaiseError(error::kBadFileMode, text_.name(),
                "line " + std::to_string(header_line) + ": its header names none of the columns " +
                    ColumnNameList() + ", parted by commas, semicolons or tabs");
   }
   first_line_ = {};
-  columns_.writers_order = columns_.count == kColumnCount && columns_.known_count == kColumnCount;
-  for (std::size_t k = 0; k < columns_.known_count; ++k) {
-    columns_.writers_order = columns_.writers_order && columns_.known[k].index == k &&
-                             columns_.known[k].column == Column(k);
-  }
+  after_empty_line_ = false;  // lines before the header come before no row of the data
+  UseHeader();
   // The rows after the header are read in batches, the simple ones made ahead.
   batches_.emplace(text_, LineBatches::LongLines::kSplit, IsEmptyLine,
-                   [this] { return MakeCsvRowMatcher(columns_, text_.name()); });
+                   [this] { return MakeCsvRowMatcher(header_, text_.name()); });
+}
+
+void CsvSource::UseHeader() {
+  CsvColumns& header = columns();
+  header.separator = separator_;
+  header.formula_guard = formula_guard_;
+  header.writers_order = header.count == kColumnCount && header.known_count == kColumnCount;
+  for (std::size_t k = 0; k < header.known_count; ++k) {
+    header.writers_order =
+        header.writers_order && header.known[k].index == k && header.known[k].column == Column(k);
+  }
+}
+
+void CsvSource::ChangeHeader(CsvHeader&& again, std::uint64_t line) {
+  std::string detail = "line " + std::to_string(line) + ": a header again (";
+  for (std::size_t k = 0; k < again.columns().known_count; ++k) {
+    detail.append(k > 0 ? ", " : "").append(NameOf(again.columns().known[k].column));
+  }
+  warnings_.Warn(Loss::kHeaderAgain, text_.name(), 0, "", detail.append(")"));
+  header_ = std::move(again);
+  UseHeader();
+  beyond_detail_.clear();
+  // The rows made ahead were made by the columns before.
+  made_rows_taken_ = false;
 }
 
 bool CsvSource::HasNext() {
-  if (ended_) return false;
-  if (!header_read_) ReadHeader();
-  SkipEmptyLines();
-  const std::string_view next = Peek();
-  if (next.empty()) return false;
-  if (next.front() != kEndOfText) return true;
-  // A Ctrl-Z where a row would start ends the text; what follows it is told of, once.
-  if (!std::exchange(ended_, true)) {
-    Consume(1);
-    if (!Peek().empty()) {
-      warnings_.Warn(Loss::kAfterEndOfText, text_.name(), 0, "",
-                     "bytes after the Ctrl-Z that ends the text");
+  if (next_ != nullptr) return true;
+  // Nearly every row: one made ahead that begins where the reading stands, no Ctrl-Z.
+  if (batch_ != nullptr && at_ < batch_->size && batch_->text[at_] != kEndOfText) {
+    if (const ListRecord* made = TakeMadeRow()) {
+      ++rows_;
+      next_ = made;
+      return true;
     }
   }
-  return false;
+  while (next_ == nullptr) {
+    if (ended_) return false;
+    if (!header_read_) ReadHeader();
+    SkipEmptyLines();
+    const std::string_view next = Peek();
+    if (next.empty()) return false;
+    if (next.front() == kEndOfText) {
+      // A Ctrl-Z where a row would start ends the text; what follows it is told of, once.
+      ended_ = true;
+      Consume(1);
+      if (!Peek().empty()) {
+        warnings_.Warn(Loss::kAfterEndOfText, text_.name(), 0, "",
+                       "bytes after the Ctrl-Z that ends the text");
+      }
+      return false;
+    }
+    next_ = ReadEntry();
+    after_empty_line_ = false;
+  }
+  return true;
 }
 
-const ListRecord* CsvSource::Next() {
+const ListRecord* CsvSource::ReadEntry() {
   ++rows_;
   if (const ListRecord* made = TakeMadeRow()) return made;
   builder_.Begin(rows_);
-  if (!TakeSimpleRow()) ReadRow(false);
+  const Simple simple = TakeSimpleRow();
+  if (simple == Simple::kEntry) return &builder_.Finish();
+  if (simple == Simple::kHeader || (ReadRow(false), may_be_header_)) {
+    --rows_;
+    return nullptr;
+  }
   return &builder_.Finish();
 }
 
 void CsvSource::BeginField(std::size_t index, bool header) {
   nonempty_ = false;
+  if (header || may_be_header_) name_.Begin();
   if (header) {
     target_ = Target::kName;
-    name_.clear();
-    name_too_long_ = false;
     return;
   }
   if (index == 0) next_known_ = 0;
-  if (index >= columns_.count) {
+  if (index >= columns().count) {
     target_ = Target::kBeyond;
     return;
   }
-  if (next_known_ == columns_.known_count || columns_.known[next_known_].index != index) {
+  const CsvColumns& header_columns = columns();
+  if (next_known_ == header_columns.known_count ||
+      header_columns.known[next_known_].index != index) {
     target_ = Target::kNowhere;
     return;
   }
-  column_ = columns_.known[next_known_++].column;
+  column_ = header_columns.known[next_known_++].column;
   if (IsDate(column_)) {
     target_ = Target::kDate;
     date_length_ = 0;
   } else {
     target_ = Target::kText;
     filler_ = &builder_.BeginText(column_);
-    if (columns_.formula_guard) guarded_start_.Begin();
+    if (formula_guard_) guarded_start_.Begin();
   }
 }
 
@@ -193,6 +184,7 @@ void CsvSource::Append(std::string_view run) {
   if (run.empty()) return;
   nonempty_ = true;
   row_has_value_ = row_has_value_ || target_ == Target::kText || target_ == Target::kDate;
+  if (may_be_header_) name_.Append(run);
   switch (target_) {
     case Target::kText:
       if (guarded_start_.deciding()) run = guarded_start_.Pass(run, *filler_);
@@ -205,68 +197,109 @@ void CsvSource::Append(std::string_view run) {
       }
       date_length_ += run.size();
       return;
-    case Target::kName: {
-      // Blanks before a name do not count against the length kept of it, nor blanks after
-      // it; anything else beyond what a message shows makes it longer than any column's.
-      if (name_.empty()) run.remove_prefix(std::min(run.find_first_not_of(' '), run.size()));
-      const std::size_t room = kBytesShown - std::min(name_.size(), kBytesShown);
-      name_.append(run.substr(0, room));
-      name_too_long_ = name_too_long_ ||
-                       (run.size() > room && run.find_first_not_of(' ', room) != std::string::npos);
+    case Target::kName:
+      name_.Append(run);
       return;
-    }
     case Target::kNowhere:
     case Target::kBeyond:
       return;
   }
 }
 
-void CsvSource::EndField() {
-  switch (target_) {
-    case Target::kName: {
-      const std::optional<Column> column = name_too_long_ ? std::nullopt : ColumnNamed(name_);
-      const std::uint64_t index = columns_.count++;
-      if (!column) {
-        std::string detail = "the column \"";
-        AppendFromData(detail, name_, name_too_long_);
-        warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",
-                       detail.append("\" is no field of a list"));
-        return;
-      }
-      for (std::size_t i = 0; i < columns_.known_count; ++i) {
-        if (columns_.known[i].column == *column) {
-          RaiseError(error::kBadFileMode, text_.name(),
-                     "line " + std::to_string(row_line_) + ": the column \"" +
-                         std::string(NameOf(*column)) + "\" comes twice");
-        }
-      }
-      columns_.known[columns_.known_count++] = {index, *column};
+void CsvSource::EndHeaderName() {
+  const KeptName name = name_.name();
+  switch (header_.Add(name)) {
+    case CsvHeader::Name::kColumn:
+      return;
+    case CsvHeader::Name::kPassedOver: {
+      std::string detail = "the column \"";
+      AppendFromData(detail, name.kept, name.too_long);
+      warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",
+                     detail.append("\" is no field of a list"));
       return;
     }
+    case CsvHeader::Name::kTwice:
+      RaiseError(error::kBadFileMode, text_.name(),
+                 "line " + std::to_string(row_line_) + ": the column \"" +
+                     std::string(NameOf(header_.last_column())) + "\" comes twice");
+  }
+}
+
+void CsvSource::EndField() {
+  if (target_ == Target::kName) {
+    EndHeaderName();
+    return;
+  }
+  if (may_be_header_) {
+    // A field of names: the row read as a header of its own names too, begun afresh with
+    // the row's first name.
+    const KeptName name = name_.name();
+    if (header_.MayBeName(name.kept) && header_.IsName(name)) {
+      if (!row_as_header_begun_) row_as_header_ = CsvHeader();
+      row_as_header_begun_ = true;
+      row_names_twice_ = row_as_header_.Add(name) == CsvHeader::Name::kTwice || row_names_twice_;
+    } else {
+      NoHeaderAgain();
+    }
+  }
+  switch (target_) {
     case Target::kText:
       guarded_start_.End(*filler_);
       builder_.EndText();
       return;
     case Target::kDate:
       // An empty date is an absent one: the import's stamp.
-      if (nonempty_)
-        builder_.SetDate(column_, {date_.data(), std::min(date_length_, date_.size())},
-                         date_length_ > date_.size());
+      if (nonempty_) {
+        EndDate(column_, {date_.data(), std::min(date_length_, date_.size())},
+                date_length_ > date_.size());
+      }
       return;
     case Target::kBeyond:
       // Told once a row, however many of its fields go beyond.
       if (nonempty_ && !row_told_beyond_) {
         row_told_beyond_ = true;
-        if (beyond_detail_.empty()) {
-          beyond_detail_ =
-              "fields beyond the header's " + std::to_string(columns_.count) + " columns";
-        }
-        warnings_.Warn(Loss::kIgnoredColumn, text_.name(), rows_, "", beyond_detail_);
+        TellBeyond();
       }
       return;
+    case Target::kName:
     case Target::kNowhere:
       return;
   }
+}
+
+void CsvSource::EndDate(Column column, std::string_view text, bool cut) {
+  if (!may_be_header_) {
+    builder_.SetDate(column, text, cut);
+    return;
+  }
+  HeldDate& held = held_dates_[held_date_count_++];
+  held.column = column;
+  std::memcpy(held.text.data(), text.data(), text.size());
+  held.length = text.size();
+  held.cut = cut;
+}
+
+void CsvSource::TellBeyond() {
+  if (may_be_header_) {
+    held_beyond_ = true;
+    return;
+  }
+  if (beyond_detail_.empty()) {
+    beyond_detail_ = "fields beyond the header's " + std::to_string(columns().count) + " columns";
+  }
+  warnings_.Warn(Loss::kIgnoredColumn, text_.name(), rows_, "", beyond_detail_);
+}
+
+void CsvSource::NoHeaderAgain() {
+  may_be_header_ = false;
+  // What the fields held back do, they do now, in their order: the dates come before any
+  // field beyond the header.
+  const std::size_t held_dates = std::exchange(held_date_count_, 0);
+  for (std::size_t i = 0; i < held_dates; ++i) {
+    const HeldDate& held = held_dates_[i];
+    builder_.SetDate(held.column, {held.text.data(), held.length}, held.cut);
+  }
+  if (std::exchange(held_beyond_, false)) TellBeyond();
 }
 
 bool CsvSource::ReadRow(bool header) {
@@ -277,6 +310,14 @@ bool CsvSource::ReadRow(bool header) {
   row_line_ = line_;
   row_has_value_ = false;
   row_told_beyond_ = false;
+  // An entry's row may be a header again while its fields are names.
+  may_be_header_ = !header;
+  if (may_be_header_) {
+    row_as_header_begun_ = false;
+    row_names_twice_ = false;
+    held_date_count_ = 0;
+    held_beyond_ = false;
+  }
   BeginField(field, header);
   for (std::string_view chunk = Peek(); !chunk.empty(); chunk = Peek()) {
     std::size_t i = 0;
@@ -351,13 +392,20 @@ bool CsvSource::ReadRow(bool header) {
 void CsvSource::EndRow(std::size_t fields, bool header) {
   EndField();
   if (header) return;
-  if (fields < columns_.count) {
+  if (may_be_header_) {
+    if (header_.IsAgain(row_as_header_, row_names_twice_, after_empty_line_)) {
+      ChangeHeader(std::move(row_as_header_), row_line_);
+      return;
+    }
+    NoHeaderAgain();
+  }
+  if (fields < columns().count) {
     warnings_.Warn(Loss::kShortRow, text_.name(), rows_, "",
                    std::string("a row of ")
                        .append(std::to_string(fields))
                        .append(fields == 1 ? " field" : " fields")
                        .append(" where the header has ")
-                       .append(std::to_string(columns_.count)));
+                       .append(std::to_string(columns().count)));
   }
   if (!row_has_value_) {
     warnings_.Warn(Loss::kEntryWithoutValue, text_.name(), rows_, "",
@@ -365,12 +413,22 @@ void CsvSource::EndRow(std::size_t fields, bool header) {
   }
 }
 
-bool CsvSource::TakeSimpleRow() {
+CsvSource::Simple CsvSource::TakeSimpleRow() {
   SimpleRow row;
-  if (!row.Find(Peek(), separator_) || !StoreSimpleRow(row, columns_, builder_)) return false;
+  if (!row.Find(Peek(), separator_)) return Simple::kNotSimple;
+  bool twice = false;
+  if (std::optional<CsvHeader> again = RowAsHeader(row, header_, twice)) {
+    if (header_.IsAgain(*again, twice, after_empty_line_)) {
+      ++line_;
+      Consume(row.length());
+      ChangeHeader(std::move(*again), line_ - 1);
+      return Simple::kHeader;
+    }
+  }
+  if (!StoreSimpleRow(row, columns(), builder_)) return Simple::kNotSimple;
   ++line_;
   Consume(row.length());
-  return true;
+  return Simple::kEntry;
 }
 
 std::string_view CsvSource::Peek() {
@@ -398,7 +456,7 @@ void CsvSource::Consume(std::size_t count) {
 }
 
 const ListRecord* CsvSource::TakeMadeRow() {
-  if (batch_ == nullptr) return nullptr;
+  if (batch_ == nullptr || !made_rows_taken_) return nullptr;
   // The rows made ahead begin at line starts; the one that begins here is this row.
   while (next_match_ < batch_->match_count && batch_->matches[next_match_].begin < at_) {
     ++next_match_;
@@ -410,36 +468,6 @@ const ListRecord* CsvSource::TakeMadeRow() {
   ++line_;
   at_ = match.end + std::size_t{1};
   return &match.entry;
-}
-
-Likeness LooksLikeCsv(const FirstBytes& first) noexcept {
-  std::string_view bytes = WithoutByteOrderMark(first.bytes);
-  const auto next_line = [&bytes] {
-    bytes.remove_prefix(std::min(bytes.find_first_not_of("\r\n"), bytes.size()));
-    const std::size_t end = bytes.find_first_of("\r\n");
-    return std::pair{bytes.substr(0, end), end != std::string_view::npos};
-  };
-  auto [line, ended] = next_line();
-  const std::optional<char> declared = DeclaredSeparator(line);
-  if (declared) {
-    if (!ended) return first.whole ? Likeness::kNone : Likeness::kPerhaps;
-    bytes.remove_prefix(line.size());
-    std::tie(line, ended) = next_line();
-  }
-  // JSON begins so; no header of a list's columns does.
-  const std::size_t start = line.find_first_not_of(" \t");
-  if (start != std::string_view::npos && (line[start] == '{' || line[start] == '[')) {
-    return Likeness::kNone;
-  }
-  try {
-    if (NamedColumns(line, declared.value_or(SeparatorOf(line))) > 0) {
-      // A line not yet whole may go on to be something else.
-      return ended || first.whole ? Likeness::kPlainly : Likeness::kPerhaps;
-    }
-  } catch (const std::bad_alloc&) {
-    // A line too long to look at names nothing.
-  }
-  return Likeness::kNone;
 }
 
 std::unique_ptr<EntrySource> MakeCsvSource(const Reading& reading) {

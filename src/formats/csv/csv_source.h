@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "formats/csv/csv_header.h"
 #include "formats/csv/csv_simple_row.h"
 #include "formats/csv/formula_guard.h"
 #include "formats/format.h"
@@ -24,19 +26,21 @@ namespace vorn {
 // header that names no field at all is refused. Fields are parted by commas, semicolons or
 // tabs, whichever the header's first line names the most columns with. Rows end in LF, CR
 // LF or a lone CR; quoted fields may hold separators, quotes and line breaks. Every file
-// starts with its header, and an empty line is no row. With `formula_guard`, a text that
-// begins with apostrophes and then a byte that starts a formula loses one apostrophe, the
-// one the writer put there (see formula_guard.h).
+// starts with its header, and an empty line is no row; a row that is a header again (see
+// CsvHeader) is told of, and the rows after it are read by its names. With `formula_guard`,
+// a text that begins with apostrophes and then a character that starts a formula loses one
+// apostrophe, the one the writer put there (see formula_guard.h).
 //
 // The rows after the header come in batches whose simple rows (most rows of most files) are
 // made into entries ahead, on worker threads; each is taken where a row begins at its
-// line's start, and every other row is read here as it comes.
+// line's start, and every other row is read here as it comes. Once a header again has
+// changed the columns, the rows made ahead by the first header's are not taken.
 class CsvSource final : public EntrySource {
  public:
   CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings, bool formula_guard = true);
 
   bool HasNext() override;
-  const ListRecord* Next() override;
+  const ListRecord* Next() override { return std::exchange(next_, nullptr); }
   const std::string& name() const override { return text_.name(); }
 
  private:
@@ -48,14 +52,18 @@ class CsvSource final : public EntrySource {
   // `first_line_` (up to the longest line), to be read from there.
   void TakeFirstLine();
   void SkipEmptyLines();
+  // The next row's entry; nullptr when the row was a header again, whose names the rows
+  // after it are read by.
+  const ListRecord* ReadEntry();
   // Reads one row, the header's or an entry's; false at the end of the input, before
   // any byte of a row.
   bool ReadRow(bool header);
   // The row's last field ended, the row `fields` long: what it lacks is told of.
   void EndRow(std::size_t fields, bool header);
-  // An entry's row taken at once when it is simple (see SimpleRow); false, with nothing
-  // taken, when it is not.
-  bool TakeSimpleRow();
+  // An entry's row taken at once when it is simple (see SimpleRow): the row's entry stored
+  // in the builder, or a header again, or nothing taken when it is not simple.
+  enum class Simple { kEntry, kHeader, kNotSimple };
+  Simple TakeSimpleRow();
   // The entry of a row made ahead, when one begins here; nullptr, with nothing taken, when
   // none does.
   const ListRecord* TakeMadeRow();
@@ -67,24 +75,40 @@ class CsvSource final : public EntrySource {
   void BeginField(std::size_t index, bool header);
   void Append(std::string_view run);
   void EndField();
+  void EndHeaderName();
+  // What a field of an entry's row does that shows: a date stored (which may raise) and the
+  // fields beyond the header told of; held back while the row may still be a header again.
+  void EndDate(Column column, std::string_view text, bool cut);
+  void TellBeyond();
+  void NoHeaderAgain();
+  // The columns of the header read last, and what follows from them.
+  CsvColumns& columns() noexcept { return header_.columns(); }
+  void UseHeader();
+  // A row read as a header again: from `line` on, its names are the columns.
+  void ChangeHeader(CsvHeader&& again, std::uint64_t line);
 
   InputFile& text_;
   Warnings& warnings_;
   char separator_ = ',';
+  bool formula_guard_;
   std::string first_line_;
   std::size_t first_line_at_ = 0;
   EntryBuilder builder_;
   std::optional<LineBatches> batches_;
   const LineBatches::Batch* batch_ = nullptr;
-  std::size_t at_ = 0;          // in the batch
-  std::size_t next_match_ = 0;  // the batch's first row made ahead at or after at_
-  // The header's columns that name fields: as little as that, however wide the header.
-  CsvColumns columns_;
+  std::size_t at_ = 0;                // in the batch
+  std::size_t next_match_ = 0;        // the batch's first row made ahead at or after at_
+  bool made_rows_taken_ = true;       // until a header again changes the columns
+  const ListRecord* next_ = nullptr;  // the entry HasNext read
+  // The header's columns that name fields, and the names it passed over: as little as
+  // that, however wide the header.
+  CsvHeader header_;
   std::size_t next_known_ = 0;  // the first known column at or after the field being read
   std::uint64_t row_line_ = 1;  // the line the row being read starts on
   bool header_read_ = false;
-  bool ended_ = false;         // by a Ctrl-Z
-  std::string beyond_detail_;  // what a row with fields beyond the header's is told with
+  bool ended_ = false;             // by a Ctrl-Z
+  bool after_empty_line_ = false;  // the row being read follows an empty line
+  std::string beyond_detail_;      // what a row with fields beyond the header's is told with
   std::uint64_t rows_ = 0;
   std::uint64_t line_ = 1;
   // The field being read.
@@ -92,14 +116,28 @@ class CsvSource final : public EntrySource {
   Column column_ = Column::kPhone;
   AreaFiller* filler_ = nullptr;
   GuardedFieldStart guarded_start_;
-  std::string name_;            // a header's column name, as far as a message shows it
-  bool name_too_long_ = false;  // for any column's: more than blanks after what is kept
+  NameInPieces name_;  // a header's column name, or a row's field that may be one
   // A date's text, as far as a date goes: a longer text is none.
   std::array<char, kLongestDateText> date_{};
   std::size_t date_length_ = 0;
   bool nonempty_ = false;
   bool row_has_value_ = false;  // some field of the row gives a column a value
   bool row_told_beyond_ = false;
+  // An entry's row whose fields so far are all names: it may be a header again, read as one
+  // beside the entry, what its fields do that shows held back.
+  bool may_be_header_ = false;
+  CsvHeader row_as_header_;
+  bool row_as_header_begun_ = false;
+  bool row_names_twice_ = false;
+  struct HeldDate {
+    Column column;
+    std::array<char, kLongestDateText> text;
+    std::size_t length;
+    bool cut;
+  };
+  std::array<HeldDate, 2> held_dates_{};
+  std::size_t held_date_count_ = 0;
+  bool held_beyond_ = false;
 };
 
 // CSV of a list, plainly when the first line (after a "sep=" line declaring the separator)

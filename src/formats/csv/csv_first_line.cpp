@@ -1,0 +1,96 @@
+#include "formats/csv/csv_first_line.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "formats/csv/csv_source.h"
+#include "platform/ascii_case.h"
+#include "text/byte_order_mark.h"
+#include "text/columns.h"
+
+namespace vorn {
+
+namespace {
+
+// How many of a line's fields, parted by `separator`, name a column, the quotes read as in a
+// row: the line is a header of that separator when some do.
+std::size_t NamedColumns(std::string_view line, char separator) {
+  std::size_t named = 0;
+  std::string field;
+  for (std::size_t i = 0;; ++i) {
+    field.clear();
+    if (i < line.size() && line[i] == '"') {
+      for (++i; i < line.size(); ++i) {
+        if (line[i] != '"') {
+          field += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+          field += line[++i];
+        } else {
+          ++i;
+          break;
+        }
+      }
+    }
+    for (; i < line.size() && line[i] != separator; ++i) field += line[i];
+    if (ColumnNamed(field)) ++named;
+    if (i >= line.size()) return named;
+  }
+}
+
+}  // namespace
+
+char SeparatorOf(std::string_view first_line) {
+  char separator = ',';
+  std::size_t most = NamedColumns(first_line, ',');
+  for (const char candidate : {';', '\t'}) {
+    const std::size_t named = NamedColumns(first_line, candidate);
+    if (named > most) {
+      separator = candidate;
+      most = named;
+    }
+  }
+  return separator;
+}
+
+std::optional<char> DeclaredSeparator(std::string_view line) noexcept {
+  if (line.size() != 5 || !EqualIgnoringAsciiCase(line.substr(0, 4), "sep=") || line[4] == '"') {
+    return std::nullopt;
+  }
+  return line[4];
+}
+
+Likeness LooksLikeCsv(const FirstBytes& first) noexcept {
+  std::string_view bytes = WithoutByteOrderMark(first.bytes);
+  const auto next_line = [&bytes] {
+    bytes.remove_prefix(std::min(bytes.find_first_not_of("\r\n"), bytes.size()));
+    const std::size_t end = bytes.find_first_of("\r\n");
+    return std::pair{bytes.substr(0, end), end != std::string_view::npos};
+  };
+  auto [line, ended] = next_line();
+  const std::optional<char> declared = DeclaredSeparator(line);
+  if (declared) {
+    if (!ended) return first.whole ? Likeness::kNone : Likeness::kPerhaps;
+    bytes.remove_prefix(line.size());
+    std::tie(line, ended) = next_line();
+  }
+  // JSON begins so; no header of a list's columns does.
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start != std::string_view::npos && (line[start] == '{' || line[start] == '[')) {
+    return Likeness::kNone;
+  }
+  try {
+    if (NamedColumns(line, declared.value_or(SeparatorOf(line))) > 0) {
+      // A line not yet whole may go on to be something else.
+      return ended || first.whole ? Likeness::kPlainly : Likeness::kPerhaps;
+    }
+  } catch (const std::bad_alloc&) {
+    // A line too long to look at names nothing.
+  }
+  return Likeness::kNone;
+}
+
+}  // namespace vorn

@@ -87,8 +87,7 @@ void ModernMessages::Warn(Loss loss, std::string_view subject, std::uint64_t ent
   told.last_entry = entry;
   if (!kind.held_by_many.empty() || told.fields > kWarningsShown) return;
   err_.Print("vorn: " + OneLine(subject) + ": warning: " +
-             MessageOnOneLine(WhereAndWhat(entry, field, detail)) +
-             std::string(kind.consequence));
+             MessageOnOneLine(WhereAndWhat(entry, field, detail)) + std::string(kind.consequence));
 }
 
 void ModernMessages::Summarize(bool quietly) {

@@ -1,9 +1,9 @@
 #include "curate/curating_sink.h"
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
+#include "curate/carried_failure.h"
 #include "platform/buffer_sizes.h"
 #include "platform/buffer_thread.h"
 #include "text/message_text.h"
@@ -131,19 +131,8 @@ void CuratingSink::FinishFromJournal() {
     dropped.push_back(std::make_unique<PlaceSet>(memory / 4 / ranges.size()));
   }
   std::vector<std::uint64_t> counts(ranges.size());
-  std::vector<std::exception_ptr> failures(ranges.size());
-  const auto search = [&](std::size_t r) {
-    // The failure is the caller's to raise: it is carried to its thread, not handled here.
-    try {
-      counts[r] = DropDoubles(ranges[r], *dropped[r]);
-    } catch (...) {
-      failures[r] = std::current_exception();
-    }
-  };
-  RunSideBySide(ranges.size(), search);
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  SideBySide(ranges.size(),
+             [&](std::size_t r) { counts[r] = DropDoubles(ranges[r], *dropped[r]); });
   for (const std::uint64_t count : counts) dropped_ += count;
   ranges.clear();
   // The keyed places' file, whose pages the host gives back one by one, is closed on a

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
+#include <optional>
 #include <vector>
 
 #include "curate/spill_file.h"
 #include "listfile/list_record.h"
 #include "platform/buffer_thread.h"
 #include "platform/input_file.h"
+#include "platform/reread_file.h"
 
 namespace vorn {
 
@@ -36,7 +37,7 @@ class EntryJournal {
 
   void Add(const ListRecord& entry) {
     ++added_;
-    if (segments_.back().fd >= 0) return;
+    if (segments_.back().file) return;
     if (filled_ == kBufferEntries) HandOver();
     std::memcpy(buffers_[current_].get() + filled_ * kEntrySize, entry.bytes.data(), kEntrySize);
     ++filled_;
@@ -78,21 +79,17 @@ class EntryJournal {
   // thousands of lists must leave the program descriptors for its other files.
   static constexpr std::size_t kMostReadAgain = 64;
 
-  // Entries that came one after another from one input: read again from its file (`fd`
-  // a descriptor of the program's own), or kept, from the kept entry `first_kept` on.
+  // Entries that came one after another from one input: read again from its file, or
+  // kept, from the kept entry `first_kept` on.
   struct Segment {
     std::uint64_t first_place = 0;
     std::uint64_t first_kept = 0;
-    int fd = -1;
-    std::string name;
-    FileState state;
+    std::optional<RereadFile> file;
   };
 
   // The buffer being filled goes to the file; the next is one no write holds.
   void HandOver();
   void Settle(const BufferThread::Outcome& outcome, std::size_t count) const;
-  // Raises when the file of `segment` is not as it was when its entries were read.
-  static void CheckUnchanged(const Segment& segment);
   // Reads `count` entries from `first` of a segment (kept, or in its file) into `into`.
   void ReadEntries(const Segment& segment, std::uint64_t first, std::size_t count,
                    char* into) const;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "curate/list_differences.h"
-#include "curate/run_spiller.h"
 #include "curate/sameness.h"
+#include "curate/sorted_entry.h"
 
 namespace vorn {
 

@@ -1,10 +1,9 @@
 #include "curate/place_pairing.h"
 
-#include <exception>
 #include <utility>
 
+#include "curate/carried_failure.h"
 #include "curate/key_pairing.h"
-#include "platform/buffer_thread.h"
 
 namespace vorn {
 
@@ -32,7 +31,6 @@ struct PairedRange {
   explicit PairedRange(std::size_t memory) : log(memory) {}
   DiffCounts counts;
   DifferenceLog log;
-  std::exception_ptr failure;
   // The entries of a key being matched, fetched.
   std::vector<SortedEntry> old_held;
   std::vector<SortedEntry> new_held;
@@ -128,26 +126,18 @@ bool PlacePairing::Pair(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_plac
   for (std::size_t r = 0; r < old_ranges.size(); ++r) {
     paired_.push_back(std::make_unique<PairedRange>(memory / old_ranges.size()));
   }
-  RunSideBySide(paired_.size(), [&](std::size_t r) {
+  SideBySide(paired_.size(), [&](std::size_t r) {
     PairedRange& range = *paired_[r];
-    // A failure is the caller's to raise: carried to its thread, not handled here.
-    try {
-      Groups groups(old_ranges[r], new_ranges[r], same_);
-      Group group;
-      while (!given_up_.load(std::memory_order_relaxed) && groups.Next(group)) {
-        if (group.AllInRuns()) {
-          range.counts.same += group.old_count;
-        } else if (!PairGroup(group, range)) {
-          given_up_ = true;
-        }
+    Groups groups(old_ranges[r], new_ranges[r], same_);
+    Group group;
+    while (!given_up_.load(std::memory_order_relaxed) && groups.Next(group)) {
+      if (group.AllInRuns()) {
+        range.counts.same += group.old_count;
+      } else if (!PairGroup(group, range)) {
+        given_up_ = true;
       }
-    } catch (...) {
-      range.failure = std::current_exception();
     }
   });
-  for (const std::unique_ptr<PairedRange>& range : paired_) {
-    if (range->failure) std::rethrow_exception(range->failure);
-  }
   if (!given_up_) return true;
   paired_.clear();
   return false;

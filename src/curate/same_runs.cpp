@@ -88,8 +88,7 @@ SameRuns::~SameRuns() {
 }
 
 void SameRuns::ReadNew(std::uint64_t entries) {
-  // The failure is the caller's to raise: it is carried to its thread, not handled here.
-  try {
+  reader_failure_.Run([&] {
     std::vector<ListRecord> batch(kBatch);
     for (std::uint64_t first = 0; first < entries && !stopping_;) {
       const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(entries - first, kBatch));
@@ -97,9 +96,7 @@ void SameRuns::ReadNew(std::uint64_t entries) {
       LookAt(std::span<const ListRecord>(batch).first(count));
       first += count;
     }
-  } catch (...) {
-    reader_failure_ = std::current_exception();
-  }
+  });
 }
 
 void SameRuns::LookAt(std::span<const ListRecord> batch) {
@@ -228,7 +225,7 @@ void SameRuns::Seal() {
   } else {
     ReadNew(new_count_);
   }
-  if (reader_failure_) std::rethrow_exception(reader_failure_);
+  reader_failure_.Raise();
   window_.reset();
   by_hash_.reset();
   chain_.reset();

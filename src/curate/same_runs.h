@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <span>
 #include <thread>
 #include <vector>
 
+#include "curate/carried_failure.h"
 #include "curate/entry_journal.h"
 #include "curate/entry_key.h"
 #include "curate/entry_order.h"
@@ -142,7 +142,7 @@ class SameRuns {
   const EntryJournal& new_entries_;
   std::uint64_t new_count_ = 0;
   std::thread reader_;
-  std::exception_ptr reader_failure_;
+  CarriedFailure reader_failure_;
   std::atomic<bool> stopping_{false};
 };
 

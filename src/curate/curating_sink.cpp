@@ -19,7 +19,14 @@ CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, C
   const std::size_t memory = ExternalSorter::DefaultMemory();
   if (curation_.unique && curation_.unique->FitsPrefix()) {
     journal_ = std::make_unique<EntryJournal>();
-    keyed_places_ = std::make_unique<KeyedPlaceSorter>(memory);
+    // Doubles told of are told in the order of the key: the keyed places sorted from the
+    // start.
+    if (curation_.show_doubles) {
+      keyed_places_ = std::make_unique<KeyedPlaceSorter>(memory);
+    } else {
+      keys_ = std::make_unique<KeySet>(memory / 4);
+      kept_ = std::make_unique<PlaceSet>(memory / 8);
+    }
   } else {
     gathered_ = std::make_unique<ExternalSorter>(
         curation_.unique ? *curation_.unique : curation_.sort.value_or(EntryKey::None()));
@@ -42,8 +49,9 @@ void CuratingSink::Write(const ListRecord& entry) {
     const EntryKey::Prefix prefix = curation_.unique->PrefixOf(entry);
     if (prefix.keyless) {
       ++keyless_;
+      if (keys_) kept_->Add(added_);
     } else {
-      keyed_places_->Add(prefix, Ordered(added_));
+      LookUp(prefix);
     }
     journal_->Add(entry);
   } else {
@@ -62,6 +70,36 @@ void CuratingSink::Finish() {
     Emit(*gathered_);
   }
   format_->Finish();
+}
+
+void CuratingSink::LookUp(const EntryKey::Prefix& prefix) {
+  if (keys_ && prefix.whole) {
+    if (KeySet::Slot* const held = keys_->Find(prefix)) {
+      // A double: of the first kept, it is dropped; of the last, the one held is, and the
+      // last so far is this one.
+      ++dropped_;
+      if (curation_.keep_last) held->place = added_;
+      return;
+    }
+    if (keys_->Insert(prefix, added_)) {
+      if (!curation_.keep_last) kept_->Add(added_);
+      return;
+    }
+  }
+  if (keys_) SortKeysFromHere();
+  keyed_places_->Add(prefix, Ordered(added_));
+}
+
+void CuratingSink::SortKeysFromHere() {
+  held_until_ = added_;
+  keyed_places_ = std::make_unique<KeyedPlaceSorter>(ExternalSorter::DefaultMemory());
+  // The last of a key held so far is kept unless one comes after it; the first of one
+  // always is. Either stays so among the keyed places, whose order puts it first.
+  keys_->ForEach([&](const EntryKey::Prefix& prefix, std::uint64_t place) {
+    keyed_places_->Add(prefix, Ordered(place));
+    if (curation_.keep_last) kept_->Add(place);
+  });
+  keys_.reset();
 }
 
 std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& dropped) const {
@@ -122,19 +160,28 @@ std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& droppe
 void CuratingSink::FinishFromJournal() {
   journal_->Seal();
   const std::size_t memory = ExternalSorter::DefaultMemory();
-  // The doubles are looked for in ranges of keys, each on a thread of its own, unless each
-  // is told of: then in one, for the messages to come in the order of the key.
-  std::vector<KeyedPlaceRange> ranges =
-      keyed_places_->Ranges(curation_.show_doubles || !buffer_sizes::kThreads ? 1 : kSearchThreads);
-  std::vector<std::unique_ptr<PlaceSet>> dropped;
-  for (std::size_t r = 0; r < ranges.size(); ++r) {
-    dropped.push_back(std::make_unique<PlaceSet>(memory / 4 / ranges.size()));
+  if (keys_) {
+    // Every key was held: the last of each is known now.
+    held_until_ = added_;
+    if (curation_.keep_last) {
+      keys_->ForEach([&](const EntryKey::Prefix&, std::uint64_t place) { kept_->Add(place); });
+    }
+    keys_.reset();
   }
-  std::vector<std::uint64_t> counts(ranges.size());
-  SideBySide(ranges.size(),
-             [&](std::size_t r) { counts[r] = DropDoubles(ranges[r], *dropped[r]); });
-  for (const std::uint64_t count : counts) dropped_ += count;
-  ranges.clear();
+  std::vector<std::unique_ptr<PlaceSet>> dropped;
+  if (keyed_places_) {
+    // The doubles are looked for in ranges of keys, each on a thread of its own, unless each
+    // is told of: then in one, for the messages to come in the order of the key.
+    std::vector<KeyedPlaceRange> ranges = keyed_places_->Ranges(
+        curation_.show_doubles || !buffer_sizes::kThreads ? 1 : kSearchThreads);
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      dropped.push_back(std::make_unique<PlaceSet>(memory / 4 / ranges.size()));
+    }
+    std::vector<std::uint64_t> counts(ranges.size());
+    SideBySide(ranges.size(),
+               [&](std::size_t r) { counts[r] = DropDoubles(ranges[r], *dropped[r]); });
+    for (const std::uint64_t count : counts) dropped_ += count;
+  }
   // The keyed places' file, whose pages the host gives back one by one, is closed on a
   // thread of its own while the entries are read back.
   const DoneBehind released([releasing = keyed_places_.release()] { delete releasing; });
@@ -142,20 +189,32 @@ void CuratingSink::FinishFromJournal() {
   // The journal read back in the order the entries came, the doubles passed over.
   std::unique_ptr<ExternalSorter> sorted;
   if (curation_.sort) sorted = std::make_unique<ExternalSorter>(*curation_.sort, memory / 2);
-  // The smallest place each set has left (none: past the last entry), and the smallest of
-  // them: the next entry passed over. A place is in one set at most.
+  // The smallest place each set of doubles has left (none: past the last entry), and the
+  // smallest of them: the next entry passed over. A place is in one set at most.
   const std::uint64_t none = added_;
   std::vector<std::uint64_t> heads(dropped.size());
   const auto take = [&](std::size_t d) {
     if (!dropped[d]->Take(heads[d])) heads[d] = none;
   };
   for (std::size_t d = 0; d < dropped.size(); ++d) take(d);
-  std::uint64_t next_dropped = *std::min_element(heads.begin(), heads.end());
+  std::uint64_t next_dropped = heads.empty() ? none : *std::min_element(heads.begin(), heads.end());
+  // Of the places the keys held served, only those kept are read: the others are passed
+  // over unread (the copies of a list after its first).
+  std::uint64_t next_kept = none;
+  const auto take_kept = [&] {
+    if (!kept_ || !kept_->Take(next_kept)) next_kept = none;
+  };
+  take_kept();
   std::size_t input = 0;
-  std::uint64_t place = 0;
-  for (const ListRecord* entry = journal_->Next(); entry != nullptr;
-       entry = journal_->Next(), ++place) {
+  for (std::uint64_t place = 0;; ++place) {
+    if (place < held_until_ && place != next_kept) {
+      place = std::min(next_kept, held_until_);
+      journal_->SkipTo(place);
+    }
+    const ListRecord* const entry = journal_->Next();
+    if (entry == nullptr) break;
     while (input + 1 < input_starts_.size() && input_starts_[input + 1] <= place) ++input;
+    if (place == next_kept) take_kept();
     if (place == next_dropped) {
       for (std::size_t d = 0; d < dropped.size(); ++d) {
         if (heads[d] == place) take(d);

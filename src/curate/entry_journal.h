@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,18 @@ class EntryJournal {
     read_at_ = 0;
     next_read_ = 0;
     reading_segment_ = 0;
+  }
+  // After Seal: Next gives the entry at `place` (not before the next it would give), the
+  // ones before it passed over unread.
+  void SkipTo(std::uint64_t place) noexcept {
+    const std::uint64_t next = next_read_ - (read_count_ - read_at_);
+    if (place <= next) return;
+    if (place < next_read_) {
+      read_at_ += static_cast<std::size_t>(place - next);
+      return;
+    }
+    next_read_ = std::min(place, added_);
+    read_count_ = read_at_ = 0;
   }
   // After Seal: the entry at `place` (the count of entries added before it). Threads may
   // fetch at once.

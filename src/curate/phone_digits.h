@@ -19,8 +19,8 @@ namespace vorn {
 // the same value.
 //
 // PhoneDigitsOf, below, writes the key's digits to `digits` (room for `text.size()` of
-// them) and gives how many: none for a text that has no key. It is in line: the key of
-// every entry of a list is made so.
+// them, and what follows its digits in that room overwritten) and gives how many: none for a text
+// that has no key. It is in line: the key of every entry of a list is made so.
 
 namespace phone_digits_detail {
 
@@ -47,11 +47,13 @@ inline constexpr std::size_t kTrunkNumberLength = 11;
 inline std::size_t PhoneDigitsOf(std::string_view text, char* digits) noexcept {
   std::size_t count = 0;
   bool any_digit = false;
+  // Without a branch a byte: each dialed digit is stored where the next goes, and counted
+  // only when it is one (a byte that dials nothing is written over by the next).
   for (const char c : text) {
     const char digit = phone_digits_detail::kDialed[static_cast<unsigned char>(c)];
-    if (digit == 0) continue;
-    digits[count++] = digit;
-    any_digit = any_digit || digit == c;
+    digits[count] = digit;
+    count += digit != 0 ? 1 : 0;
+    any_digit = any_digit || (digit != 0 && digit == c);
   }
   if (!any_digit) return 0;
   // A move of known size, made in line.

@@ -51,7 +51,7 @@ class PlacePairing {
 
  private:
   struct Group;
-  class Groups;
+  class KeyedSide;
   // Matches the entries of one key into `range`; false when it holds too many to be held.
   bool PairGroup(const Group& group, PairedRange& range) const;
   bool OverBudget() const noexcept {

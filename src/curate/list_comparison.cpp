@@ -15,6 +15,8 @@ namespace {
 // A fetch costs about what sorting four entries does: past a quarter of them, sorting
 // costs less; the few of a small list cost little either way.
 constexpr std::uint64_t kFewFetches = std::uint64_t{64} * 1024;
+// New entries paired with the held ones at once.
+constexpr std::size_t kPendingPaired = 64;
 
 }  // namespace
 
@@ -37,6 +39,18 @@ ListComparison::ListComparison(EntryKey key, Sameness sameness, const InputFile*
   }
   if (!by_places_) {
     journals_ = {};
+    // An old list named on the command line that fits in memory is held there, with room
+    // for what is left of the new one after pairing.
+    const std::size_t most_held = (memory - memory / 8) / HeldList::kBytesAnEntry;
+    if (old_list != nullptr && old_list->length() / kEntrySize <= most_held) {
+      const auto held = static_cast<std::size_t>(old_list->length() / kEntrySize);
+      held_ = std::make_unique<HeldList>(held, order_);
+      pending_.reserve(kPendingPaired);
+      const std::size_t left = std::max(memory / 16, memory - held * HeldList::kBytesAnEntry);
+      sorted_[kNew] = std::make_unique<ExternalSorter>(order_, left / 2, left / 2);
+      sorted_[kOld] = std::make_unique<ExternalSorter>(order_, left / 2, left / 2);
+      return;
+    }
     for (std::size_t side = 0; side < 2; ++side) {
       // Each list is gathered with the memory of one sort, the old one spilled whole
       // (unless it is small) before the new one is read; the two merges share that memory.
@@ -63,6 +77,10 @@ std::size_t ListComparison::MemoryBeside(std::size_t held) {
 
 void ListComparison::EndOld() {
   old_ended_ = true;
+  if (held_) {
+    held_->Seal();
+    return;
+  }
   if (!by_places_) {
     sorted_[0]->SpillGathered();
     return;
@@ -71,8 +89,35 @@ void ListComparison::EndOld() {
   keyed_[0]->Seal();
 }
 
+void ListComparison::StopHolding() {
+  const std::size_t memory = Memory();
+  sorted_[kOld] = std::make_unique<ExternalSorter>(order_, memory, memory / 8 * 3);
+  held_->ForEachUnpaired([&](const ListRecord& entry, std::uint64_t place) {
+    sorted_[kOld]->Add(entry, static_cast<std::uint32_t>(kOld), place + 1, place);
+  });
+  held_.reset();
+  sorted_[kNew] = std::make_unique<ExternalSorter>(order_, memory, memory / 8 * 3);
+}
+
+void ListComparison::PairPending() {
+  const std::uint64_t first = counted_[kNew].added - pending_.size();
+  held_->Pair(pending_.data(), pending_.size(), [&](std::size_t i) {
+    sorted_[kNew]->Add(pending_[i], static_cast<std::uint32_t>(kNew), first + i + 1, first + i);
+  });
+  pending_.clear();
+}
+
 void ListComparison::Add(std::size_t side, const ListRecord& entry) {
   const std::uint64_t place = counted_[side].added++;
+  if (held_) {
+    if (side == kNew) {
+      pending_.push_back(entry);
+      if (pending_.size() == kPendingPaired) PairPending();
+      return;
+    }
+    if (held_->Add(entry)) return;
+    StopHolding();
+  }
   if (!by_places_) {
     sorted_[side]->Add(entry, static_cast<std::uint32_t>(side), place + 1, place);
     return;
@@ -85,6 +130,20 @@ void ListComparison::Add(std::size_t side, const ListRecord& entry) {
 
 DiffCounts ListComparison::Compare(ListDifferences& differences) {
   if (!old_ended_) EndOld();
+  if (held_) {
+    PairPending();
+    // What is left of the old list is sorted too; where nothing is, all were the same.
+    held_->ForEachUnpaired([&](const ListRecord& entry, std::uint64_t place) {
+      sorted_[kOld]->Add(entry, static_cast<std::uint32_t>(kOld), place + 1, place);
+    });
+    DiffCounts counts;
+    if (sorted_[kOld]->size() + sorted_[kNew]->size() > 0) {
+      HeldList::PairedBefore paired(*held_);
+      counts = CompareLists(*sorted_[kOld], *sorted_[kNew], order_, differences, &paired);
+    }
+    counts.same += held_->paired();
+    return counts;
+  }
   if (by_places_) {
     journals_[1]->Seal();
     same_->Seal();

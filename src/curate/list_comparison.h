@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "curate/entry_journal.h"
 #include "curate/entry_key.h"
 #include "curate/entry_order.h"
 #include "curate/external_sort.h"
+#include "curate/held_list.h"
 #include "curate/keyed_place_sort.h"
 #include "curate/list_diff.h"
 #include "curate/same_runs.h"
@@ -23,6 +25,10 @@ namespace vorn {
 // read; then their differences told in the order of the key, the entries of each key
 // matched by KeyPairing, as CompareLists tells them: the same report whichever way the
 // differences are found.
+//
+// Where the old list is a list named on the command line whose entries fit in memory, it
+// is held there (HeldList), and each new entry the same as one of it is paired as it
+// comes; only what is left of either list is sorted.
 //
 // Where the key fits a prefix and the lists begin alike (SameRuns::LookAlike), the entries
 // are not sorted: each list goes to a journal (a list read by name is its own, read again
@@ -49,7 +55,8 @@ class ListComparison {
   static constexpr std::size_t kOld = 0;
   static constexpr std::size_t kNew = 1;
   // Whether the two lists may be added to at once, each on a thread of its own: both are
-  // lists read again from their files. Else all of the old list's entries come first.
+  // lists read again from their files, compared by their places. Else all of the old
+  // list's entries come first.
   bool SidesAtOnce() const noexcept { return by_places_ && buffer_sizes::kThreads; }
   // An entry of one list, each list's in the order read.
   void Add(std::size_t side, const ListRecord& entry);
@@ -73,6 +80,11 @@ class ListComparison {
   // Nothing when it would fetch too many entries: then nothing has been told.
   std::optional<DiffCounts> CompareByPlaces(ListDifferences& differences);
   std::size_t PairingThreads() const noexcept;
+  // The old list stops being held (it holds more entries than its file's length said):
+  // what was held is sorted, and so is the rest.
+  void StopHolding();
+  // The new entries waiting to be paired with the held ones, paired.
+  void PairPending();
 
   EntryOrder order_;
   bool by_places_;
@@ -88,7 +100,10 @@ class ListComparison {
   std::array<std::unique_ptr<EntryJournal>, 2> journals_;
   std::array<std::unique_ptr<KeyedPlaceSorter>, 2> keyed_;
   std::unique_ptr<SameRuns> same_;
-  // Otherwise: each list's entries sorted by the key.
+  // Held: the old list, and the new entries that wait to be paired with it.
+  std::unique_ptr<HeldList> held_;
+  std::vector<ListRecord> pending_;
+  // Otherwise, and what is left of both when held: each list's entries sorted by the key.
   std::array<std::unique_ptr<ExternalSorter>, 2> sorted_;
 };
 

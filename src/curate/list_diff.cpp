@@ -70,13 +70,16 @@ class SortedSide {
 }  // namespace
 
 DiffCounts CompareLists(ExternalSorter& old_entries, ExternalSorter& new_entries,
-                        const EntryOrder& order, ListDifferences& differences) {
+                        const EntryOrder& order, ListDifferences& differences,
+                        HeldList::PairedBefore* paired) {
   DiffCounts counts;
   KeyPairing pairing(order.sameness().value_or(Sameness::kBytes), differences, counts);
   SortedSide old_side(old_entries, order);
   SortedSide new_side(new_entries, order);
   WalkKeys(old_side, new_side, [&](const SortedSide::Key& key) {
-    pairing.Pair(old_side, new_side, key.prefix.keyless);
+    const bool before =
+        paired != nullptr && !key.prefix.keyless && paired->Any(key.prefix, key.entry);
+    pairing.Pair(old_side, new_side, key.prefix.keyless, before);
     return true;
   });
   return counts;

@@ -66,19 +66,24 @@ bool SameRuns::LookAlike(const EntryJournal& old_entries, const EntryJournal& ne
   const auto new_looked =
       static_cast<std::size_t>(std::min<std::uint64_t>(new_count, kFirstLooked));
   if (old_looked == 0 || new_looked == 0) return true;
-  std::vector<ListRecord> entries(std::max(old_looked, new_looked));
-  old_entries.ReadListAhead(0, old_looked, entries.front().bytes.data());
-  std::vector<std::size_t> old_hashes(old_looked);
-  for (std::size_t i = 0; i < old_looked; ++i) old_hashes[i] = FullHashOf(entries[i].bytes.data());
+  // Read a chunk at a time into one buffer: what is looked at is its hash.
+  constexpr std::size_t kChunk = 1024;
+  std::vector<ListRecord> entries(std::min(kChunk, std::max(old_looked, new_looked)));
+  const auto hash_each = [&](const EntryJournal& journal, std::size_t count, const auto& each) {
+    for (std::size_t first = 0; first < count; first += entries.size()) {
+      const std::size_t read = std::min(entries.size(), count - first);
+      journal.ReadListAhead(first, read, entries.front().bytes.data());
+      for (std::size_t i = 0; i < read; ++i) each(FullHashOf(entries[i].bytes.data()));
+    }
+  };
+  std::vector<std::size_t> old_hashes;
+  old_hashes.reserve(old_looked);
+  hash_each(old_entries, old_looked, [&](std::uint64_t hash) { old_hashes.push_back(hash); });
   std::sort(old_hashes.begin(), old_hashes.end());
-  new_entries.ReadListAhead(0, new_looked, entries.front().bytes.data());
   std::size_t alike = 0;
-  for (std::size_t i = 0; i < new_looked; ++i) {
-    alike += std::binary_search(old_hashes.begin(), old_hashes.end(),
-                                FullHashOf(entries[i].bytes.data()))
-                 ? 1
-                 : 0;
-  }
+  hash_each(new_entries, new_looked, [&](std::uint64_t hash) {
+    alike += std::binary_search(old_hashes.begin(), old_hashes.end(), hash) ? 1 : 0;
+  });
   return alike * 4 >= new_looked;
 }
 

@@ -144,11 +144,16 @@ DiffCounts ListComparison::Compare(ListDifferences& differences) {
     counts.same += held_->paired();
     return counts;
   }
+  Unsettled unsettled;
   if (by_places_) {
     journals_[1]->Seal();
     same_->Seal();
+    // Where every prefix is whole, what is left to sort is only the entries of keys not all
+    // in runs.
     if (counted_[kOld].all_whole && counted_[kNew].all_whole) {
-      if (const std::optional<DiffCounts> counts = CompareByPlaces(differences)) return *counts;
+      if (const std::optional<DiffCounts> counts = CompareByPlaces(differences, unsettled)) {
+        return *counts;
+      }
     }
     // What follows reads the journals again: the keyed places are done with.
     keyed_[0].reset();
@@ -160,18 +165,47 @@ DiffCounts ListComparison::Compare(ListDifferences& differences) {
     for (std::size_t side = 0; side < 2; ++side) {
       const std::size_t memory = Memory() / 2;
       sorted_[side] = std::make_unique<ExternalSorter>(order_, memory, memory / 8 * 3);
-      journals_[side]->Rewind();
-      std::uint64_t place = 0;
-      while (const ListRecord* entry = journals_[side]->Next()) {
-        sorted_[side]->Add(*entry, static_cast<std::uint32_t>(side), place + 1, place);
-        ++place;
-      }
+      SortAgain(side, unsettled.walked ? &unsettled.places[side] : nullptr);
       sorted_[side]->SpillGathered();
     }
   } else {
     sorted_[1]->SpillGathered();
   }
-  return CompareLists(*sorted_[0], *sorted_[1], order_, differences);
+  DiffCounts counts = CompareLists(*sorted_[0], *sorted_[1], order_, differences);
+  counts.same += unsettled.same;
+  return counts;
+}
+
+void ListComparison::SortAgain(std::size_t side, std::vector<std::unique_ptr<PlaceSet>>* only) {
+  EntryJournal& journal = *journals_[side];
+  ExternalSorter& sorted = *sorted_[side];
+  journal.Rewind();
+  if (only == nullptr) {
+    std::uint64_t place = 0;
+    while (const ListRecord* entry = journal.Next()) {
+      sorted.Add(*entry, static_cast<std::uint32_t>(side), place + 1, place);
+      ++place;
+    }
+    return;
+  }
+  // The places of each set in ascending order, the smallest of them next; the entries
+  // between passed over unread. A place is in one set at most.
+  const std::uint64_t none = counted_[side].added;
+  std::vector<std::uint64_t> heads(only->size());
+  const auto take = [&](std::size_t s) {
+    if (!(*only)[s]->Take(heads[s])) heads[s] = none;
+  };
+  for (std::size_t s = 0; s < heads.size(); ++s) take(s);
+  for (;;) {
+    const auto next = std::min_element(heads.begin(), heads.end());
+    if (next == heads.end() || *next == none) return;
+    const std::uint64_t place = *next;
+    take(static_cast<std::size_t>(next - heads.begin()));
+    journal.SkipTo(place);
+    const ListRecord* const entry = journal.Next();
+    if (entry == nullptr) return;
+    sorted.Add(*entry, static_cast<std::uint32_t>(side), place + 1, place);
+  }
 }
 
 std::vector<EntryKey::Prefix> ListComparison::KeysOfUnmatched() const {
@@ -190,10 +224,11 @@ std::size_t ListComparison::PairingThreads() const noexcept {
   return buffer_sizes::kThreads ? kPairingThreads : 1;
 }
 
-std::optional<DiffCounts> ListComparison::CompareByPlaces(ListDifferences& differences) {
+std::optional<DiffCounts> ListComparison::CompareByPlaces(ListDifferences& differences,
+                                                          Unsettled& unsettled) {
   keyed_[1]->Seal();
-  const std::uint64_t most_fetches =
-      std::max<std::uint64_t>((counted_[kOld].added + counted_[kNew].added) / 4, kFewFetches);
+  const std::uint64_t entries = counted_[kOld].added + counted_[kNew].added;
+  const std::uint64_t most_fetches = std::max<std::uint64_t>(entries / 4, kFewFetches);
   PlacePairing pairing(*journals_[0], *journals_[1], *same_, *order_.sameness());
   // Editions of one list: the entries in no run, on either side, are few. The runs were
   // found in the lists as their files held them when they were opened, each new entry in
@@ -205,15 +240,21 @@ std::optional<DiffCounts> ListComparison::CompareByPlaces(ListDifferences& diffe
       counted_[kOld].added - same_->covered() <= SameRuns::kMostUnmatched) {
     paired =
         pairing.PairKeys(*keyed_[0], *keyed_[1], KeysOfUnmatched(), most_fetches, Memory() / 8);
-  } else {
-    // Each new entry in no run is fetched at least once: past the bound, the walk is not
-    // even begun.
-    if (counted_[kNew].added - std::min(same_->covered(), counted_[kNew].added) > most_fetches) {
-      return std::nullopt;
-    }
+  }
+  // Else each entry in no run is fetched at least once: past the bound, its entries are
+  // sorted rather than fetched (a fetch costs what sorting a few entries does), and the
+  // walk is not even begun.
+  if (!paired && entries - std::min(2 * same_->covered(), entries) <= most_fetches) {
     paired = pairing.Pair(*keyed_[0], *keyed_[1], most_fetches, PairingThreads(), Memory() / 8);
   }
-  if (!paired) return std::nullopt;
+  if (!paired) {
+    // What is to be sorted: only the entries of keys not all in runs.
+    unsettled.same =
+        pairing.Unsettled(*keyed_[0], *keyed_[1], PairingThreads(), Memory() / 8 / PairingThreads(),
+                          unsettled.places[kOld], unsettled.places[kNew]);
+    unsettled.walked = true;
+    return std::nullopt;
+  }
   // The keyed places' files, whose pages the host gives back one by one, are closed on a
   // thread of their own while the differences are told.
   const DoneBehind released([old_keyed = keyed_[0].release(), new_keyed = keyed_[1].release()] {

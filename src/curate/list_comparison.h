@@ -14,6 +14,7 @@
 #include "curate/held_list.h"
 #include "curate/keyed_place_sort.h"
 #include "curate/list_diff.h"
+#include "curate/place_set.h"
 #include "curate/same_runs.h"
 #include "curate/sameness.h"
 #include "platform/buffer_sizes.h"
@@ -77,14 +78,25 @@ class ListComparison {
   // The prefixes of the keys of every entry in no run, each once, in order: when SameRuns
   // tells of every one.
   std::vector<EntryKey::Prefix> KeysOfUnmatched() const;
-  // Nothing when it would fetch too many entries: then nothing has been told.
-  std::optional<DiffCounts> CompareByPlaces(ListDifferences& differences);
+  // The places of the entries of keys not all in runs, each side's in sets, and how many
+  // of either side the other keys hold: the entries to sort, where a walk found them.
+  struct Unsettled {
+    std::array<std::vector<std::unique_ptr<PlaceSet>>, 2> places;
+    std::uint64_t same = 0;
+    bool walked = false;
+  };
+  // Nothing when it would fetch too many entries: then nothing has been told, and what is
+  // to be sorted may be in `unsettled`.
+  std::optional<DiffCounts> CompareByPlaces(ListDifferences& differences, Unsettled& unsettled);
   std::size_t PairingThreads() const noexcept;
   // The old list stops being held (it holds more entries than its file's length said):
   // what was held is sorted, and so is the rest.
   void StopHolding();
   // The new entries waiting to be paired with the held ones, paired.
   void PairPending();
+  // The entries of a side read again from its journal and sorted: all of them, or only
+  // those at the places of `only`.
+  void SortAgain(std::size_t side, std::vector<std::unique_ptr<PlaceSet>>* only);
 
   EntryOrder order_;
   bool by_places_;

@@ -25,9 +25,10 @@ struct PlacePairing::Group {
   bool AllInRuns() const noexcept {
     return old_covered == old_count && new_covered == new_count && old_count == new_count;
   }
-  // The places of `key` taken from both sides, the walk begun on it.
+  // The places of `key` taken from both sides, the walk begun on it: those past the first
+  // kMostHeld of a side given to its PlaceSet, where there is one.
   void Take(const EntryKey::Prefix& key, KeyedSide& old_side, KeyedSide& new_side,
-            const SameRuns& same);
+            const SameRuns& same, PlaceSet* old_past = nullptr, PlaceSet* new_past = nullptr);
 };
 
 // What the pairing of one range of keys found: the counts, the differences to tell.
@@ -56,14 +57,18 @@ class PlacePairing::KeyedSide {
   void BeginKey(const Key& key) noexcept { key_ = key; }
 
   // The places of the key, counted into `count`, those in runs into `covered`, and the
-  // first kMostHeld of them kept in `places`.
-  template <typename Covered>
+  // first kMostHeld of them kept in `places`; the others given to `past(place)`.
+  template <typename Covered, typename Past>
   void Take(std::uint64_t& count, std::uint64_t& covered, std::vector<std::uint64_t>& places,
-            const Covered& is_covered) {
+            const Covered& is_covered, const Past& past) {
     for (; has_ && head_.prefix == key_; Step()) {
       ++count;
       if (is_covered(head_.place)) ++covered;
-      if (places.size() < kMostHeld) places.push_back(head_.place);
+      if (places.size() < kMostHeld) {
+        places.push_back(head_.place);
+      } else {
+        past(head_.place);
+      }
     }
   }
 
@@ -81,15 +86,23 @@ class PlacePairing::KeyedSide {
 };
 
 void PlacePairing::Group::Take(const EntryKey::Prefix& key, KeyedSide& old_side,
-                               KeyedSide& new_side, const SameRuns& same) {
+                               KeyedSide& new_side, const SameRuns& same, PlaceSet* old_past,
+                               PlaceSet* new_past) {
   prefix = key;
   old_places.clear();
   new_places.clear();
   old_count = new_count = old_covered = new_covered = 0;
-  old_side.Take(old_count, old_covered, old_places,
-                [&](std::uint64_t place) { return same.Covered(place); });
-  new_side.Take(new_count, new_covered, new_places,
-                [&](std::uint64_t place) { return same.CoveredNew(place); });
+  old_side.Take(
+      old_count, old_covered, old_places, [&](std::uint64_t place) { return same.Covered(place); },
+      [&](std::uint64_t place) {
+        if (old_past != nullptr) old_past->Add(place);
+      });
+  new_side.Take(
+      new_count, new_covered, new_places,
+      [&](std::uint64_t place) { return same.CoveredNew(place); },
+      [&](std::uint64_t place) {
+        if (new_past != nullptr) new_past->Add(place);
+      });
 }
 
 PlacePairing::PlacePairing(const EntryJournal& old_entries, const EntryJournal& new_entries,
@@ -185,6 +198,48 @@ bool PlacePairing::PairKeys(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_
   }
   range.counts.same += same_.covered() - covered_looked_at;
   return true;
+}
+
+std::uint64_t PlacePairing::Unsettled(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_places,
+                                      std::size_t ranges, std::size_t memory,
+                                      std::vector<std::unique_ptr<PlaceSet>>& old_unsettled,
+                                      std::vector<std::unique_ptr<PlaceSet>>& new_unsettled) {
+  std::vector<EntryKey::Prefix> samples = old_places.Samples();
+  const std::vector<EntryKey::Prefix> new_samples = new_places.Samples();
+  samples.insert(samples.end(), new_samples.begin(), new_samples.end());
+  const std::vector<EntryKey::Prefix> bounds =
+      KeyedPlaceSorter::BoundsOf(std::move(samples), ranges);
+  std::vector<KeyedPlaceRange> old_ranges = old_places.RangesBetween(bounds);
+  std::vector<KeyedPlaceRange> new_ranges = new_places.RangesBetween(bounds);
+  old_unsettled.clear();
+  new_unsettled.clear();
+  for (std::size_t r = 0; r < old_ranges.size(); ++r) {
+    old_unsettled.push_back(std::make_unique<PlaceSet>(memory));
+    new_unsettled.push_back(std::make_unique<PlaceSet>(memory));
+  }
+  std::vector<std::uint64_t> settled(old_ranges.size());
+  SideBySide(old_ranges.size(), [&](std::size_t r) {
+    PlaceSet& old_set = *old_unsettled[r];
+    PlaceSet& new_set = *new_unsettled[r];
+    KeyedSide old_side(old_ranges[r]);
+    KeyedSide new_side(new_ranges[r]);
+    Group group;
+    WalkKeys(old_side, new_side, [&](const EntryKey::Prefix& key) {
+      group.Take(key, old_side, new_side, same_, &old_set, &new_set);
+      const bool past = group.old_count > kMostHeld || group.new_count > kMostHeld;
+      if (group.AllInRuns() && !past) {
+        settled[r] += group.old_count;
+        return true;
+      }
+      // Every entry of a key with one not in a run: they pair as KeyPairing pairs them.
+      for (const std::uint64_t place : group.old_places) old_set.Add(place);
+      for (const std::uint64_t place : group.new_places) new_set.Add(place);
+      return true;
+    });
+  });
+  std::uint64_t total = 0;
+  for (const std::uint64_t count : settled) total += count;
+  return total;
 }
 
 DiffCounts PlacePairing::Tell(ListDifferences& differences) {

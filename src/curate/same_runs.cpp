@@ -52,6 +52,8 @@ SameRuns::SameRuns(const EntryJournal& old_entries, const EntryJournal& new_entr
       new_entries_(new_entries) {
   old_entries.IsListAhead(old_count_);
   new_entries.IsListAhead(new_count_);
+  covered_old_.resize((std::min(old_count_, kMostCovered) + 63) / 64);
+  covered_new_.resize((std::min(new_count_, kMostCovered) + 63) / 64);
   if (buffer_sizes::kThreads) {
     StartThreadOfTheProgram(reader_, [this] { ReadNew(new_count_); });
   }
@@ -182,9 +184,9 @@ std::uint64_t SameRuns::Find(const char* entry) {
 
 void SameRuns::LookAt(const ListRecord& entry, std::uint64_t place,
                       std::span<const ListRecord> next) {
-  // With no room for runs left, what is found is of no use: whatever is not told of is
-  // looked at by the comparison itself.
-  if (runs_.size() == kMostRuns && !all_told_) return;
+  // With no room for runs left, what is found is of use only as long as it is marked
+  // entry by entry: whatever is not is looked at by the comparison itself.
+  if (runs_.size() == kMostRuns && !all_told_ && place >= kMostCovered) return;
   ReadAhead();
   std::uint64_t found = Find(entry.bytes.data());
   // A match far past the last run passes over the old entries between: taken only where
@@ -206,21 +208,28 @@ void SameRuns::LookAt(const ListRecord& entry, std::uint64_t place,
 }
 
 void SameRuns::Record(std::uint64_t old_place, std::uint64_t new_place) {
+  // Past the bits, an entry is known in a run only by the runs.
+  const bool marked = old_place < kMostCovered && new_place < kMostCovered;
   if (!runs_.empty()) {
     Run& last = runs_.back();
     if (last.old_first + last.count == old_place && last.new_first + last.count == new_place) {
       ++last.count;
       ++covered_;
+      Set(covered_old_, old_place);
+      Set(covered_new_, new_place);
       after_runs_ = old_place + 1;
       return;
     }
   }
   if (runs_.size() == kMostRuns) {
     all_told_ = false;
-    return;
+    if (!marked) return;
+  } else {
+    runs_.push_back({old_place, new_place, 1});
   }
-  runs_.push_back({old_place, new_place, 1});
   ++covered_;
+  Set(covered_old_, old_place);
+  Set(covered_new_, new_place);
   after_runs_ = old_place + 1;
 }
 
@@ -249,20 +258,6 @@ bool SameRuns::Same(std::uint64_t old_place, std::uint64_t new_place) const noex
   const Run* const run = RunOf(old_place);
   return run != nullptr && new_place >= run->new_first &&
          new_place - run->new_first == old_place - run->old_first;
-}
-
-bool SameRuns::Covered(std::uint64_t old_place) const noexcept {
-  return RunOf(old_place) != nullptr;
-}
-
-bool SameRuns::CoveredNew(std::uint64_t new_place) const noexcept {
-  // The runs go forward in the new list too: in the order of their starts there.
-  const auto after =
-      std::upper_bound(runs_.begin(), runs_.end(), new_place,
-                       [](std::uint64_t place, const Run& run) { return place < run.new_first; });
-  if (after == runs_.begin()) return false;
-  const Run& run = *(after - 1);
-  return new_place < run.new_first + run.count;
 }
 
 }  // namespace vorn

@@ -27,14 +27,16 @@ CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, C
       keys_ = std::make_unique<KeySet>(memory / 4);
       kept_ = std::make_unique<PlaceSet>(memory / 8);
     }
+  } else if (curation_.unique) {
+    gathered_ = std::make_unique<ExternalSorter>(*curation_.unique);
   } else {
-    gathered_ = std::make_unique<ExternalSorter>(
-        curation_.unique ? *curation_.unique : curation_.sort.value_or(EntryKey::None()));
+    in_order_ = std::make_unique<EntryJournal>();
   }
 }
 
 void CuratingSink::InputIsRereadable(const InputFile* file) {
   if (journal_) journal_->NextAreOf(file);
+  if (in_order_) in_order_->NextAreOf(file);
 }
 
 void CuratingSink::Write(const ListRecord& entry) {
@@ -54,11 +56,49 @@ void CuratingSink::Write(const ListRecord& entry) {
       LookUp(prefix);
     }
     journal_->Add(entry);
+  } else if (in_order_ && InOrder(entry)) {
+    in_order_->Add(entry);
   } else {
+    if (in_order_) SortFromHere();
     if (curation_.unique && curation_.unique->Keyless(entry)) ++keyless_;
     gathered_->Add(entry, static_cast<std::uint32_t>(inputs_.size() - 1), number, Ordered(added_));
   }
   ++added_;
+}
+
+bool CuratingSink::InOrder(const ListRecord& entry) {
+  const EntryKey& key = *curation_.sort;
+  const EntryKey::Prefix prefix = key.PrefixOf(entry);
+  // Of one key, in the order they came: as the sort leaves them.
+  if (added_ > 0 &&
+      (prefix < last_prefix_ || (prefix == last_prefix_ && !(prefix.whole && last_prefix_.whole) &&
+                                 key.Compare(entry, last_) < 0))) {
+    return false;
+  }
+  last_ = entry;
+  last_prefix_ = prefix;
+  return true;
+}
+
+void CuratingSink::SortFromHere() {
+  gathered_ = std::make_unique<ExternalSorter>(*curation_.sort);
+  in_order_->Seal();
+  ReadBack(*in_order_, [&](const ListRecord& entry, std::size_t input, std::uint64_t number,
+                           std::uint64_t place) {
+    gathered_->Add(entry, static_cast<std::uint32_t>(input), number, place);
+  });
+  in_order_.reset();
+}
+
+template <typename Each>
+void CuratingSink::ReadBack(EntryJournal& journal, const Each& each) const {
+  std::size_t input = 0;
+  std::uint64_t place = 0;
+  while (const ListRecord* const entry = journal.Next()) {
+    while (input + 1 < input_starts_.size() && input_starts_[input + 1] <= place) ++input;
+    each(*entry, input, place - input_starts_[input] + 1, place);
+    ++place;
+  }
 }
 
 void CuratingSink::Finish() {
@@ -66,6 +106,14 @@ void CuratingSink::Finish() {
     FinishFromJournal();
   } else if (curation_.unique) {
     FinishFromSortedEntries();
+  } else if (in_order_) {
+    // Every entry came in the order of the sort: read back as they came.
+    in_order_->Seal();
+    ReadBack(*in_order_,
+             [&](const ListRecord& entry, std::size_t input, std::uint64_t number, std::uint64_t) {
+               format_->NextIsEntryOf(inputs_[input], number);
+               format_->Write(entry);
+             });
   } else {
     Emit(*gathered_);
   }

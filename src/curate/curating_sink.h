@@ -44,6 +44,10 @@ struct Curation {
 // order of the key), only the keys' prefixes and places are sorted, the keys held so far
 // among them, and the places of the doubles found passed over as the journal is read back.
 // Doubles of a wider key are found by sorting the entries themselves by it.
+//
+// A sort alone keeps the entries in a journal of their own while they come in its order
+// (a list sorted before, sorted again): they are then read back as they came, with no
+// sort. The first that comes out of order has those before it read back into the sort.
 class CuratingSink final : public EntrySink {
  public:
   using Teller = std::function<void(const std::string& line)>;
@@ -69,6 +73,13 @@ class CuratingSink final : public EntrySink {
   void LookUp(const EntryKey::Prefix& prefix);
   // From now on the keys' prefixes are sorted: those held go first, each with its place.
   void SortKeysFromHere();
+  // Whether a sort's entry comes in its order, after the one before; if so, it is the last.
+  bool InOrder(const ListRecord& entry);
+  // From now on the entries are sorted: those before, read back from their journal, first.
+  void SortFromHere();
+  // Each entry of `journal` from its start, with its input, number and place.
+  template <typename Each>
+  void ReadBack(EntryJournal& journal, const Each& each) const;
   // The doubles found from the journal, and the kept entries handed on in their order.
   void FinishFromJournal();
   // The places of the doubles of a range of keyed places added to `dropped`: how many.
@@ -104,8 +115,12 @@ class CuratingSink final : public EntrySink {
   std::unique_ptr<PlaceSet> kept_;
   std::uint64_t held_until_ = 0;
   std::unique_ptr<KeyedPlaceSorter> keyed_places_;
-  // Otherwise: the entries by the key of doubles, or of the sort.
+  // Otherwise: the entries by the key of doubles, or of the sort; for a sort alone, until
+  // one comes out of order, the entries that came, and the last of them with its prefix.
   std::unique_ptr<ExternalSorter> gathered_;
+  std::unique_ptr<EntryJournal> in_order_;
+  ListRecord last_;
+  EntryKey::Prefix last_prefix_;
   std::uint64_t dropped_ = 0;
   std::uint64_t keyless_ = 0;  // entries without a key, doubles of none
 };

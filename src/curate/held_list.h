@@ -32,7 +32,7 @@ class HeldList {
   };
   // Bytes an entry takes held: the entry and its links, its hash, and two slots of the
   // table.
-  static constexpr std::size_t kBytesAnEntry = sizeof(Held) + 8 + 2 * 8;
+  static constexpr std::size_t kBytesAnEntry = sizeof(Held) + 8 + 2 * sizeof(std::uint64_t);
 
   // Room for `capacity` entries; `order`'s key and sameness tell which entries are the
   // same.

@@ -354,7 +354,7 @@ TEST_F(Curator, UniqueKeepsTheSameEntriesWhereverItsKeysStopFittingInMemory) {
       for (const char* memory : {"", "40000", "2000"}) {
         std::vector<std::string> arguments = {key,     "-f",        "list", "-o",
                                               "u.bbs", "first.bbs", "-",    "third.bbs"};
-        if (last) arguments.push_back("--keep-last");
+        if (last) arguments.emplace_back("--keep-last");
         RunOptions options;
         options.separate_error = true;
         options.extra_environment = {"TMPDIR=" + tmp_.path().string()};
@@ -368,7 +368,7 @@ TEST_F(Curator, UniqueKeepsTheSameEntriesWhereverItsKeysStopFittingInMemory) {
                   "vorn: " + std::to_string(doubles))
             << key << " " << last << " " << memory;
         // And then sorted: the same entries in the order of the sort.
-        arguments.push_back("--sort=sysop");
+        arguments.emplace_back("--sort=sysop");
         arguments[4] = "s.bbs";
         const ProgramRun sorted = RunVorn(dir_.path(), arguments, options);
         ASSERT_EQ(sorted.exit_code, 0) << sorted.error;

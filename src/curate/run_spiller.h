@@ -61,8 +61,9 @@ class RunSpiller {
     std::vector<Item>().swap(items_);
   }
 
-  // After the last Add, with nothing spilled: what was gathered is ordered where it lies, in slices
-  // on threads, each a run in memory; slices that follow one another in the order are one run.
+  // After the last Add, with nothing spilled: what was gathered is ordered where it lies,
+  // in slices on threads, each a run in memory; slices that follow one another in the
+  // order are one run.
   void OrderInMemory() {
     if (!Codec::kInPlace) items_.resize(gathered_.size());
     std::size_t slices = 0;

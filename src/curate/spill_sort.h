@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,11 +23,11 @@ namespace vorn {
 //
 // Records are gathered up to half the bound, and spilled in sorted runs while the next are
 // gathered (RunSpiller); a run that begins where the one before it ended (records that came
-// in order) is read with it as one. At the end, past kMostMerged runs, the runs are merged in
-// rounds into fewer, longer ones, so that the buffers of the last merge stay bounded too; then they
-// are read in one order (merged on threads when they are many), or in ranges of Bounds sampled from
-// them, each a merge of its own. What was gathered and never spilled is ordered where it lies, in
-// slices on threads, and read in the same ways.
+// in order) is read with it as one. At the end, past kMostMerged runs, the runs are merged
+// in rounds into fewer, longer ones, so that the buffers of the last merge stay bounded too;
+// then they are read in one order (merged on threads when they are many), or in ranges of
+// Bounds sampled from them, each a merge of its own. What was gathered and never spilled is
+// ordered where it lies, in slices on threads, and read in the same ways.
 //
 // A Codec has:
 //   Record, Head, Item, Bound   what is gathered; a record as a merge holds it, with what

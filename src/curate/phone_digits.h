@@ -18,12 +18,12 @@ namespace vorn {
 // host"), and two such are not the same board any more than two NULLs of an SQL column are
 // the same value.
 //
-// A text with a digit that names a host dials no number either: it holds "@" or "://", begins with
-// the word telnet, or has a letter beside a dot (telnet bat.org:23, bbs.example.com:23). Its letters
-// are a name, not a keypad's, and its digits a port or an address (telnet bat.org:23 and telnet
-// cat.org:23 share "23", and their letters dial alike): its key is the text itself, ASCII letters
-// folded to lower case and blanks dropped, which never equals a number's key (it holds more than
-// digits).
+// A text with a digit that names a host dials no number either: it holds "@" or "://",
+// begins with the word telnet, or has a letter beside a dot (telnet bat.org:23,
+// bbs.example.com:23). Its letters are a name, not a keypad's, and its digits a port or an
+// address (telnet bat.org:23 and telnet cat.org:23 share "23", and their letters dial
+// alike): its key is the text itself, ASCII letters folded to lower case and blanks
+// dropped, which never equals a number's key (it holds more than digits).
 //
 // PhoneDigitsOf, below, writes the key to `digits` (room for `text.size()` bytes) and gives
 // how many: none for a text that has no key. It is in line: the key of every entry of a list

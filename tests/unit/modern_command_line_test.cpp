@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/modern_help.h"
 #include "formats/registry.h"
 
 namespace vorn {

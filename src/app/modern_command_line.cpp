@@ -66,8 +66,8 @@ class Parse {
  public:
   explicit Parse(ParsedCommandLine& parsed) : parsed_(parsed) {}
 
-  // Takes an option's value; false with the error set when it is wrong, or asks other than
-  // the same option given before.
+  // Takes an option's value; false with the error set when it is wrong. One that asks other
+  // than the same option given before is kept to be told as what does not go together.
   bool Take(const TableOption& found, OptionValue value) {
     const OptionRow& option = *found.option;
     ModernOptions& options = parsed_.options;
@@ -80,8 +80,8 @@ class Parse {
     }
     ModernOptions again = options;
     parsed_.error = option.set(option, value, again);
-    if (parsed_.error.empty() && !(again == options)) {
-      parsed_.error =
+    if (parsed_.error.empty() && !(again == options) && twice_.empty()) {
+      twice_ =
           option.Named() + " is given twice: " + before->shown + ", then " + Shown(option, value);
     }
     return parsed_.error.empty();
@@ -119,6 +119,7 @@ class Parse {
 
   ParsedCommandLine& parsed_;
   std::vector<Given> given_;
+  std::string twice_;  // the first option given twice with two values
 };
 
 // "--texts goes with --diff", where each verb it goes with has an option of its own; else,
@@ -148,6 +149,7 @@ bool Parse::Combine() {
       return true;
     }
   }
+  if (!twice_.empty()) return Wrong(twice_);
   const Given* job = nullptr;
   for (const Given& given : given_) {
     if (!given.option->names_verb || given.verb->makes != Makes::kJob) continue;

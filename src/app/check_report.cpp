@@ -11,7 +11,6 @@
 #include "app/error_trap.h"
 #include "app/import_options.h"
 #include "convert/check.h"
-#include "convert/conversion.h"
 #include "formats/registry.h"
 #include "listfile/import_stamp.h"
 #include "platform/job_output.h"

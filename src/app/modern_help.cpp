@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/screens.h"
 #include "app/verb_table.h"
 #include "formats/registry.h"
 #include "listfile/program_version.h"
-#include "app/screens.h"
 #include "platform/output_file.h"
 
 namespace vorn {
@@ -100,8 +100,8 @@ void AppendWrapped(std::string& help, std::string_view first, std::size_t column
 
 // "  -f, --from=FORMAT", "      --unique[=KEY]", "      --diff[=KEY] OLD NEW".
 std::string OptionLabel(const OptionRow& option) {
-  std::string label = option.short_name != 0 ? std::string("  -") + option.short_name + ", "
-                                             : std::string(6, ' ');
+  std::string label =
+      option.short_name != 0 ? std::string("  -") + option.short_name + ", " : std::string(6, ' ');
   label += option.Named();
   if (option.arity == Arity::kValue) label.append("=").append(option.value_name);
   if (option.arity == Arity::kValueAfterEquals) {

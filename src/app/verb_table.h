@@ -117,7 +117,7 @@ struct VerbRow {
   // --help and --version answer whatever else the line holds, as GNU's tools do; the first
   // of them in the table answers.
   bool answers_any_line = false;
-  JobRunner run = nullptr;  // a job
+  JobRunner run = nullptr;   // a job
   StageAdder add = nullptr;  // a stage
 
   // The option that names the verb; nullptr for the conversion.

@@ -31,8 +31,8 @@ template <typename Sink>
 void ReadInputs(const Conversion& conversion, OpenedInput first, const ReadingRules& rules,
                 const JobOutput& output, Sink& sink, ConversionProgress& progress) {
   std::optional<OpenedInput> opened(std::move(first));
-  for (std::size_t i = 0; i < conversion.inputs.size(); ++i) {
-    if (!opened) opened.emplace(OpenInput(conversion.inputs[i], output.read_back_identity()));
+  for (const JobInput& input : conversion.inputs) {
+    if (!opened) opened.emplace(OpenInput(input, output.read_back_identity()));
     // Reading a file while writing it would never end: the first input was opened before
     // the output was.
     RefuseTheOutput(opened->file, output.read_back_identity());

@@ -1,6 +1,7 @@
 #include "convert/streaming_stage.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorn {
 

@@ -43,8 +43,7 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
       {{"--sort=", "sample.bbs"}, "an empty key for --sort"},
       {{"--sort", "", "sample.bbs"}, "an empty key for --sort"},
       {{"--unique=notes", "sample.bbs"}, std::string("--unique names no key: 'notes' ") + kKeys},
-      {{"--sort=system,", "sample.bbs"},
-       std::string("--sort names no key: 'system,' ") + kKeys},
+      {{"--sort=system,", "sample.bbs"}, std::string("--sort names no key: 'system,' ") + kKeys},
       {{"--diff=bogus", "sample.bbs", "other.bbs"}, "--diff names no key: 'bogus'"},
       // Two jobs at once, named as given.
       {{"--check", "--diff", "sample.bbs"}, "--check and --diff do not go together"},
@@ -134,8 +133,8 @@ TEST(WrongCommandLines, WhatGoesTogetherRuns) {
     EXPECT_EQ(run.exit_code, 0) << ::testing::PrintToString(line);
     EXPECT_EQ(run.output, help) << ::testing::PrintToString(line);
   }
-  EXPECT_TRUE(RunVorn(dir.path(), {"--diff", "--version", "x"}, options)
-                  .output.starts_with("vorn 1.10\n"));
+  EXPECT_TRUE(
+      RunVorn(dir.path(), {"--diff", "--version", "x"}, options).output.starts_with("vorn 1.10\n"));
 }
 
 }  // namespace

@@ -132,8 +132,8 @@ TEST(ModernCommandLine, AsksForTheJobAndStagesItsOptionsName) {
     EXPECT_EQ(stages, c.stages) << what;
   }
   // A hidden option is taken by its whole name only: no beginning of another changes.
-  EXPECT_TRUE(ParseModernCommandLine(std::vector<std::string>{"--list-o"})
-                  .options.list_output_formats);
+  EXPECT_TRUE(
+      ParseModernCommandLine(std::vector<std::string>{"--list-o"}).options.list_output_formats);
 }
 
 // What the parse and the help take for granted of every row, so that a row added wrong
@@ -188,11 +188,11 @@ TEST(ModernCommandLine, HelpAndVersionAreInTheFormHelp2manReads) {
   for (const VerbRow& verb : VerbTable()) {
     for (const OptionRow& option : verb.options) {
       const std::string named = option.Named();
-      const std::string label = "\n" +
-                                (option.short_name != 0
-                                     ? std::string("  -") + option.short_name + ", "
-                                     : std::string(6, ' ')) +
-                                named;
+      const std::string label =
+          "\n" +
+          (option.short_name != 0 ? std::string("  -") + option.short_name + ", "
+                                  : std::string(6, ' ')) +
+          named;
       const std::size_t line = HelpText().find(label);
       if (option.hidden) {
         EXPECT_EQ(HelpText().find(named), std::string::npos) << named;

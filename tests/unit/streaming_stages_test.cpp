@@ -103,8 +103,8 @@ TEST_F(StreamingStagesTest, WhatIsLetOnKeepsItsNumberInItsInput) {
   list.push_back(std::make_unique<Witness>(after));
   StreamingStages stages(list, recorder_);
   Run(stages);
-  EXPECT_EQ(before, (std::vector<std::string>{"a 1", "a 2", "a 3", "a 4", "a 5", "b 1", "b 2",
-                                              "b 3"}));
+  EXPECT_EQ(before,
+            (std::vector<std::string>{"a 1", "a 2", "a 3", "a 4", "a 5", "b 1", "b 2", "b 3"}));
   EXPECT_EQ(after, (std::vector<std::string>{"a 1", "a 3", "a 5", "b 1", "b 3"}));
   EXPECT_EQ(recorder_.written,
             (std::vector<std::string>{"a 1 555-0111", "a 3 555-0113", "a 5 555-0115",

@@ -166,8 +166,9 @@ bool Parse::Combine() {
     if (!stage->goes_with.Has(parsed_.job->id)) {
       return Wrong(stage->naming_option()->Named() + " does not go with " + JobNamed());
     }
+    // Two stages go together where either row says so: a new stage's row is all it takes.
     for (const VerbRow* other : parsed_.stages) {
-      if (other != stage && !stage->goes_with.Has(other->id)) {
+      if (other != stage && !stage->goes_with.Has(other->id) && !other->goes_with.Has(stage->id)) {
         return Wrong(stage->naming_option()->Named() + " and " + other->naming_option()->Named() +
                      " do not go together");
       }

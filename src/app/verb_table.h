@@ -111,7 +111,8 @@ struct VerbRow {
   Makes makes;
   // The first names the verb, but for the conversion's: the job of a line that names none.
   std::span<const OptionRow> options{};
-  // A stage: the jobs it is a stage of, and the other stages that may stand beside it.
+  // A stage: the jobs it is a stage of, and the other stages that may stand beside it (two
+  // stages go together where either's row says so).
   VerbSet goes_with{};
   FileCount files{};
   // --help and --version answer whatever else the line holds, as GNU's tools do; the first

@@ -45,14 +45,15 @@ std::string SetKey(const OptionRow& option, OptionValue value, ModernOptions& op
   return "";
 }
 
+// A format of those read (-f) or written (-t).
+template <const FormatDescription* ModernOptions::*kFormat, bool kReading>
 std::string SetFormat(const OptionRow& option, OptionValue value, ModernOptions& options) {
-  const bool reading = option.short_name == 'f';
   const FormatDescription* format = FormatNamed(*value);
-  if (format == nullptr || !(reading ? Reads(*format) : Writes(*format))) {
+  if (format == nullptr || !(kReading ? Reads(*format) : Writes(*format))) {
     return "unknown format " + Quoted(*value) + " for " + option.Named() + " (" +
-           FormatNames(reading, ", ", ", ") + ")";
+           FormatNames(kReading, ", ", ", ") + ")";
   }
-  (reading ? options.from : options.to) = format;
+  options.*kFormat = format;
   return "";
 }
 
@@ -96,14 +97,14 @@ constexpr OptionRow kConversionOptions[] = {
      .arity = Arity::kValue,
      .value_name = "FORMAT",
      .composed_help = FromHelp,
-     .set = SetFormat,
+     .set = SetFormat<&ModernOptions::from, true>,
      .goes_with = kReadingJobs},
     {.short_name = 't',
      .long_name = "to",
      .arity = Arity::kValue,
      .value_name = "FORMAT",
      .composed_help = ToHelp,
-     .set = SetFormat,
+     .set = SetFormat<&ModernOptions::to, false>,
      .goes_with = kReadingJobs},
     {.short_name = 'o',
      .long_name = "output",

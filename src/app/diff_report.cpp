@@ -9,10 +9,10 @@
 #include "app/diff_reading.h"
 #include "app/import_options.h"
 #include "convert/conversion.h"
-#include "formats/jsonl/jsonl_sink.h"
 #include "platform/job_output.h"
 #include "text/code_page.h"
 #include "text/iso_date.h"
+#include "text/json_object_writer.h"
 #include "text/json_string.h"
 #include "text/message_text.h"
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "formats/jsonl/jsonl_sink.h"
 #include "text/byte_copy.h"
+#include "text/json_object_writer.h"
 
 namespace vorn {
 

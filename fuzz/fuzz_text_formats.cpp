@@ -42,6 +42,7 @@ namespace {
 using vorn::fuzzing::Check;
 using vorn::fuzzing::CheckComesBack;
 using vorn::fuzzing::CheckFailure;
+using vorn::fuzzing::CheckReadsBack;
 using vorn::fuzzing::CheckSameEntries;
 using vorn::fuzzing::Choices;
 using vorn::fuzzing::JsonModel;
@@ -50,11 +51,13 @@ using vorn::fuzzing::Outcome;
 using vorn::fuzzing::PrintTold;
 using vorn::fuzzing::Read;
 using vorn::fuzzing::Told;
+using vorn::fuzzing::Written;
 
 // What the guard keeps a spreadsheet from: a cell that begins with one of these.
 void CheckNoCellBeginsAFormula(const std::vector<std::string>& entries) {
   const std::string written =
-      vorn::fuzzing::Written<vorn::CsvSink>(entries, "CSV written", true).Contents();
+      vorn::fuzzing::Written<vorn::CsvSink>(entries, "CSV written", vorn::TableSettings{})
+          .Contents();
   for (const vorn::fuzzing::CsvRow& row : vorn::fuzzing::SplitCsv(written, ',')) {
     for (const vorn::fuzzing::CsvField& field : row) {
       Check(field.bytes.empty() ||
@@ -75,8 +78,11 @@ void FuzzCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
       PrintTold("expected", expected.told);
       vorn::fuzzing::Fail("CSV warnings differ from the model");
     }
-    CheckComesBack<vorn::CsvSink, vorn::CsvSource>(
-        got.entries, stamp, "CSV entries do not come back from CSV", formula_guard);
+    const char* const what = "CSV entries do not come back from CSV";
+    CheckReadsBack<vorn::CsvSource>(
+        Written<vorn::CsvSink>(got.entries, what,
+                               vorn::TableSettings{.formula_guard = formula_guard}),
+        got.entries, stamp, what, formula_guard);
     if (formula_guard) CheckNoCellBeginsAFormula(got.entries);
   }
 }

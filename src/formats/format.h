@@ -35,10 +35,12 @@ struct Reading {
 };
 
 // What a sink is made with. `terminal`: the output is a terminal, which would act on the
-// control bytes of a text written as it stands; `formula_guard`: whether CSV puts that
-// apostrophe before a text a spreadsheet would take for a formula; `tell`, when given,
-// hears a line for the user of what the sink did that is no loss (how many texts CSV
-// guarded so).
+// control bytes of a text written as it stands; `formula_guard`: whether CSV and TSV put
+// that apostrophe before a text a spreadsheet would take for a formula; `tell`, when given,
+// hears a line for the user of what the sink did that is no loss (how many texts were
+// guarded so). The switches a user may turn on: `lf_line_ends`, CSV's and TSV's rows end in
+// LF alone, not CR LF (--lf); `without_areas`, JSON Lines and JSON leave out the `areas`
+// member, each field that has one told of as a loss (--no-areas).
 struct Writing {
   OutputFile& output;
   TextEncoding encoding;
@@ -46,6 +48,8 @@ struct Writing {
   Warnings& warnings;
   bool formula_guard;
   std::function<void(const std::string&)> tell;
+  bool lf_line_ends = false;
+  bool without_areas = false;
 };
 
 using SourceMaker = std::unique_ptr<EntrySource> (*)(const Reading& reading);

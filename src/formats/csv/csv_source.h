@@ -11,11 +11,11 @@
 
 #include "formats/csv/csv_header.h"
 #include "formats/csv/csv_simple_row.h"
-#include "formats/csv/formula_guard.h"
 #include "formats/format.h"
 #include "listfile/entry_stream.h"
 #include "platform/input_file.h"
 #include "text/entry_builder.h"
+#include "text/formula_guard.h"
 #include "text/iso_date.h"
 #include "text/line_batches.h"
 

@@ -14,15 +14,19 @@
 #include "formats/raw/raw_sink.h"
 #include "formats/raw/raw_source.h"
 #include "formats/report/report_sink.h"
+#include "formats/tsv/tsv_sink.h"
 #include "platform/ascii_case.h"
 
 namespace vorn {
 
 namespace {
 
+constexpr std::string_view kListNames[] = {"bbs"};
+constexpr std::string_view kJsonlNames[] = {"ndjson"};
 constexpr std::string_view kListExtensions[] = {".bbs"};
 constexpr std::string_view kRawExtensions[] = {".txt"};
 constexpr std::string_view kCsvExtensions[] = {".csv"};
+constexpr std::string_view kTsvExtensions[] = {".tsv"};
 constexpr std::string_view kJsonlExtensions[] = {".jsonl", ".ndjson"};
 constexpr std::string_view kJsonExtensions[] = {".json"};
 
@@ -30,11 +34,12 @@ constexpr std::string_view kJsonExtensions[] = {".json"};
 constexpr std::array kFormats{
     FormatDescription{
         .name = "list",
+        .other_names = kListNames,
         .extensions = kListExtensions,
         .extensions_name_output = true,
         .binary = true,
         .entries_are_bytes = true,
-        .help = "the binary list: 173-byte entries back to back",
+        .help = "the binary list: 173-byte entries back to back (also: bbs)",
         .noun = "a list",
         .not_of_it = "none of its first entries is one a list holds (a length byte past its "
                      "area, or zero bytes only), or it is shorter than an entry",
@@ -73,12 +78,28 @@ constexpr std::array kFormats{
         .make_sink = MakeCsvSink,
         .likeness = LooksLikeCsv,
     },
+    // Read as CSV parted by tabs, by CSV's reader; by content, without its extension, a
+    // table parted by tabs is CSV's, which the table names first.
+    FormatDescription{
+        .name = "tsv",
+        .extensions = kTsvExtensions,
+        .extensions_name_output = true,
+        .help = "the same, parted by tabs: only a text that begins with a\n"
+                "quote, after any blanks, is quoted",
+        .noun = "TSV",
+        .not_of_it = "its first line, parted by tabs, names none of the columns",
+        .make_source = MakeTabPartedCsvSource,
+        .make_sink = MakeTsvSink,
+        .likeness = LooksLikeTabPartedCsv,
+    },
     FormatDescription{
         .name = "jsonl",
+        .other_names = kJsonlNames,
         .extensions = kJsonlExtensions,
         .extensions_name_output = true,
         .help = "one JSON object an entry, members named as the CSV columns;\n"
-                "lossless: back to a list it gives every entry byte for byte",
+                "lossless: back to a list it gives every entry byte for byte\n"
+                "(also: ndjson)",
         .noun = "JSON Lines",
         .not_of_it = "it does not begin with an object",
         .make_source = MakeJsonlSource,

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 #include "listfile/list_record.h"
+#include "listfile/warnings.h"
 #include "platform/output_file.h"
 #include "text/code_page.h"
 #include "text/iso_date.h"
@@ -28,5 +31,11 @@ static_assert(kLongestJsonObject + 2 <= OutputFile::kBufferSize);
 // An entry's object, without a line end, at `out` (room for kLongestJsonObject bytes);
 // gives the end.
 char* PutJsonObject(char* out, const ListRecord& entry) noexcept;
+// The same without the "areas" member, for those who want the texts alone; the columns
+// whose areas it would have carried are `left_out` (bits as ColumnsBeyondTheirTexts's).
+char* PutJsonObjectWithoutAreas(char* out, const ListRecord& entry, unsigned& left_out) noexcept;
+// Each field of `left_out`, entry `number` of `input`, told of: a loss the user chose.
+void TellAreasLeftOut(Warnings& warnings, std::string_view input, std::uint64_t number,
+                      unsigned left_out);
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "formats/jsonl/jsonl_sink.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "text/json_object_writer.h"
@@ -9,13 +10,22 @@ namespace vorn {
 
 void JsonlSink::Write(const ListRecord& entry) {
   char* const start = out_.Reserve(kLongestJsonObject + 1);
-  char* out = PutJsonObject(start, entry);
+  char* out = start;
+  if (without_areas_) [[unlikely]] {
+    unsigned left_out = 0;
+    out = PutJsonObjectWithoutAreas(out, entry, left_out);
+    // Told before the line is committed, so that --strict stops before it is written.
+    const std::uint64_t number = Counted();
+    if (left_out != 0) TellAreasLeftOut(warnings_, input_name(), number, left_out);
+  } else {
+    out = PutJsonObject(out, entry);
+  }
   *out++ = '\n';
   out_.Commit(static_cast<std::size_t>(out - start));
 }
 
 std::unique_ptr<EntrySink> MakeJsonlSink(const Writing& writing) {
-  return std::make_unique<JsonlSink>(writing.output);
+  return std::make_unique<JsonlSink>(writing.output, writing.warnings, writing.without_areas);
 }
 
 }  // namespace vorn

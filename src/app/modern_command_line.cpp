@@ -94,11 +94,11 @@ constexpr std::string_view kHelpOtherOptions =
                            written (default: raw text read in the one its
                            content shows, both written in utf-8); the other
                            text formats are always UTF-8
-      --no-formula-guard CSV as the texts stand: by default a text whose first
-                           character (after any apostrophes) is = + - or @ is
-                           written with one more apostrophe before it, so that
-                           no spreadsheet runs it as a formula, and read with
-                           one apostrophe less
+      --no-formula-guard CSV and TSV as the texts stand: by default a text
+                           whose first character (after any apostrophes) is
+                           = + - or @ is written with one more apostrophe
+                           before it, so that no spreadsheet runs it as a
+                           formula, and read with one apostrophe less
       --stamp=WHEN       the moment given to entries without dates: a date and
                            time (1996-10-20T13:45:30, a zone allowed) or
                            @SECONDS since 1970 (default: SOURCE_DATE_EPOCH when

@@ -68,26 +68,23 @@ char* PutJsonMember(char* out, const ListRecord& entry, const JsonClasses& class
 
 }  // namespace
 
-namespace {
-
-// The object, its areas carried when kAreas; gives the end, and the columns whose fields
-// hold more than their texts in `beyond`.
-template <bool kAreas>
-char* PutObject(char* out, const ListRecord& entry, unsigned& beyond) noexcept {
+char* PutJsonObject(char* out, const ListRecord& entry, unsigned* left_out) noexcept {
   const JsonClasses classes(entry.bytes.data(), entry.bytes.size());
   *out++ = '{';
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((out = PutJsonMember<I>(out, entry, classes)), ...);
   }
   (std::make_index_sequence<kColumnCount>());
-  beyond = ColumnsBeyondTheirTexts(entry, classes);
-  if constexpr (kAreas) {
-    bool areas = false;
-    for (std::size_t i = 0; beyond != 0 && i < kColumnCount; ++i) {
+  const unsigned beyond = ColumnsBeyondTheirTexts(entry, classes);
+  if (left_out != nullptr) [[unlikely]] {
+    *left_out = beyond;
+  } else if (beyond != 0) {
+    out = PutLiteral(out, ",\"areas\":{");
+    bool first = true;
+    for (std::size_t i = 0; i < kColumnCount; ++i) {
       const auto column = static_cast<Column>(i);
       if (!Has(beyond, column)) continue;
-      out = areas ? PutLiteral(out, ",") : PutLiteral(out, ",\"areas\":{");
-      areas = true;
+      if (!std::exchange(first, false)) *out++ = ',';
       out = PutName(out, NameOf(column));
       out = PutLiteral(out, "{\"length\":");
       out = PutSmallNumber(out, entry.LengthByte(FieldOf(column)));
@@ -96,21 +93,10 @@ char* PutObject(char* out, const ListRecord& entry, unsigned& beyond) noexcept {
       out = PutJsonText(out, area, classes.Of(area));
       *out++ = '}';
     }
-    if (areas) *out++ = '}';
+    *out++ = '}';
   }
   *out++ = '}';
   return out;
-}
-
-}  // namespace
-
-char* PutJsonObject(char* out, const ListRecord& entry) noexcept {
-  unsigned beyond = 0;
-  return PutObject<true>(out, entry, beyond);
-}
-
-char* PutJsonObjectWithoutAreas(char* out, const ListRecord& entry, unsigned& left_out) noexcept {
-  return PutObject<false>(out, entry, left_out);
 }
 
 void TellAreasLeftOut(Warnings& warnings, std::string_view input, std::uint64_t number,

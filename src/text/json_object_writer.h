@@ -29,11 +29,10 @@ inline constexpr std::size_t kLongestJsonObject =
 static_assert(kLongestJsonObject + 2 <= OutputFile::kBufferSize);
 
 // An entry's object, without a line end, at `out` (room for kLongestJsonObject bytes);
-// gives the end.
-char* PutJsonObject(char* out, const ListRecord& entry) noexcept;
-// The same without the "areas" member, for those who want the texts alone; the columns
-// whose areas it would have carried are `left_out` (bits as ColumnsBeyondTheirTexts's).
-char* PutJsonObjectWithoutAreas(char* out, const ListRecord& entry, unsigned& left_out) noexcept;
+// gives the end. With `left_out`, the object leaves out its "areas", for those who want the
+// texts alone, and the columns whose areas it would have carried are stored there (bits as
+// ColumnsBeyondTheirTexts gives them).
+char* PutJsonObject(char* out, const ListRecord& entry, unsigned* left_out = nullptr) noexcept;
 // Each field of `left_out`, entry `number` of `input`, told of: a loss the user chose.
 void TellAreasLeftOut(Warnings& warnings, std::string_view input, std::uint64_t number,
                       unsigned left_out);

@@ -82,11 +82,11 @@ inline constexpr std::size_t kLongestRow = kTextCapacity * kLongestGlyph + 3 * k
                                            2 * kIsoDateSize + (kColumnCount - 1) + 2;
 static_assert(kLongestRow <= OutputFile::kBufferSize);
 
-// A text that holds a special byte. The guard's apostrophe goes inside the quotes, where a
-// spreadsheet reads the cell.
+// A text that is not printable ASCII alone or holds a special byte. The guard's apostrophe
+// goes inside the quotes, where a spreadsheet reads the cell.
 template <typename Dialect>
-char* PutSpecialText(char* out, std::string_view text, unsigned classes, bool guarded) {
-  if (!Dialect::Quoted(text, classes)) {
+char* PutText(char* out, std::string_view text, unsigned classes, bool guarded) {
+  if ((classes & kSpecialByte) == 0 || !Dialect::Quoted(text, classes)) {
     *out = '\'';
     return PutUtf8(out + (guarded ? 1 : 0), text, classes);
   }
@@ -138,11 +138,7 @@ char* PutColumn(char* out, const ListRecord& entry, const typename Dialect::Clas
       std::memcpy(out, entry.Characters(field).data(), field.capacity);
       return out + text.size();
     }
-    if ((text_classes & kSpecialByte) == 0) {
-      *out = '\'';
-      return PutUtf8(out + (guard ? 1 : 0), text, text_classes);
-    }
-    return PutSpecialText<Dialect>(out, text, text_classes, guard);
+    return PutText<Dialect>(out, text, text_classes, guard);
   }
 }
 

@@ -15,7 +15,7 @@ void JsonSink::Write(const ListRecord& entry) {
   char* out = begun_ ? PutLiteral(start, ",\n") : PutLiteral(start, "[\n");
   if (without_areas_) [[unlikely]] {
     unsigned left_out = 0;
-    out = PutJsonObjectWithoutAreas(out, entry, left_out);
+    out = PutJsonObject(out, entry, &left_out);
     // Told before the object is committed, so that --strict stops before it is written.
     const std::uint64_t number = Counted();
     if (left_out != 0) TellAreasLeftOut(warnings_, input_name(), number, left_out);

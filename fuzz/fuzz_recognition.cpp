@@ -118,9 +118,8 @@ vorn::ListRecord PlausibleEntry(const std::uint8_t* bytes) {
 // What `Sink` writes of `entries` is `format_name`'s by its content, and `written_as`'s when
 // its name claims that (TSV is CSV by its content alone).
 template <typename Sink, typename... Arguments>
-void CheckWrittenIsTaken(const std::vector<vorn::ListRecord>& entries,
-                         std::string_view format_name, std::string_view written_as,
-                         Arguments&&... arguments) {
+void CheckWrittenIsTaken(const std::vector<vorn::ListRecord>& entries, std::string_view format_name,
+                         std::string_view written_as, Arguments&&... arguments) {
   static MemoryFile file;
   {
     vorn::OutputFile out(file.OpenForWriting(), "written");

@@ -101,7 +101,7 @@ std::string ListOfTextsTablesPartOver() {
                      .sysop = "caf\x82 \xC9\xCD\xBB",
                      .description = "a,b;c|d",
                      .speed = "14.4",
-                     .software = "\\t\\n\\\\"}) +
+                     .software = R"(\t\n\\)"}) +
          EntryBytes({.phone = "",
                      .system = "",
                      .sysop = "",
@@ -181,10 +181,10 @@ TEST(OtherTools, TheirReadersOfTsvReadVornsAsMeant) {
     at += text.size() + 1;
     miller_at += read.size() + 1;
     // As JSON: "\"..." begins with a quote; \\t \\n \\r \\\\ are a backslash before them.
-    const std::size_t first = text.find_first_not_of(" ", 1);
+    const std::size_t first = text.find_first_not_of(' ', 1);
     const bool quoted = text.compare(first, 2, "\\\"") == 0;
     bool escape = false;
-    for (const char* sequence : {"\\\\t", "\\\\n", "\\\\r", "\\\\\\\\"}) {
+    for (const char* sequence : {R"(\\t)", R"(\\n)", R"(\\r)", R"(\\\\)"}) {
       escape = escape || text.find(sequence) != std::string::npos;
     }
     if (quoted || escape) continue;

@@ -121,10 +121,10 @@ TEST(TsvWriter, QuotesOnlyATextThatBeginsWithAQuoteAndReadsEveryTextBack) {
   };
   const Case cases[] = {
       {"Harbor", "Harbor"},
-      {"\"Q\" BBS", "\"\"\"Q\"\" BBS\""},
-      {"  \"lead", "\"  \"\"lead\""},
-      {"\"", "\"\"\"\""},
-      {"\"\"", "\"\"\"\"\"\""},
+      {"\"Q\" BBS", R"("""Q"" BBS")"},
+      {"  \"lead", R"("  ""lead")"},
+      {"\"", R"("""")"},
+      {"\"\"", R"("""""")"},
       {"He said \"hi\"", "He said \"hi\""},
       {"trail\"", "trail\""},
       {"a,b;c|d", "a,b;c|d"},
@@ -134,7 +134,7 @@ TEST(TsvWriter, QuotesOnlyATextThatBeginsWithAQuoteAndReadsEveryTextBack) {
       {"caf\x82 \xC9\xCD\xBB", Utf8("caf\x82 \xC9\xCD\xBB")},
       {"=1+1", "=1+1", true},
       {"'=x", "'=x", true},
-      {"\"=x", "\"\"\"=x\""},
+      {"\"=x", R"("""=x")"},
       {"'\"x", "'\"x"},
       {"", ""},
   };
@@ -165,6 +165,7 @@ TEST(TsvWriter, QuotesOnlyATextThatBeginsWithAQuoteAndReadsEveryTextBack) {
 // field, in words that name the format written.
 TEST(TsvWriter, CarriesWhatCsvCarries) {
   std::vector<std::string> entries;
+  entries.reserve(256);
   for (int byte = 0; byte < 256; ++byte) entries.emplace_back(kEntrySize, static_cast<char>(byte));
   entries.push_back(EntryWithAreas());
   const WrittenText csv = WriteThrough("csv", {{"in.bbs", entries}}, Switches{});

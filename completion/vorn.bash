@@ -1,33 +1,42 @@
 # bash completion for vorn                                 -*- shell-script -*-
 #
 # Option names after "-" or "--", the formats after -f/--from and -t/--to, the encodings
-# after -e/--encoding, and file names everywhere else, after -o/--output and "--" too. A
-# long option may be shortened as the program allows (--enc=, --t csv).
+# after -e/--encoding, nothing after another option that takes a value, and file names
+# everywhere else, after -o/--output and "--" too. A long option may be shortened as the
+# program allows (--enc=, --t csv).
 # It needs nothing but bash; where the bash-completion package is loaded, its _filedir
-# completes the file names (it knows about quoting and "~"). The formats are the program's
-# own list (--list-input-formats, --list-output-formats), asked of the vorn being
-# completed, so that they are always those it reads and writes.
+# completes the file names (it knows about quoting and "~"). The options and the formats
+# are the program's own lists (--list-options, --list-input-formats,
+# --list-output-formats), asked of the vorn being completed, so that they are always those
+# it takes, reads and writes.
 
-# The long options, "=" after those whose value follows it.
-_vorn_long_options="from= to= output= encoding= quiet strict check stamp= added-by= unique
-  keep-last sort= diff texts show-doubles no-formula-guard list-input-formats
-  list-output-formats help version"
+# The program's options, a line each: "-f --from=" (a short name first where there is one;
+# "=" after a long name whose value follows it there or as the next word).
+_vorn_option_lines() {
+  _vorn_ask "$1" --list-options
+}
 
-# The long option a word names ("--enc" is --encoding), by its full name or by a beginning
-# that names it alone, as the program takes it; nothing when it names none or several.
+# The long option a word names ("--enc" is --encoding, "-e" too), by its full name or by a
+# beginning that names it alone, as the program takes it, "=" after it where it takes a
+# value; nothing when it names none or several.
 _vorn_long_option() {
-  local name=${1#--} option found=""
-  for option in $_vorn_long_options; do
-    option=${option%=}
-    if [[ $option == "$name" ]]; then
-      found=$option
+  local word=$1 short long found=""
+  while read -r short long; do
+    [[ -n $long ]] || { long=$short short=""; }
+    if [[ $word == -? && $word == "$short" ]]; then
+      found=$long
       break
-    elif [[ $option == "$name"* ]]; then
-      [[ -z $found ]] || return 0
-      found=$option
+    elif [[ $word == --* ]]; then
+      if [[ ${long%=} == "$word" ]]; then
+        found=$long
+        break
+      elif [[ ${long%=} == "$word"* ]]; then
+        [[ -z $found ]] || return 0
+        found=$long
+      fi
     fi
-  done
-  [[ -z $found ]] || printf -- '--%s\n' "$found"
+  done <<<"$2"
+  [[ -z $found ]] || printf -- '%s\n' "$found"
 }
 
 _vorn_files() {
@@ -43,15 +52,16 @@ _vorn_files() {
   [[ -n $1 ]] || compopt -o filenames 2>/dev/null || :
 }
 
-_vorn_formats() {
-  # $1: the program as typed; $2: the option that lists them.
+# What the program being completed says when asked $2 ($1: the program as typed).
+_vorn_ask() {
   local program=$1
   [[ $program == "~/"* ]] && program=$HOME/${program#"~/"}
   "$program" "$2" 2>/dev/null
 }
 
 _vorn() {
-  local cur=${COMP_WORDS[COMP_CWORD]-} prev="" option="" joined="" word="" i
+  local cur=${COMP_WORDS[COMP_CWORD]-} prev="" option="" joined="" word="" i lines
+  lines=$(_vorn_option_lines "${1:-vorn}")
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
 
@@ -75,27 +85,31 @@ _vorn() {
     option=$prev word=separate
   fi
 
-  [[ $option == --?* ]] && option=$(_vorn_long_option "$option")
+  if [[ $option == -?* ]]; then
+    option=$(_vorn_long_option "$option" "$lines")
+  else
+    option=""
+  fi
 
   local values=""
   case $option in
-    -f | --from) values=$(_vorn_formats "${1:-vorn}" --list-input-formats) ;;
-    -t | --to) values=$(_vorn_formats "${1:-vorn}" --list-output-formats) ;;
-    -e | --encoding) values="utf-8 cp437" ;;
-    --stamp | --added-by | --sort)
-      # A moment, a name or a key of the user's own: nothing to offer.
+    --from=) values=$(_vorn_ask "${1:-vorn}" --list-input-formats) ;;
+    --to=) values=$(_vorn_ask "${1:-vorn}" --list-output-formats) ;;
+    --encoding=) values="utf-8 cp437" ;;
+    --output=)
+      _vorn_files "$joined"
       return 0
       ;;
-    -o | --output)
-      _vorn_files "$joined"
+    *=)
+      # A moment, a name or a key of the user's own: nothing to offer.
       return 0
       ;;
     *)
       # An option that takes no value, joined to one: nothing fits.
       [[ $word == separate ]] || return 0
       if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "-f -t -o -e -q $(printf -- '--%s ' $_vorn_long_options)" \
-          -- "$cur")
+        # shellcheck disable=SC2086
+        mapfile -t COMPREPLY < <(compgen -W "$(printf '%s\n' $lines)" -- "$cur")
         # A value follows "--from=" directly.
         if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
           compopt -o nospace 2>/dev/null || :

@@ -10,7 +10,8 @@ script="$source_dir/completion/vorn.bash"
 bash_completion=/usr/share/bash-completion/bash_completion
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+table=$(mktemp -d)
+trap 'rm -rf "$work" "$table"' EXIT
 cd "$work"
 mkdir lists
 touch "list one.bbs" list.txt lists/inner.bbs notes.csv ./-dash.bbs
@@ -31,16 +32,17 @@ cases=(
   "vorn --s                  | --show-doubles --sort= --stamp= --strict"
   "vorn --fr                 | --from="
   "vorn --ver                | --version"
-  "vorn -t ''                | report raw csv jsonl json list"
-  "vorn -f ''                | list raw csv jsonl json"
+  "vorn -t ''                | report raw csv tsv jsonl json list"
+  "vorn -f ''                | list raw csv tsv jsonl json"
   "vorn --to j               | jsonl json"
   "vorn --from r             | raw"
-  "vorn --to =               | report raw csv jsonl json list"
-  "vorn --to = ''            | report raw csv jsonl json list"
+  "vorn --to =               | report raw csv tsv jsonl json list"
+  "vorn --to = ''            | report raw csv tsv jsonl json list"
   "vorn --to = c             | csv"
+  "vorn --to t               | tsv"
   "vorn --from = l           | list"
   "vorn --to=c               | --to=csv"
-  "vorn --from=              | --from=list --from=raw --from=csv --from=jsonl --from=json"
+  "vorn --from=              | --from=list --from=raw --from=csv --from=tsv --from=jsonl --from=json"
   "vorn -e ''                | utf-8 cp437"
   "vorn --encoding =         | utf-8 cp437"
   "vorn --encoding = c       | cp437"
@@ -83,17 +85,39 @@ cases=(
   "vorn -- -                 | -dash.bbs"
   "vorn -- -t ''             | $all_files"
   "vorn sample.bbs -- --st   |"
+  "vorn --ke                 | --keep-last"
+  # --list-options, which the completion asks, is offered to no one, nor taken for --list-o.
+  "vorn --list-o             | --list-output-formats"
+  "vorn --list-o ''          | $all_files"
 )
 
+# The options are the program's own: a vorn whose table holds two more is completed with
+# them, nothing after the one that takes a value of the user's own, files after the one
+# that takes none.
+printf '%s\n' '#!/usr/bin/env bash' \
+  "if [[ \$1 == --list-options ]]; then \"$2\" --list-options; echo --keep=; echo '-k --kind'; exit; fi" \
+  "exec \"$2\" \"\$@\"" >"$table/vorn"
+chmod +x "$table/vorn"
+table_cases=(
+  "vorn --kee                | --keep= --keep-last"
+  "vorn --keep ''            |"
+  "vorn --kee = ''           |"
+  "vorn --ki                 | --kind"
+  "vorn -k no                | notes.csv"
+  "vorn -t ''                | report raw csv tsv jsonl json list"
+)
+
+# $2: the name of the list of cases.
 run_cases() {
   local mode=$1 failed=0 entry words expected got
+  local -n list=$2
   # shellcheck source=/dev/null
   source "$script"
   [[ $(complete -p vorn) == "complete -F _vorn vorn" ]] || {
     echo "$mode: the script does not register _vorn for vorn: $(complete -p vorn)"
     return 1
   }
-  for entry in "${cases[@]}"; do
+  for entry in "${list[@]}"; do
     eval "words=(${entry%%|*})"
     eval "expected=(${entry#*|})"
     COMP_WORDS=("${words[@]}")
@@ -109,12 +133,13 @@ run_cases() {
       failed=$((failed + 1))
     fi
   done
-  echo "$mode: $((${#cases[@]} - failed)) passed, $failed failed"
+  echo "$mode: $((${#list[@]} - failed)) passed, $failed failed"
   [[ $failed -eq 0 ]]
 }
 
 status=0
-(run_cases "plain bash") || status=1
+(run_cases "plain bash" cases) || status=1
+(PATH="$table:$PATH" run_cases "another table" table_cases) || status=1
 if [[ -f $bash_completion ]]; then
   (
     # bash-completion is written for an interactive shell, not for set -eu.
@@ -122,7 +147,7 @@ if [[ -f $bash_completion ]]; then
     # shellcheck source=/dev/null
     source "$bash_completion" || { echo "sourcing $bash_completion failed"; exit 1; }
     set -eu
-    run_cases "with bash-completion"
+    run_cases "with bash-completion" cases
   ) || status=1
 else
   echo "with bash-completion: skipped, $bash_completion is not installed"

@@ -11,7 +11,6 @@
 #include "app/error_trap.h"
 #include "app/import_options.h"
 #include "convert/check.h"
-#include "convert/conversion.h"
 #include "formats/registry.h"
 #include "listfile/import_stamp.h"
 #include "platform/job_output.h"
@@ -54,15 +53,6 @@ class Findings final : public Warnings {
  private:
   std::array<Kind, kLossKindCount> kinds_{};
   std::vector<Loss> met_;
-};
-
-// Nothing shown while a check reads: its verdicts come a line an input.
-class Quiet final : public JobProgress {
- public:
-  void Started() override {}
-  void Step() override {}
-  void Confirm() override {}
-  void Finished(std::string_view) override {}
 };
 
 // The worst of what the checks found: a failure worse than any warning, the first met of
@@ -226,62 +216,52 @@ std::string JsonVerdict(std::string_view name, const CheckedInput& found, const 
 
 }  // namespace
 
-int RunCheck(const ModernOptions& options, ErrorStream& err, WritesBehind& behind) noexcept {
-  try {
-    OutputFile out = OutputFile::StandardOutput(&behind);
-    // Where the verdicts go, which no input is read as.
-    const std::optional<FileIdentity> output = StandardOutputReadBack();
-    const bool json = options.to != nullptr;
-    std::vector<std::string> files = options.files;
-    if (files.empty()) files.emplace_back("-");
-    // One moment for the whole run, as a conversion's: a date that is none is found alike.
-    std::string wrong;
-    const ImportOptions import = ImportOptionsOf(options, wrong);
-    if (!wrong.empty()) {
-      err.PrintQuietly("vorn: " + MessageOnOneLine(wrong) + ". Try 'vorn --help'.");
-      return 2;
-    }
-    ImportStamp stamp(import.stamp, import.added_by);
-    Quiet quiet;
-    Worst worst;
-    for (const std::string& name : files) {
-      Findings findings;
-      CheckedInput found;
-      std::optional<NumberedError> failure;
-      // Each input is a job of its own: its failure is its verdict, and the next goes on.
-      try {
-        CheckInput({name, options.from}, options.encoding, options.formula_guard, output, stamp,
-                   findings, quiet, found);
-      } catch (const NumberedError& caught) {
-        failure = caught;
-      } catch (const std::bad_alloc&) {
-        failure = NumberedError(error::kOutOfMemory);
-      }
-      Worst mine;
-      for (const Loss loss : findings.met()) mine.Found(KindOf(loss).strict_number);
-      if (failure) mine.Failed(failure->number());
-      if (failure) {
-        worst.Failed(failure->number());
-      } else if (mine.status() != 0) {
-        worst.Found(mine.status());
-      }
-      const EncodingTaken taken = EncodingOf(found, options.encoding);
-      out.Append(json ? JsonVerdict(name, found, findings, failure, mine.status(), taken)
-                      : TextVerdict(name, found, findings, failure, taken));
-      out.Flush();
-    }
-    out.Close();
-    return worst.status();
-  } catch (const NumberedError& failure) {
-    // The verdicts could not be written.
-    std::string line = "vorn: ";
-    if (!failure.subject().empty()) line += OneLine(failure.subject()) + ": ";
-    err.PrintQuietly(line + FailureWords(failure));
-    return failure.number();
-  } catch (const std::bad_alloc&) {
-    err.PrintQuietly("vorn: " + ErrorText(error::kOutOfMemory));
-    return error::kOutOfMemory;
+int RunCheck(JobContext& job) {
+  const ModernOptions& options = job.options;
+  if (options.to != nullptr && options.to->name != "jsonl") {
+    return job.Wrong("--check writes its verdicts as text, or with -t jsonl as JSON Lines");
   }
+  // One moment for the whole run, as a conversion's: a date that is none is found alike.
+  std::string wrong;
+  const ImportOptions import = ImportOptionsOf(options, wrong);
+  if (!wrong.empty()) return job.Wrong(wrong);
+  OutputFile out = OutputFile::StandardOutput(&job.behind);
+  // Where the verdicts go, which no input is read as.
+  const std::optional<FileIdentity> output = StandardOutputReadBack();
+  const bool json = options.to != nullptr;
+  std::vector<std::string> files = options.files;
+  if (files.empty()) files.emplace_back("-");
+  ImportStamp stamp(import.stamp, import.added_by);
+  NoProgress unseen;
+  Worst worst;
+  for (const std::string& name : files) {
+    Findings findings;
+    const ReadingRules rules{stamp, options.encoding, findings, options.formula_guard};
+    CheckedInput found;
+    std::optional<NumberedError> failure;
+    // Each input is a job of its own: its failure is its verdict, and the next goes on.
+    try {
+      CheckInput({name, options.from}, rules, output, unseen, found);
+    } catch (const NumberedError& caught) {
+      failure = caught;
+    } catch (const std::bad_alloc&) {
+      failure = NumberedError(error::kOutOfMemory);
+    }
+    Worst mine;
+    for (const Loss loss : findings.met()) mine.Found(KindOf(loss).strict_number);
+    if (failure) mine.Failed(failure->number());
+    if (failure) {
+      worst.Failed(failure->number());
+    } else if (mine.status() != 0) {
+      worst.Found(mine.status());
+    }
+    const EncodingTaken taken = EncodingOf(found, options.encoding);
+    out.Append(json ? JsonVerdict(name, found, findings, failure, mine.status(), taken)
+                    : TextVerdict(name, found, findings, failure, taken));
+    out.Flush();
+  }
+  out.Close();
+  return worst.status();
 }
 
 }  // namespace vorn

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/modern_command_line.h"
-#include "platform/error_stream.h"
-#include "platform/output_file.h"
+#include "app/job_context.h"
 
 namespace vorn {
 
@@ -12,7 +10,8 @@ namespace vorn {
 // findings of each. Each input is a job of its own, its failure caught here, at the top,
 // and told in its verdict. Gives the exit status: 0 when every input is sound, otherwise
 // the worst finding's (a failure that stopped the reading worse than any warning, which
-// counts as the number --strict would make it; the first met of the worst).
-int RunCheck(const ModernOptions& options, ErrorStream& err, WritesBehind& behind) noexcept;
+// counts as the number --strict would make it; the first met of the worst). A verdict that
+// cannot be written is raised.
+int RunCheck(JobContext& job);
 
 }  // namespace vorn

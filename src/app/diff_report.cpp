@@ -6,21 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "app/diff_reading.h"
 #include "app/import_options.h"
-#include "convert/conversion.h"
-#include "formats/jsonl/jsonl_sink.h"
+#include "convert/list_pair_reading.h"
 #include "platform/job_output.h"
 #include "text/code_page.h"
 #include "text/iso_date.h"
+#include "text/json_object_writer.h"
 #include "text/json_string.h"
 #include "text/message_text.h"
 
 namespace vorn {
 
 namespace {
-
-constexpr int kWrongCommandLine = 2;
 
 // A text field of an entry in UTF-8 as its length byte gives it, added to `out`.
 void AppendText(std::string& out, const ListRecord& entry, Column column) {
@@ -172,28 +169,26 @@ class JsonDifferences final : public ListDifferences {
 
 }  // namespace
 
-int RunDiff(const ModernOptions& options, ErrorStream& err, Warnings& warnings,
-            WritesBehind& behind) {
-  std::string wrong;
-  if (options.files.size() != 2) wrong = "--diff compares two lists: give OLD and NEW";
-  if (options.output) wrong = "--diff writes its report to standard output, not to -o";
+int RunDiff(JobContext& job) {
+  const ModernOptions& options = job.options;
   if (options.to != nullptr && options.to->name != "jsonl") {
-    wrong = "--diff writes its report as text, or with -t jsonl as JSON Lines";
+    return job.Wrong("--diff writes its report as text, or with -t jsonl as JSON Lines");
   }
-  std::optional<EntryKey> key =
+  const std::optional<EntryKey> key =
       options.diff->empty() ? EntryKey::PhoneDigits() : EntryKey::Named(*options.diff);
-  if (!key) wrong = "--diff names no key: '" + *options.diff + "'";
+  if (!key) return job.Wrong("--diff names no key: '" + OneLine(*options.diff) + "'");
+  std::string wrong;
   const ImportOptions import = ImportOptionsOf(options, wrong);
-  if (!wrong.empty()) {
-    err.PrintQuietly("vorn: " + OneLine(wrong) + ". Try 'vorn --help'.");
-    return kWrongCommandLine;
-  }
+  if (!wrong.empty()) return job.Wrong(wrong);
+  ModernMessages& messages = job.messages.emplace(job.err, options, std::nullopt);
   ImportStamp stamp(import.stamp, import.added_by);
-  const std::vector<std::string> names = options.files;
+  const ReadingRules rules{stamp, options.encoding, messages, options.formula_guard};
+  const std::vector<std::string>& names = options.files;
   // Neither list is the file the report goes to: it would be written into while read.
-  const std::unique_ptr<ListComparison> comparison =
-      ReadLists(options, *key, stamp, warnings, StandardOutputReadBack());
-  OutputFile out = OutputFile::StandardOutput(&behind);
+  const std::unique_ptr<ListComparison> comparison = ReadListPair(
+      {names[0], options.from}, {names[1], options.from}, *key,
+      options.texts ? Sameness::kTexts : Sameness::kBytes, rules, StandardOutputReadBack());
+  OutputFile out = OutputFile::StandardOutput(&job.behind);
   DiffCounts counts;
   if (options.to != nullptr) {
     JsonDifferences differences(out, names, *key);
@@ -213,6 +208,7 @@ int RunDiff(const ModernOptions& options, ErrorStream& err, Warnings& warnings,
                std::to_string(counts.same) + " the same\n");
   }
   out.Close();
+  messages.Summarize(false);
   return counts.differ() ? 1 : 0;
 }
 

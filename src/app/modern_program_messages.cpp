@@ -44,7 +44,7 @@ std::string HeldBy(const LossKind& kind, std::uint64_t fields, std::uint64_t ent
   if (!first_field.empty()) first.append(", ").append(first_field);
   return Counted(fields, "field", "fields") + " of " + Counted(entries, "entry", "entries") + " " +
          std::string(one ? kind.held_by_one : kind.held_by_many) + " (" +
-         (one ? "" : "the first: ") + first + "); JSON Lines carries every byte";
+         (one ? "" : "the first: ") + first + "); " + std::string(kind.carried_by);
 }
 
 }  // namespace
@@ -54,6 +54,7 @@ ModernMessages::ModernMessages(ErrorStream& err, const ModernOptions& options,
     : err_(err),
       quiet_(options.quiet),
       strict_(options.strict),
+      tells_stages_(!options.quiet || options.show_doubles),
       total_(total),
       next_look_(err.ShowsProgress() ? 1 : kNever),
       most_between_looks_(kMostEntriesBetweenLooksInAFile) {}
@@ -131,6 +132,10 @@ void ModernMessages::Finished(std::string_view) { err_.ClearProgress(); }
 
 void ModernMessages::Tell(const std::string& line) {
   if (!quiet_) err_.Print("vorn: " + line);
+}
+
+void ModernMessages::TellOfStage(const std::string& line) {
+  if (tells_stages_) err_.Print("vorn: " + line);
 }
 
 void ModernMessages::Look() {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/modern_command_line.h"
+#include "app/modern_options.h"
 #include "convert/conversion.h"
 #include "listfile/warnings.h"
 #include "platform/error_stream.h"
@@ -45,6 +45,9 @@ class ModernMessages final : public Warnings, public ConversionProgress {
   void Confirm() override;
   void Finished(std::string_view) override;
   void Tell(const std::string& line) override;
+  // What a stage did is told but with -q; the doubles --show-doubles asks for are told all
+  // the same, with their count.
+  void TellOfStage(const std::string& line) override;
 
  private:
   // What one file brought of one kind.
@@ -65,6 +68,7 @@ class ModernMessages final : public Warnings, public ConversionProgress {
   ErrorStream& err_;
   bool quiet_;
   bool strict_;
+  bool tells_stages_;
   std::optional<std::uint64_t> total_;
   // The files told of, in the order they were first told of, and where each is.
   std::vector<File> files_;

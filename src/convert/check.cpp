@@ -1,8 +1,5 @@
 #include "convert/check.h"
 
-#include <memory>
-#include <utility>
-
 #include "listfile/list_record.h"
 
 namespace vorn {
@@ -13,6 +10,8 @@ namespace {
 class Counter {
  public:
   explicit Counter(std::uint64_t& entries) : entries_(entries) {}
+  void BeginInput(const std::string&, bool) noexcept {}
+  void InputIsRereadable(const InputFile*) noexcept {}
   void Write(const ListRecord&) noexcept { ++entries_; }
   void Flush() noexcept {}
 
@@ -22,24 +21,17 @@ class Counter {
 
 }  // namespace
 
-void CheckInput(const Conversion::Input& input, std::optional<TextEncoding> encoding,
-                bool formula_guard, const std::optional<FileIdentity>& output, ImportStamp& stamp,
-                Warnings& warnings, JobProgress& progress, CheckedInput& found) {
-  InputFile file = OpenInputFile(input);
-  if (IsTheOutput(file, output)) {
+void CheckInput(const JobInput& input, const ReadingRules& rules,
+                const std::optional<FileIdentity>& output, JobProgress& progress,
+                CheckedInput& found) {
+  std::optional<OpenedInput> opened = OpenInputUnlessOutput(input, output);
+  if (!opened) {
     found.is_output = true;
-    file.Close();
     return;
   }
-  const InputFormat format = DecideFormat(input.ordered, input.name, file);
-  OpenedInput opened{std::move(file), format};
-  found.format = opened.format;
-  const std::unique_ptr<EntrySource> source = MakeSource(
-      opened.format, {opened.file, stamp, encoding, warnings, formula_guard, &found.encoding});
+  found.format = opened->format;
   Counter counter(found.entries);
-  CopyEntries(*source, counter, progress);
-  TellIfEmpty(opened, warnings);
-  opened.file.Close();
+  ReadInput(*opened, rules, counter, progress, &found.encoding);
 }
 
 }  // namespace vorn

@@ -3,12 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "convert/conversion.h"
 #include "convert/copy_entries.h"
+#include "convert/input_reading.h"
 #include "formats/recognition.h"
-#include "listfile/import_stamp.h"
-#include "listfile/warnings.h"
-#include "text/code_page.h"
 
 namespace vorn {
 
@@ -23,14 +20,14 @@ struct CheckedInput {
   EncodingFound encoding;
 };
 
-// Reads `input` as a conversion would, entry by entry, and writes nothing: what it could
-// not carry over goes to `warnings`, and `found` says what was found as it is found, so that
-// a failure, which is raised, leaves it as far as the reading went. `encoding` and
-// `formula_guard` are a conversion's (see Reading). An input that is `output`, the file the
-// verdicts go to (a check over * that holds its own verdicts of an earlier run), is told as
-// such and not read: what it holds is this check's own words, half written.
-void CheckInput(const Conversion::Input& input, std::optional<TextEncoding> encoding,
-                bool formula_guard, const std::optional<FileIdentity>& output, ImportStamp& stamp,
-                Warnings& warnings, JobProgress& progress, CheckedInput& found);
+// Reads `input` as a conversion would (ReadInput), entry by entry, and writes nothing: what
+// it could not carry over goes to the rules' warnings, and `found` says what was found as it
+// is found, so that a failure, which is raised, leaves it as far as the reading went. An
+// input that is `output`, the file the verdicts go to (a check over * that holds its own
+// verdicts of an earlier run), is told as such and not read: what it holds is this check's
+// own words, half written.
+void CheckInput(const JobInput& input, const ReadingRules& rules,
+                const std::optional<FileIdentity>& output, JobProgress& progress,
+                CheckedInput& found);
 
 }  // namespace vorn

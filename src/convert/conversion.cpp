@@ -10,33 +10,6 @@
 
 namespace vorn {
 
-bool IsTheOutput(const InputFile& input, const std::optional<FileIdentity>& output) noexcept {
-  return output && *output == input.identity();
-}
-
-InputFile OpenInputFile(const Conversion::Input& input) {
-  if (input.name == "-") return InputFile::StandardInput();
-  InputFile file = InputFile::Open(input.name);
-  // What was read of a file that changed meanwhile is no version of it.
-  file.RefuseChangeWhileRead();
-  return file;
-}
-
-OpenedInput OpenInput(const Conversion::Input& input, const std::optional<FileIdentity>& output) {
-  InputFile file = OpenInputFile(input);
-  if (IsTheOutput(file, output)) {
-    RaiseError(error::kFileAlreadyOpen, file.name(), "it is also where the output goes");
-  }
-  const InputFormat format = DecideFormat(input.ordered, input.name, file);
-  return {std::move(file), format};
-}
-
-void TellIfEmpty(const OpenedInput& input, Warnings& warnings) {
-  if (input.format.empty || input.file.consumed() == 0) {
-    warnings.Warn(Loss::kEmptyInput, input.file.name(), 0, "", "it is empty: it holds no entry");
-  }
-}
-
 namespace {
 
 // The inputs after the first are opened in their turn, once what came before is written:
@@ -53,45 +26,52 @@ void RefuseTheOutputAmongTheInputs(const Conversion& conversion, const JobOutput
   }
 }
 
+// Every input read in turn into `sink`: the format's, or the streaming stages before it.
+template <typename Sink>
+void ReadInputs(const Conversion& conversion, OpenedInput first, const ReadingRules& rules,
+                const JobOutput& output, Sink& sink, ConversionProgress& progress) {
+  std::optional<OpenedInput> opened(std::move(first));
+  for (const JobInput& input : conversion.inputs) {
+    if (!opened) opened.emplace(OpenInput(input, output.read_back_identity()));
+    // Reading a file while writing it would never end: the first input was opened before
+    // the output was.
+    RefuseTheOutput(opened->file, output.read_back_identity());
+    progress.Reading(opened->file);
+    ReadInput(*opened, rules, sink, progress);
+    opened.reset();
+  }
+}
+
 }  // namespace
 
-void RunConversion(const Conversion& conversion, OpenedInput first, ConversionProgress& progress,
+void RunConversion(Conversion& conversion, OpenedInput first, ConversionProgress& progress,
                    Warnings& warnings, WritesBehind& behind) {
   JobOutput output = conversion.output
                          ? JobOutput::Replacing(*conversion.output, *conversion.output, behind)
                          : JobOutput::StandardOutput(behind);
   RefuseTheOutputAmongTheInputs(conversion, output);
-  std::unique_ptr<EntrySink> sink = conversion.to->make_sink(
-      {.output = output.file(),
-       .encoding = conversion.encoding.value_or(TextEncoding::kUtf8),
-       .terminal = output.file().IsTerminal(),
-       .warnings = warnings,
-       .formula_guard = conversion.formula_guard,
-       .tell = [&progress](const std::string& line) { progress.Tell(line); }});
+  Writing writing{.output = output.file(),
+                  .encoding = conversion.encoding.value_or(TextEncoding::kUtf8),
+                  .terminal = output.file().IsTerminal(),
+                  .warnings = warnings,
+                  .formula_guard = conversion.formula_guard,
+                  .tell = [&progress](const std::string& line) { progress.Tell(line); }};
+  for (const std::unique_ptr<StreamingStage>& stage : conversion.streaming) stage->Shape(writing);
+  std::unique_ptr<EntrySink> sink = conversion.to->make_sink(writing);
   if (conversion.curation.active()) {
     sink = std::make_unique<CuratingSink>(
         std::move(sink), output.file(), conversion.curation,
-        [&progress](const std::string& line) { progress.Tell(line); });
+        [&progress](const std::string& line) { progress.TellOfStage(line); });
   }
   ImportStamp stamp(conversion.stamp, conversion.added_by);
+  const ReadingRules rules{stamp, conversion.encoding, warnings, conversion.formula_guard};
   progress.Started();
-  std::optional<OpenedInput> opened(std::move(first));
-  for (std::size_t i = 0; i < conversion.inputs.size(); ++i) {
-    if (!opened) opened.emplace(OpenInput(conversion.inputs[i], output.read_back_identity()));
-    InputFile& file = opened->file;
-    // Reading a file while writing it would never end.
-    if (output.IsReadBackBy(file)) {
-      RaiseError(error::kFileAlreadyOpen, file.name(), "it is also where the output goes");
-    }
-    progress.Reading(file);
-    const std::unique_ptr<EntrySource> source = MakeSource(
-        opened->format, {file, stamp, conversion.encoding, warnings, conversion.formula_guard});
-    sink->BeginInput(file.name(), source->StampsEveryEntry());
-    sink->InputIsRereadable(opened->format.format->entries_are_bytes ? &file : nullptr);
-    CopyEntries(*source, *sink, progress);
-    TellIfEmpty(*opened, warnings);
-    file.Close();
-    opened.reset();
+  if (conversion.streaming.empty()) {
+    ReadInputs(conversion, std::move(first), rules, output, *sink, progress);
+  } else {
+    StreamingStages stages(conversion.streaming, *sink);
+    ReadInputs(conversion, std::move(first), rules, output, stages, progress);
+    for (const std::string& line : stages.Told()) progress.TellOfStage(line);
   }
   sink->Finish();
   progress.Confirm();

@@ -24,6 +24,16 @@ class JobProgress {
   virtual void Finished(std::string_view output_name) = 0;
 };
 
+// What a job shows that shows nothing while it reads (--check, --diff): its findings come
+// when the reading is done.
+class NoProgress final : public JobProgress {
+ public:
+  void Started() override {}
+  void Step() override {}
+  void Confirm() override {}
+  void Finished(std::string_view) override {}
+};
+
 // The loop every job shares: each pass shows progress, reads one whole entry from the
 // source and hands it to the sink. An input that ends inside an entry raises 62, after the
 // whole entries before it have been written, so that their failure is the one reported.

@@ -18,9 +18,16 @@ namespace vorn {
 // host"), and two such are not the same board any more than two NULLs of an SQL column are
 // the same value.
 //
-// PhoneDigitsOf, below, writes the key's digits to `digits` (room for `text.size()` of
-// them, and what follows its digits in that room overwritten) and gives how many: none for a text
-// that has no key. It is in line: the key of every entry of a list is made so.
+// A text with a digit that names a host dials no number either: it holds "@" or "://",
+// begins with the word telnet, or has a letter beside a dot (telnet bat.org:23,
+// bbs.example.com:23). Its letters are a name, not a keypad's, and its digits a port or an
+// address (telnet bat.org:23 and telnet cat.org:23 share "23", and their letters dial
+// alike): its key is the text itself, ASCII letters folded to lower case and blanks
+// dropped, which never equals a number's key (it holds more than digits).
+//
+// PhoneDigitsOf, below, writes the key to `digits` (room for `text.size()` bytes, and what
+// follows the key in that room overwritten) and gives how many: none for a text that has no
+// key. It is in line: the key of every entry of a list is made so.
 
 namespace phone_digits_detail {
 
@@ -42,6 +49,46 @@ inline constexpr std::array<char, 256> kDialed = [] {
 
 inline constexpr std::size_t kTrunkNumberLength = 11;
 
+inline constexpr bool IsAsciiLetter(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+inline constexpr char FoldedAscii(char c) noexcept {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline bool NamesAHost(std::string_view text) noexcept {
+  if (text.find('@') != std::string_view::npos) return true;
+  if (text.find("://") != std::string_view::npos) return true;
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  constexpr std::string_view kTelnet = "telnet";
+  if (text.size() - first >= kTelnet.size()) {
+    bool telnet = true;
+    for (std::size_t i = 0; i < kTelnet.size() && telnet; ++i) {
+      telnet = FoldedAscii(text[first + i]) == kTelnet[i];
+    }
+    if (telnet) return true;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '.') continue;
+    if ((i > 0 && IsAsciiLetter(text[i - 1])) ||
+        (i + 1 < text.size() && IsAsciiLetter(text[i + 1]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A host's key: its text, ASCII letters folded, blanks dropped.
+inline std::size_t HostKeyOf(std::string_view text, char* key) noexcept {
+  std::size_t count = 0;
+  for (const char c : text) {
+    if (c != ' ') key[count++] = FoldedAscii(c);
+  }
+  return count;
+}
+
 }  // namespace phone_digits_detail
 
 inline std::size_t PhoneDigitsOf(std::string_view text, char* digits) noexcept {
@@ -56,6 +103,7 @@ inline std::size_t PhoneDigitsOf(std::string_view text, char* digits) noexcept {
     any_digit = any_digit || (digit != 0 && digit == c);
   }
   if (!any_digit) return 0;
+  if (phone_digits_detail::NamesAHost(text)) return phone_digits_detail::HostKeyOf(text, digits);
   // A move of known size, made in line.
   constexpr std::size_t kTrunk = phone_digits_detail::kTrunkNumberLength;
   if (count == kTrunk && digits[0] == '1') {

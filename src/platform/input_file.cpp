@@ -61,6 +61,17 @@ std::optional<FileIdentity> InputFile::IdentityOf(const std::string& path) {
   return FileIdentity{status.st_dev, status.st_ino};
 }
 
+bool InputFile::IsReadableRegularFile(const std::string& path) {
+  struct stat status {};
+  if (path == "-" || sys::Stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
+  const int readable = sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (readable < 0) return false;
+  sys::Close(readable);
+  return true;
+}
+
 InputFile InputFile::Adopt(int fd, std::string name) {
   InputFile file(fd, std::move(name));
   struct stat status {};

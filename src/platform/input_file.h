@@ -59,6 +59,9 @@ class InputFile {
   static std::optional<std::uint64_t> LengthOf(const std::string& path);
   // Which file `path` ("-": standard input) names now; nothing when it names none.
   static std::optional<FileIdentity> IdentityOf(const std::string& path);
+  // Whether `path` names a regular file that can be opened for reading now: one that
+  // opening as an input neither waits for (as a FIFO waits for its writer) nor refuses.
+  static bool IsReadableRegularFile(const std::string& path);
 
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) = delete;

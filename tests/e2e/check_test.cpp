@@ -92,9 +92,7 @@ TEST_F(Check, WritesAJsonObjectAFileForScripts) {
       "assert v[3][\"failure\"][\"reason\"] == \"No such file or directory\", v[3]\n' " +
       (dir_ / "verdicts.jsonl").string();
   EXPECT_EQ(std::system(command.c_str()), 0) << run.output;
-  // A check writes its verdicts only.
-  EXPECT_EQ(Vorn({"--check", "-t", "csv", "SAMPLE.BBS"}).exit_code, 2);
-  EXPECT_EQ(Vorn({"--check", "-o", "out.txt", "SAMPLE.BBS"}).exit_code, 2);
+  // A check writes its verdicts only, as text or JSON Lines: wrong_command_lines_test.cpp.
 }
 
 // The JSON Lines and the JSON of a damaged list carry its damage in their areas: a check of

@@ -128,14 +128,7 @@ TEST_F(Curator, UniqueKeepsOneEntryOfEachKeyByteForByte) {
   ASSERT_EQ(Vorn({"-q", "-o", "sample.jsonl", "sample.bbs"}).exit_code, 0);
   ASSERT_EQ(Vorn({"--unique", "-o", "mixed.bbs", "sample.jsonl", "other.bbs"}).exit_code, 0);
   EXPECT_EQ(ReadFile(dir_ / "mixed.bbs"), sample + EntryOf(other, 10));
-  struct Wrong {
-    std::vector<std::string> arguments;
-  };
-  for (const Wrong& w :
-       {Wrong{{"--unique=notes", "sample.bbs"}}, Wrong{{"--keep-last", "-t", "csv", "sample.bbs"}},
-        Wrong{{"--sort=", "sample.bbs"}}, Wrong{{"--sort=system,", "sample.bbs"}}}) {
-    EXPECT_EQ(Vorn(w.arguments).exit_code, 2) << w.arguments.front();
-  }
+  // Keys that are none, and --keep-last without --unique: wrong_command_lines_test.cpp.
 }
 
 // The doubles told name their inputs as every message does: on one line, whatever a name
@@ -155,6 +148,43 @@ TEST_F(Curator, DoublesToldNameTheirInputsOnOneLine) {
     EXPECT_EQ(run.error.compare(at, 6, "vorn: "), 0) << run.error.substr(at, 40);
   }
   EXPECT_EQ(lines, 31u);  // 30 doubles and the count
+}
+
+// -q keeps progress, warnings and what a job did off standard error; the doubles that
+// --show-doubles asks for are told all the same, with their count, and nothing else is.
+TEST_F(Curator, QuietStillTellsTheDoublesAskedFor) {
+  // A loss CSV tells (bytes past a text), a text it guards, and one double.
+  const std::string first = EntryBytes({.phone = "555-0100", .system = "=1+1", .filler = '\0'});
+  WriteFile(dir_ / "list.bbs", first + EntryBytes({.phone = "555-0199"}) + first);
+  const std::string doubled =
+      "vorn: list.bbs: entry 3, a double of list.bbs's entry 1 (phone_digits 5550100), dropped\n"
+      "vorn: 1 double by phone_digits dropped, the first of each kept\n";
+  struct Case {
+    std::vector<std::string> options;
+    bool all_told;  // the warning and the guard's line too
+    bool doubles_told;
+  };
+  const Case cases[] = {
+      {{"--unique", "--show-doubles"}, true, true},
+      {{"-q", "--unique", "--show-doubles"}, false, true},
+      {{"--show-doubles", "--quiet", "--unique"}, false, true},
+      {{"-q", "--unique"}, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"-t", "csv", "list.bbs"});
+    const ProgramRun run = Vorn(arguments);
+    const std::string what = ::testing::PrintToString(c.options);
+    ASSERT_EQ(run.exit_code, 0) << what << run.error;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 3) << what;
+    if (c.all_told) {
+      EXPECT_NE(run.error.find(doubled), std::string::npos) << what << run.error;
+      EXPECT_NE(run.error.find("CSV does not carry"), std::string::npos) << what << run.error;
+      EXPECT_NE(run.error.find("apostrophe"), std::string::npos) << what << run.error;
+    } else {
+      EXPECT_EQ(run.error, c.doubles_told ? doubled : "") << what;
+    }
+  }
 }
 
 // A sort larger than its memory spills runs, merges them back in rounds, and gives the
@@ -240,8 +270,6 @@ TEST_F(Curator, DiffTellsWhatChangedBetweenTwoEditions) {
   const ProgramRun same = Vorn({"--diff", "old.bbs", "sorted.jsonl"}, "3000");
   EXPECT_EQ(same.exit_code, 0) << same.output;
   EXPECT_EQ(same.output, "0 removed, 0 added, 0 changed, 30 the same\n");
-  EXPECT_EQ(Vorn({"--diff", "old.bbs"}).exit_code, 2);
-  EXPECT_EQ(Vorn({"--diff", "-o", "x", "old.bbs", "new.bbs"}).exit_code, 2);
   EXPECT_TRUE(NothingLeftInTmp());
 }
 

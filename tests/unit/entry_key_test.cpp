@@ -58,6 +58,16 @@ TEST(PhoneKey, IsTheNumberAPhoneDialsAndNoneWithoutADigit) {
       {"unlisted", "", false},
       {"telnet host", "TELNET HOST", false},
       {"BBS-HOME", "227-4663", false},
+      // A host's letters are a name and its digits a port: keyed by the text, of either case.
+      {"telnet bat.org:23", "telnet cat.org:23", false},
+      {"telnet bat.org:23", "TELNET BAT.ORG:23", true},
+      {"bbs.example.com:23", "BBS.Example.com:23", true},
+      {"bbs.example.com:23", "bbs.example.net:23", false},
+      {"sysop@bbs1.example.com", "sysop@bbs1.example.org", false},
+      {"bbs.example.com", "bbs.example.com", false},  // no digit: no key, as "unlisted"
+      {"telnet://10.0.0.1", "telnet://100.0.0.1", false},
+      {"telnet 10.0.0.1", "telnet 100.0.0.1", false},
+      {"telnet 10.0.0.1", "10001", false},
   };
   for (const Pair& pair : pairs) {
     const ListRecord a = Phoned(pair.a);

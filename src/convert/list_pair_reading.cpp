@@ -1,7 +1,4 @@
-#include "app/diff_reading.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "convert/list_pair_reading.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -12,11 +9,9 @@
 #include <thread>
 #include <utility>
 
-#include "convert/conversion.h"
 #include "formats/recognition.h"
 #include "platform/buffer_thread.h"
 #include "platform/numbered_error.h"
-#include "platform/system_calls.h"
 
 namespace vorn {
 
@@ -32,6 +27,9 @@ class Gatherer {
  public:
   Gatherer(ListComparison& comparison, std::size_t side, const std::atomic<bool>* stop)
       : comparison_(comparison), side_(side), stop_(stop) {}
+  // The comparison is told of the lists it reads again when it is made.
+  void BeginInput(const std::string&, bool) noexcept {}
+  void InputIsRereadable(const InputFile*) noexcept {}
   void Write(const ListRecord& entry) {
     if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw Stopped{};
     comparison_.Add(side_, entry);
@@ -44,24 +42,11 @@ class Gatherer {
   const std::atomic<bool>* stop_;
 };
 
-class Unseen final : public JobProgress {
- public:
-  void Started() override {}
-  void Step() override {}
-  void Confirm() override {}
-  void Finished(std::string_view) override {}
-};
-
-void ReadInto(OpenedInput opened, std::size_t side, ImportStamp& stamp,
-              const ModernOptions& options, Warnings& warnings, ListComparison& comparison,
-              const std::atomic<bool>* stop = nullptr) {
-  const std::unique_ptr<EntrySource> source = MakeSource(
-      opened.format, {opened.file, stamp, options.encoding, warnings, options.formula_guard});
+void ReadInto(OpenedInput opened, std::size_t side, const ReadingRules& rules,
+              ListComparison& comparison, const std::atomic<bool>* stop = nullptr) {
   Gatherer gatherer(comparison, side, stop);
-  Unseen unseen;
-  CopyEntries(*source, gatherer, unseen);
-  TellIfEmpty(opened, warnings);
-  opened.file.Close();
+  NoProgress unseen;
+  ReadInput(opened, rules, gatherer, unseen);
 }
 
 // A list named on the command line, whose entries can be read again where they are.
@@ -76,20 +61,11 @@ const InputFile* Rereadable(const OpenedInput& opened) {
 // nothing: it is opened in its turn, after the old list is read, and whatever opening it
 // tells (a missing file, no format) comes then, as standard input's bytes are taken then,
 // and a FIFO waits for its writer then.
-std::optional<OpenedInput> OpenNewListEarly(const Conversion::Input& input,
+std::optional<OpenedInput> OpenNewListEarly(const JobInput& input,
                                             const std::optional<FileIdentity>& output) {
-  struct stat status {};
-  if (input.name == "-" || sys::Stat(input.name.c_str(), &status) != 0 ||
-      !S_ISREG(status.st_mode)) {
-    return std::nullopt;
-  }
-  const int readable = sys::Open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (readable < 0) return std::nullopt;
-  sys::Close(readable);
+  if (!InputFile::IsReadableRegularFile(input.name)) return std::nullopt;
   InputFile file = OpenInputFile(input);
-  if (IsTheOutput(file, output)) {
-    RaiseError(error::kFileAlreadyOpen, file.name(), "it is also where the output goes");
-  }
+  RefuseTheOutput(file, output);
   InputFormat format{};
   if (!FormatIsDecided(input.ordered, input.name, file, format) ||
       !format.format->entries_are_bytes || file.rereadable_descriptor() < 0) {
@@ -135,15 +111,16 @@ class WarningsAfter final : public Warnings {
 
 // Both lists at once: the new one on a thread of its own, the old one on the caller's.
 // Without a thread to be had, one after the other.
-void ReadSideBySide(OpenedInput old_list, OpenedInput new_list, ImportStamp& stamp,
-                    const ModernOptions& options, Warnings& warnings, ListComparison& comparison) {
-  WarningsAfter after(warnings);
+void ReadSideBySide(OpenedInput old_list, OpenedInput new_list, const ReadingRules& rules,
+                    ListComparison& comparison) {
+  WarningsAfter after(rules.warnings);
+  const ReadingRules rules_after{rules.stamp, rules.encoding, after, rules.formula_guard};
   std::atomic<bool> stop{false};
   std::exception_ptr failure;
   const auto read_new = [&] {
     // The failure is the caller's to raise: it is carried to its thread, not handled here.
     try {
-      ReadInto(std::move(new_list), ListComparison::kNew, stamp, options, after, comparison, &stop);
+      ReadInto(std::move(new_list), ListComparison::kNew, rules_after, comparison, &stop);
     } catch (const Stopped&) {
     } catch (...) {
       failure = std::current_exception();
@@ -162,7 +139,7 @@ void ReadSideBySide(OpenedInput old_list, OpenedInput new_list, ImportStamp& sta
     }
   } reader{{}, stop, after};
   const bool beside = StartThreadOfTheProgram(reader.thread, read_new);
-  ReadInto(std::move(old_list), ListComparison::kOld, stamp, options, warnings, comparison);
+  ReadInto(std::move(old_list), ListComparison::kOld, rules, comparison);
   comparison.EndOld();
   after.Open();
   if (beside) {
@@ -175,28 +152,26 @@ void ReadSideBySide(OpenedInput old_list, OpenedInput new_list, ImportStamp& sta
 
 }  // namespace
 
-std::unique_ptr<ListComparison> ReadLists(const ModernOptions& options, const EntryKey& key,
-                                          ImportStamp& stamp, Warnings& warnings,
-                                          const std::optional<FileIdentity>& output) {
-  OpenedInput old_list = OpenInput({options.files[0], options.from}, output);
+std::unique_ptr<ListComparison> ReadListPair(const JobInput& old_list, const JobInput& new_list,
+                                             const EntryKey& key, Sameness sameness,
+                                             const ReadingRules& rules,
+                                             const std::optional<FileIdentity>& output) {
+  OpenedInput old_opened = OpenInput(old_list, output);
   // Two lists named on the command line are looked at side by side from the start: the new
   // one is opened first too, where that is safe.
-  std::optional<OpenedInput> new_list =
-      key.FitsPrefix() && Rereadable(old_list) != nullptr
-          ? OpenNewListEarly({options.files[1], options.from}, output)
-          : std::nullopt;
+  std::optional<OpenedInput> new_opened = key.FitsPrefix() && Rereadable(old_opened) != nullptr
+                                              ? OpenNewListEarly(new_list, output)
+                                              : std::nullopt;
   auto comparison = std::make_unique<ListComparison>(
-      key, options.texts ? Sameness::kTexts : Sameness::kBytes, Rereadable(old_list),
-      new_list ? Rereadable(*new_list) : nullptr);
+      key, sameness, Rereadable(old_opened), new_opened ? Rereadable(*new_opened) : nullptr);
   if (comparison->SidesAtOnce()) {
-    ReadSideBySide(std::move(old_list), std::move(*new_list), stamp, options, warnings,
-                   *comparison);
+    ReadSideBySide(std::move(old_opened), std::move(*new_opened), rules, *comparison);
     return comparison;
   }
-  ReadInto(std::move(old_list), ListComparison::kOld, stamp, options, warnings, *comparison);
+  ReadInto(std::move(old_opened), ListComparison::kOld, rules, *comparison);
   comparison->EndOld();
-  if (!new_list) new_list.emplace(OpenInput({options.files[1], options.from}, output));
-  ReadInto(std::move(*new_list), ListComparison::kNew, stamp, options, warnings, *comparison);
+  if (!new_opened) new_opened.emplace(OpenInput(new_list, output));
+  ReadInto(std::move(*new_opened), ListComparison::kNew, rules, *comparison);
   return comparison;
 }
 

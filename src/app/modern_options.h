@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/format.h"
+#include "text/code_page.h"
+
+namespace vorn {
+
+// What the options of the new command line set, each as its row of the verb table
+// (verb_table.cpp) takes it; which job runs, and which stages, the parse tells beside it.
+struct ModernOptions {
+  const FormatDescription* from = nullptr;  // nullptr: each input's own
+  const FormatDescription* to = nullptr;
+  std::optional<std::string> output;  // "-" for standard output
+  // -e: the text of raw and report; nothing: raw text is read in what its content shows,
+  // and written in UTF-8.
+  std::optional<TextEncoding> encoding;
+  bool quiet = false;
+  bool strict = false;
+  bool formula_guard = true;            // off: --no-formula-guard
+  std::optional<std::string> stamp;     // --stamp, as given
+  std::optional<std::string> added_by;  // --added-by, as given
+  bool help = false;
+  bool version = false;
+  bool check = false;
+  // The curator's tools: a key as given ("" for the default), whether the last of doubles
+  // is kept, and whether each double is told of.
+  std::optional<std::string> unique;
+  bool keep_last = false;
+  std::optional<std::string> sort;
+  std::optional<std::string> diff;
+  bool texts = false;  // --diff compares texts and dates only
+  bool show_doubles = false;
+  bool list_input_formats = false;
+  bool list_output_formats = false;
+  bool list_options = false;
+  std::vector<std::string> files;
+
+  // Whether two sets of options ask the same: an option given twice must ask it both times.
+  friend bool operator==(const ModernOptions&, const ModernOptions&) = default;
+};
+
+}  // namespace vorn

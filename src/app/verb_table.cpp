@@ -1,0 +1,315 @@
+#include "app/verb_table.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/check_report.h"
+#include "app/conversion_job.h"
+#include "app/curator_stages.h"
+#include "app/diff_report.h"
+#include "app/modern_help.h"
+#include "formats/registry.h"
+#include "listfile/program_version.h"
+#include "platform/ascii_case.h"
+#include "text/message_text.h"
+
+namespace vorn {
+
+namespace {
+
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  return quoted.append(OneLine(text)).append(1, '\'');
+}
+
+// What the options set, each a setter of the table's type.
+
+template <bool ModernOptions::*kFlag, bool kValue = true>
+std::string SetFlag(const OptionRow&, OptionValue, ModernOptions& options) {
+  options.*kFlag = kValue;
+  return "";
+}
+
+template <std::optional<std::string> ModernOptions::*kText>
+std::string SetText(const OptionRow&, OptionValue value, ModernOptions& options) {
+  options.*kText = std::string(value.value_or(""));
+  return "";
+}
+
+// A key of the curator's, as given: "" for the default, when the option comes without one;
+// an empty one given is none.
+template <std::optional<std::string> ModernOptions::*kKey>
+std::string SetKey(const OptionRow& option, OptionValue value, ModernOptions& options) {
+  if (value && value->empty()) return "an empty key for " + option.Named();
+  options.*kKey = std::string(value.value_or(""));
+  return "";
+}
+
+// A format of those read (-f) or written (-t).
+template <const FormatDescription* ModernOptions::*kFormat, bool kReading>
+std::string SetFormat(const OptionRow& option, OptionValue value, ModernOptions& options) {
+  const FormatDescription* format = FormatNamed(*value);
+  if (format == nullptr || !(kReading ? Reads(*format) : Writes(*format))) {
+    return "unknown format " + Quoted(*value) + " for " + option.Named() + " (" +
+           FormatNames(kReading, ", ", ", ") + ")";
+  }
+  options.*kFormat = format;
+  return "";
+}
+
+std::string SetOutput(const OptionRow&, OptionValue value, ModernOptions& options) {
+  if (value->empty()) return "an empty name for --output";
+  options.output = std::string(*value);
+  return "";
+}
+
+std::string SetEncoding(const OptionRow&, OptionValue value, ModernOptions& options) {
+  const std::string lowered = AsciiLowered(*value);
+  if (lowered == "utf-8" || lowered == "utf8") {
+    options.encoding = TextEncoding::kUtf8;
+  } else if (lowered == "cp437" || lowered == "ibm437") {
+    options.encoding = TextEncoding::kCodePage437;
+  } else {
+    return "unknown encoding " + Quoted(*value) + " (utf-8, cp437)";
+  }
+  return "";
+}
+
+// The help of -f and -t, from the formats' table.
+std::string FromHelp() {
+  return "read every input as FORMAT: " + FormatNames(true, ", ", " or ") +
+         " (default: what its first bytes are, which must agree with its extension: " +
+         FormatExtensions(false) + ")";
+}
+std::string ToHelp() {
+  return "write FORMAT: " + FormatNames(false, ", ", " or ") +
+         " (default: from the extension of -o: " + FormatExtensions(true) + "; otherwise " +
+         std::string(ReportFormat().name) + " when reading a list, " +
+         std::string(ListFormat().name) + " when reading text)";
+}
+
+// The jobs that read their inputs as a conversion does, and take its options of reading.
+constexpr VerbSet kReadingJobs{VerbId::kConvert, VerbId::kCheck, VerbId::kDiff};
+
+constexpr OptionRow kConversionOptions[] = {
+    {.short_name = 'f',
+     .long_name = "from",
+     .arity = Arity::kValue,
+     .value_name = "FORMAT",
+     .composed_help = FromHelp,
+     .set = SetFormat<&ModernOptions::from, true>,
+     .goes_with = kReadingJobs},
+    {.short_name = 't',
+     .long_name = "to",
+     .arity = Arity::kValue,
+     .value_name = "FORMAT",
+     .composed_help = ToHelp,
+     .set = SetFormat<&ModernOptions::to, false>,
+     .goes_with = kReadingJobs},
+    {.short_name = 'o',
+     .long_name = "output",
+     .arity = Arity::kValue,
+     .value_name = "FILE",
+     .help = "write FILE, put in place only when the whole job is done; FILE may be one of the "
+             "inputs (default, and with -: standard output)",
+     .set = SetOutput},
+    {.short_name = 'e',
+     .long_name = "encoding",
+     .arity = Arity::kValue,
+     .value_name = "ENCODING",
+     .help = "the text of raw and report: utf-8 or cp437, read and written (default: raw text "
+             "read in the one its content shows, both written in utf-8); the other text "
+             "formats are always UTF-8",
+     .set = SetEncoding,
+     .goes_with = kReadingJobs},
+    {.long_name = "no-formula-guard",
+     .help = "CSV and TSV as the texts stand: by default a text whose first character (after any "
+             "apostrophes) is = + - or @ is written with one more apostrophe before it, so "
+             "that no spreadsheet runs it as a formula, and read with one apostrophe less",
+     .set = SetFlag<&ModernOptions::formula_guard, false>,
+     .goes_with = kReadingJobs},
+    {.long_name = "stamp",
+     .arity = Arity::kValue,
+     .value_name = "WHEN",
+     .help = "the moment given to entries without dates: a date and time "
+             "(1996-10-20T13:45:30, a zone allowed) or @SECONDS since 1970 (default: "
+             "SOURCE_DATE_EPOCH when it is set, otherwise the clock's, read once a run)",
+     .set = SetText<&ModernOptions::stamp>,
+     .goes_with = kReadingJobs},
+    {.long_name = "added-by",
+     .arity = Arity::kValue,
+     .value_name = "TEXT",
+     .help = "the \"added by\" of entries without one, at most 36 characters (default: "
+             "\"VORN " VORN_VERSION_TEXT "\")",
+     .set = SetText<&ModernOptions::added_by>,
+     .goes_with = kReadingJobs},
+    {.short_name = 'q',
+     .long_name = "quiet",
+     .help = "no progress and no warnings",
+     .set = SetFlag<&ModernOptions::quiet>,
+     .goes_with = kReadingJobs},
+    {.long_name = "strict",
+     .help = "every warning is an error",
+     .set = SetFlag<&ModernOptions::strict>,
+     .goes_with = kReadingJobs},
+};
+
+constexpr OptionRow kCheckOptions[] = {
+    {.long_name = "check",
+     .help = "read every input as a conversion would and write nothing but a line for each: "
+             "its format and how that was decided, its entries, and sound or what was found "
+             "(with -t jsonl, a JSON object each); the exit status is 0 when all are sound, "
+             "else the worst finding's",
+     .set = SetFlag<&ModernOptions::check>,
+     .names_verb = true},
+};
+
+constexpr OptionRow kUniqueOptions[] = {
+    {.long_name = "unique",
+     .arity = Arity::kValueAfterEquals,
+     .value_name = "KEY",
+     .help = "drop doubles: of the entries of the same KEY keep the first (default KEY: "
+             "phone_digits, the number the phone dials, which a phone without a digit has "
+             "not: a double of none; else fields, as the CSV columns name them, parted by "
+             "commas)",
+     .set = SetKey<&ModernOptions::unique>,
+     .names_verb = true},
+    {.long_name = "keep-last",
+     .help = "of doubles keep the last",
+     .set = SetFlag<&ModernOptions::keep_last>},
+    {.long_name = "show-doubles",
+     .help = "with --unique, tell of each double dropped (even with -q)",
+     .set = SetFlag<&ModernOptions::show_doubles>},
+};
+
+constexpr OptionRow kSortOptions[] = {
+    {.long_name = "sort",
+     .arity = Arity::kValue,
+     .value_name = "KEY",
+     .help = "write the entries sorted by KEY (texts byte by byte as stored, dates as "
+             "moments; the same KEY in the order read), in bounded memory however many",
+     .set = SetKey<&ModernOptions::sort>,
+     .names_verb = true},
+};
+
+constexpr OptionRow kDiffOptions[] = {
+    {.long_name = "diff",
+     .arity = Arity::kValueAfterEquals,
+     .value_name = "KEY",
+     .operands = "OLD NEW",
+     .help = "compare two lists entry by entry, matched by KEY (default phone_digits): what "
+             "was added, removed and changed, field by field (with -t jsonl, a JSON object "
+             "each); the exit status is 0 when they are the same, 1 when they differ. Of one "
+             "KEY, entries alike are the same, the rest paired by the most fields alike",
+     .set = SetKey<&ModernOptions::diff>,
+     .names_verb = true},
+    {.long_name = "texts",
+     .help = "with --diff, compare the texts and dates only, as a reader sees them: not "
+             "length bytes, nor the bytes of an area past its text",
+     .set = SetFlag<&ModernOptions::texts>},
+};
+
+constexpr OptionRow kListInputFormatsOptions[] = {
+    {.long_name = "list-input-formats",
+     .help = "the names of the formats -f reads, one a line",
+     .set = SetFlag<&ModernOptions::list_input_formats>,
+     .names_verb = true},
+};
+constexpr OptionRow kListOutputFormatsOptions[] = {
+    {.long_name = "list-output-formats",
+     .help = "the names of the formats -t writes, one a line",
+     .set = SetFlag<&ModernOptions::list_output_formats>,
+     .names_verb = true},
+};
+constexpr OptionRow kListOptionsOptions[] = {
+    {.long_name = "list-options",
+     .set = SetFlag<&ModernOptions::list_options>,
+     .names_verb = true,
+     .hidden = true},
+};
+constexpr OptionRow kHelpOptions[] = {
+    {.long_name = "help",
+     .help = "display this help and exit",
+     .set = SetFlag<&ModernOptions::help>,
+     .names_verb = true},
+};
+constexpr OptionRow kVersionOptions[] = {
+    {.long_name = "version",
+     .help = "output version information and exit",
+     .set = SetFlag<&ModernOptions::version>,
+     .names_verb = true},
+};
+
+constexpr FileCount kNoFile{.most = 0, .wrong = "takes no FILE"};
+
+constexpr VerbRow kVerbs[] = {
+    {.id = VerbId::kConvert,
+     .name = "convert",
+     .makes = Makes::kJob,
+     .options = kConversionOptions,
+     .run = RunConversionJob},
+    {.id = VerbId::kCheck,
+     .name = "check",
+     .makes = Makes::kJob,
+     .options = kCheckOptions,
+     .run = RunCheck},
+    {.id = VerbId::kUnique,
+     .name = "unique",
+     .makes = Makes::kGatheringStage,
+     .options = kUniqueOptions,
+     .goes_with = {VerbId::kConvert, VerbId::kSort},
+     .add = AddUnique},
+    {.id = VerbId::kSort,
+     .name = "sort",
+     .makes = Makes::kGatheringStage,
+     .options = kSortOptions,
+     .goes_with = {VerbId::kConvert, VerbId::kUnique},
+     .add = AddSort},
+    {.id = VerbId::kDiff,
+     .name = "diff",
+     .makes = Makes::kJob,
+     .options = kDiffOptions,
+     .files = {.least = 2, .most = 2, .wrong = "compares two lists: give OLD and NEW"},
+     .run = RunDiff},
+    {.id = VerbId::kListInputFormats,
+     .name = "list-input-formats",
+     .makes = Makes::kJob,
+     .options = kListInputFormatsOptions,
+     .files = kNoFile,
+     .run = ListInputFormats},
+    {.id = VerbId::kListOutputFormats,
+     .name = "list-output-formats",
+     .makes = Makes::kJob,
+     .options = kListOutputFormatsOptions,
+     .files = kNoFile,
+     .run = ListOutputFormats},
+    {.id = VerbId::kListOptions,
+     .name = "list-options",
+     .makes = Makes::kJob,
+     .options = kListOptionsOptions,
+     .files = kNoFile,
+     .run = ListOptions},
+    {.id = VerbId::kHelp,
+     .name = "help",
+     .makes = Makes::kJob,
+     .options = kHelpOptions,
+     .answers_any_line = true,
+     .run = ShowHelp},
+    {.id = VerbId::kVersion,
+     .name = "version",
+     .makes = Makes::kJob,
+     .options = kVersionOptions,
+     .answers_any_line = true,
+     .run = ShowVersion},
+};
+
+}  // namespace
+
+std::span<const VerbRow> VerbTable() { return kVerbs; }
+
+const VerbRow& VerbOf(VerbId id) {
+  return *std::find_if(std::begin(kVerbs), std::end(kVerbs),
+                       [id](const VerbRow& verb) { return verb.id == id; });
+}
+
+}  // namespace vorn

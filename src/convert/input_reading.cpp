@@ -1,0 +1,51 @@
+#include "convert/input_reading.h"
+
+#include <utility>
+
+#include "platform/numbered_error.h"
+
+namespace vorn {
+
+InputFile OpenInputFile(const JobInput& input) {
+  if (input.name == "-") return InputFile::StandardInput();
+  InputFile file = InputFile::Open(input.name);
+  // What was read of a file that changed meanwhile is no version of it.
+  file.RefuseChangeWhileRead();
+  return file;
+}
+
+bool IsTheOutput(const InputFile& input, const std::optional<FileIdentity>& output) noexcept {
+  return output && *output == input.identity();
+}
+
+void RefuseTheOutput(const InputFile& input, const std::optional<FileIdentity>& output) {
+  if (IsTheOutput(input, output)) {
+    RaiseError(error::kFileAlreadyOpen, input.name(), "it is also where the output goes");
+  }
+}
+
+OpenedInput OpenInput(const JobInput& input, const std::optional<FileIdentity>& output) {
+  InputFile file = OpenInputFile(input);
+  RefuseTheOutput(file, output);
+  const InputFormat format = DecideFormat(input.ordered, input.name, file);
+  return {std::move(file), format};
+}
+
+std::optional<OpenedInput> OpenInputUnlessOutput(const JobInput& input,
+                                                 const std::optional<FileIdentity>& output) {
+  InputFile file = OpenInputFile(input);
+  if (IsTheOutput(file, output)) {
+    file.Close();
+    return std::nullopt;
+  }
+  const InputFormat format = DecideFormat(input.ordered, input.name, file);
+  return OpenedInput{std::move(file), format};
+}
+
+void TellIfEmpty(const OpenedInput& input, Warnings& warnings) {
+  if (input.format.empty || input.file.consumed() == 0) {
+    warnings.Warn(Loss::kEmptyInput, input.file.name(), 0, "", "it is empty: it holds no entry");
+  }
+}
+
+}  // namespace vorn

@@ -33,7 +33,7 @@ std::optional<EntryKey> KeyOf(std::string_view option, const std::string& names,
 std::string AddUnique(const ModernOptions& options, Conversion& conversion) {
   std::string wrong;
   conversion.curation.unique = KeyOf("--unique", *options.unique, wrong);
-  conversion.curation.keep_last = options.keep_last;
+  conversion.curation.keep = options.keep.value_or(Keep::kFirst);
   conversion.curation.show_doubles = options.show_doubles;
   return wrong;
 }

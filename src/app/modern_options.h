@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "curate/curating_sink.h"
 #include "formats/format.h"
 #include "text/code_page.h"
 
@@ -26,10 +27,10 @@ struct ModernOptions {
   bool help = false;
   bool version = false;
   bool check = false;
-  // The curator's tools: a key as given ("" for the default), whether the last of doubles
-  // is kept, and whether each double is told of.
+  // The curator's tools: a key as given ("" for the default), which of doubles is kept,
+  // and whether each double is told of.
   std::optional<std::string> unique;
-  bool keep_last = false;
+  std::optional<Keep> keep;
   std::optional<std::string> sort;
   std::optional<std::string> diff;
   bool texts = false;  // --diff compares texts and dates only

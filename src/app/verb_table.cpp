@@ -45,6 +45,26 @@ std::string SetKey(const OptionRow& option, OptionValue value, ModernOptions& op
   return "";
 }
 
+// Which of doubles --unique keeps.
+std::string SetKeep(const OptionRow&, OptionValue value, ModernOptions& options) {
+  constexpr std::pair<std::string_view, Keep> kKeeps[] = {
+      {"first", Keep::kFirst},
+      {"last", Keep::kLast},
+      {"newest", Keep::kNewest},
+      {"oldest", Keep::kOldest}};
+  for (const auto& [name, keep] : kKeeps) {
+    if (*value == name) {
+      options.keep = keep;
+      return "";
+    }
+  }
+  return "unknown choice " + Quoted(*value) + " for --keep (first, last, newest, oldest)";
+}
+std::string SetKeepLast(const OptionRow&, OptionValue, ModernOptions& options) {
+  options.keep = Keep::kLast;
+  return "";
+}
+
 // A format of those read (-f) or written (-t).
 template <const FormatDescription* ModernOptions::*kFormat, bool kReading>
 std::string SetFormat(const OptionRow& option, OptionValue value, ModernOptions& options) {
@@ -174,9 +194,16 @@ constexpr OptionRow kUniqueOptions[] = {
              "commas)",
      .set = SetKey<&ModernOptions::unique>,
      .names_verb = true},
+    {.long_name = "keep",
+     .arity = Arity::kValue,
+     .value_name = "WHICH",
+     .help = "of doubles keep the first (the default), the last, the newest or the oldest: "
+             "the one last edited the latest or the earliest, of those edited at the same "
+             "moment the first",
+     .set = SetKeep},
     {.long_name = "keep-last",
-     .help = "of doubles keep the last",
-     .set = SetFlag<&ModernOptions::keep_last>},
+     .help = "the same as --keep=last",
+     .set = SetKeepLast},
     {.long_name = "show-doubles",
      .help = "with --unique, tell of each double dropped (even with -q)",
      .set = SetFlag<&ModernOptions::show_doubles>},

@@ -7,6 +7,24 @@
 
 namespace vorn {
 
+namespace {
+
+std::string_view KeptName(Keep keep) {
+  switch (keep) {
+    case Keep::kFirst:
+      return "first";
+    case Keep::kLast:
+      return "last";
+    case Keep::kNewest:
+      return "newest";
+    case Keep::kOldest:
+      return "oldest";
+  }
+  return "first";
+}
+
+}  // namespace
+
 CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, Curation curation,
                            Teller tell)
     : EntrySink(out),
@@ -14,7 +32,10 @@ CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, C
       curation_(std::move(curation)),
       tell_(std::move(tell)) {
   const std::size_t memory = ExternalSorter::DefaultMemory();
-  if (curation_.unique && curation_.unique->FitsPrefix()) {
+  // Kept by when they were edited, doubles told of are found by sorting the entries, which
+  // holds each beside the one it doubles.
+  if (curation_.unique && curation_.unique->FitsPrefix() &&
+      !(KeptByEdit() && curation_.show_doubles)) {
     journal_ = std::make_unique<EntryJournal>();
     // Doubles told of are told in the order of the key: the keyed places sorted from the
     // start.
@@ -25,7 +46,7 @@ CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, C
       kept_ = std::make_unique<PlaceSet>(memory / 8);
     }
   } else if (curation_.unique) {
-    gathered_ = std::make_unique<ExternalSorter>(*curation_.unique);
+    gathered_ = std::make_unique<ExternalSorter>(UniqueOrder());
   } else {
     in_order_ = std::make_unique<EntryJournal>();
   }
@@ -46,14 +67,20 @@ void CuratingSink::Write(const ListRecord& entry) {
   if (journal_) {
     // An entry without a key is the double of none: it is not looked for.
     const EntryKey::Prefix prefix = curation_.unique->PrefixOf(entry);
+    bool journaled = true;
     if (prefix.keyless) {
       ++keyless_;
       if (keys_) kept_->Add(added_);
     } else {
-      LookUp(prefix);
+      journaled = LookUp(prefix, entry);
     }
-    journal_->Add(entry);
-  } else if (in_order_ && InOrder(entry)) {
+    if (journaled) {
+      journal_->Add(entry);
+      ++added_;
+      return;
+    }
+  }
+  if (in_order_ && InOrder(entry)) {
     in_order_->Add(entry);
   } else {
     if (in_order_) SortFromHere();
@@ -61,6 +88,12 @@ void CuratingSink::Write(const ListRecord& entry) {
     gathered_->Add(entry, static_cast<std::uint32_t>(inputs_.size() - 1), number, Ordered(added_));
   }
   ++added_;
+}
+
+EntryOrder CuratingSink::UniqueOrder() const {
+  if (!KeptByEdit()) return EntryOrder(*curation_.unique);
+  return {*curation_.unique,
+          curation_.keep == Keep::kNewest ? ByEdit::kNewestFirst : ByEdit::kOldestFirst};
 }
 
 bool CuratingSink::InOrder(const ListRecord& entry) {
@@ -96,6 +129,21 @@ void CuratingSink::ReadBack(EntryJournal& journal, const Each& each) const {
     each(*entry, input, place - input_starts_[input] + 1, place);
     ++place;
   }
+}
+
+void CuratingSink::SortEntriesFromHere() {
+  gathered_ = std::make_unique<ExternalSorter>(UniqueOrder());
+  journal_->Seal();
+  ReadBack(*journal_, [&](const ListRecord& entry, std::size_t input, std::uint64_t number,
+                          std::uint64_t place) {
+    gathered_->Add(entry, static_cast<std::uint32_t>(input), number, Ordered(place));
+  });
+  journal_.reset();
+  keys_.reset();
+  kept_.reset();
+  picks_ = {};
+  // The sort finds every double again.
+  dropped_ = 0;
 }
 
 void CuratingSink::Finish() {
@@ -187,7 +235,7 @@ void CuratingSink::TellCount() {
                          .append(" by ")
                          .append(curation_.unique->name())
                          .append(" dropped, the ")
-                         .append(curation_.keep_last ? "last" : "first")
+                         .append(KeptName(curation_.keep))
                          .append(" of each kept");
   if (keyless_ > 0) {
     line.append("; ")

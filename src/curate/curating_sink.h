@@ -18,11 +18,15 @@
 
 namespace vorn {
 
+// Which of the entries of one key --unique keeps: the first, the last, or the one last
+// edited the latest or the earliest (of those edited at the same moment, the first).
+enum class Keep : std::uint8_t { kFirst, kLast, kNewest, kOldest };
+
 // What a curator asks of the entries of a conversion: doubles dropped (of the entries of
-// the same key the first kept, or the last), the entries sorted by a key.
+// the same key one kept, as `keep` says), the entries sorted by a key.
 struct Curation {
   std::optional<EntryKey> unique;
-  bool keep_last = false;
+  Keep keep = Keep::kFirst;
   std::optional<EntryKey> sort;
   bool show_doubles = false;  // each double told of, not only their count
 
@@ -69,8 +73,17 @@ class CuratingSink final : public EntrySink {
   static constexpr std::size_t kSearchThreads = 4;
 
   // An entry of a key that fits a prefix, at `added_`: looked up among the keys held, or
-  // its keyed place sorted.
-  void LookUp(const EntryKey::Prefix& prefix);
+  // its keyed place sorted; false when, kept by when it was edited, its key is not held:
+  // the entries are then sorted from here on (SortEntriesFromHere), this one too.
+  bool LookUp(const EntryKey::Prefix& prefix, const ListRecord& entry);
+  // From now on the entries are sorted by the key of doubles, those of the journal first.
+  void SortEntriesFromHere();
+  // The order of the sort of entries that finds doubles: by their key, then for --keep=
+  // newest or oldest by when they were edited, then their places.
+  EntryOrder UniqueOrder() const;
+  bool KeptByEdit() const noexcept {
+    return curation_.keep == Keep::kNewest || curation_.keep == Keep::kOldest;
+  }
   // From now on the keys' prefixes are sorted: those held go first, each with its place.
   void SortKeysFromHere();
   // Whether a sort's entry comes in its order, after the one before; if so, it is the last.
@@ -93,7 +106,7 @@ class CuratingSink final : public EntrySink {
   // that of the entries of one key the last comes first, to be kept and named as kept by
   // the doubles told; the same way back.
   std::uint64_t Ordered(std::uint64_t place) const noexcept {
-    return curation_.unique && curation_.keep_last ? kLastPlace - place : place;
+    return curation_.unique && curation_.keep == Keep::kLast ? kLastPlace - place : place;
   }
   static constexpr std::uint64_t kLastPlace = (std::uint64_t{1} << 62) - 1;
   void TellDouble(const ListRecord& dropped, Origin dropped_from, Origin kept_from) const;
@@ -113,6 +126,13 @@ class CuratingSink final : public EntrySink {
   std::unique_ptr<EntryJournal> journal_;
   std::unique_ptr<KeySet> keys_;
   std::unique_ptr<PlaceSet> kept_;
+  // Kept by when they were edited, each key held stands for its pick, by the number of it
+  // here: the place of the one kept so far and the moment it was edited.
+  struct Pick {
+    std::uint64_t place;
+    Timestamp edited;
+  };
+  std::vector<Pick> picks_;
   std::uint64_t held_until_ = 0;
   std::unique_ptr<KeyedPlaceSorter> keyed_places_;
   // Otherwise: the entries by the key of doubles, or of the sort; for a sort alone, until

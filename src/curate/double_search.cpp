@@ -11,22 +11,40 @@
 
 namespace vorn {
 
-void CuratingSink::LookUp(const EntryKey::Prefix& prefix) {
+bool CuratingSink::LookUp(const EntryKey::Prefix& prefix, const ListRecord& entry) {
+  const bool by_edit = KeptByEdit();
   if (keys_ && prefix.whole) {
     if (KeySet::Slot* const held = keys_->Find(prefix)) {
       // A double: of the first kept, it is dropped; of the last, the one held is, and the
-      // last so far is this one.
+      // last so far is this one; by edit, whichever of the two was edited the later (or
+      // earlier), the one held of the same moment.
       ++dropped_;
-      if (curation_.keep_last) held->place = added_;
-      return;
+      if (curation_.keep == Keep::kLast) held->place = added_;
+      if (by_edit) {
+        Pick& pick = picks_[held->place];
+        const Timestamp edited = entry.Stamp(kLastDateEdited);
+        if (curation_.keep == Keep::kNewest ? edited > pick.edited : edited < pick.edited)
+          pick = {added_, edited};
+      }
+      return true;
     }
-    if (keys_->Insert(prefix, added_)) {
-      if (!curation_.keep_last) kept_->Add(added_);
-      return;
+    if (keys_->Insert(prefix, by_edit ? picks_.size() : added_)) {
+      if (by_edit) {
+        picks_.push_back({added_, entry.Stamp(kLastDateEdited)});
+      } else if (curation_.keep == Keep::kFirst) {
+        kept_->Add(added_);
+      }
+      return true;
     }
+  }
+  // Kept by edit, which keyed places do not tell, the entries themselves are sorted.
+  if (by_edit) {
+    SortEntriesFromHere();
+    return false;
   }
   if (keys_) SortKeysFromHere();
   keyed_places_->Add(prefix, Ordered(added_));
+  return true;
 }
 
 void CuratingSink::SortKeysFromHere() {
@@ -36,7 +54,7 @@ void CuratingSink::SortKeysFromHere() {
   // always is. Either stays so among the keyed places, whose order puts it first.
   keys_->ForEach([&](const EntryKey::Prefix& prefix, std::uint64_t place) {
     keyed_places_->Add(prefix, Ordered(place));
-    if (curation_.keep_last) kept_->Add(place);
+    if (curation_.keep == Keep::kLast) kept_->Add(place);
   });
   keys_.reset();
 }
@@ -46,7 +64,7 @@ std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& droppe
   std::uint64_t count = 0;
   ListRecord fetched;
   // `place` is of the key of `kept`, which came before it in the order of the places: the
-  // entry kept, the first of its key, or with --keep-last the last.
+  // entry kept, the first of its key, or with --keep=last the last.
   const auto double_of = [&](std::uint64_t place, std::uint64_t kept) {
     ++count;
     dropped.Add(Ordered(place));
@@ -102,8 +120,11 @@ void CuratingSink::FinishFromJournal() {
   if (keys_) {
     // Every key was held: the last of each is known now.
     held_until_ = added_;
-    if (curation_.keep_last) {
+    if (curation_.keep == Keep::kLast) {
       keys_->ForEach([&](const EntryKey::Prefix&, std::uint64_t place) { kept_->Add(place); });
+    } else if (KeptByEdit()) {
+      for (const Pick& pick : picks_) kept_->Add(pick.place);
+      picks_ = {};
     }
     keys_.reset();
   }

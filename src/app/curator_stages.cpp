@@ -23,7 +23,8 @@ std::optional<EntryKey> KeyOf(std::string_view option, const std::string& names,
                 .append(OneLine(names))
                 .append("' (phone_digits, ")
                 .append(ColumnNameList())
-                .append(", parted by commas)");
+                .append(", parted by commas; -FIELD descending, FIELD:f case-blind, FIELD:n a "
+                        "number)");
   }
   return key;
 }

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kKeys =
     "(phone_digits, phone, system, sysop, description, speed, software, first_recorded, "
-    "last_edited, added_by, parted by commas)";
+    "last_edited, added_by, parted by commas; -FIELD descending, FIELD:f case-blind, FIELD:n a "
+    "number)";
 
 TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
   TempDir dir;
@@ -45,6 +46,11 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
       {{"--unique=notes", "sample.bbs"}, std::string("--unique names no key: 'notes' ") + kKeys},
       {{"--sort=system,", "sample.bbs"}, std::string("--sort names no key: 'system,' ") + kKeys},
       {{"--diff=bogus", "sample.bbs", "other.bbs"}, "--diff names no key: 'bogus'"},
+      {{"--sort=speed:x", "sample.bbs"}, std::string("--sort names no key: 'speed:x' ") + kKeys},
+      {{"--sort=last_edited:f", "sample.bbs"},
+       std::string("--sort names no key: 'last_edited:f' ") + kKeys},
+      {{"--unique=--system", "sample.bbs"},
+       std::string("--unique names no key: '--system' ") + kKeys},
       // Two jobs at once, named as given.
       {{"--check", "--diff", "sample.bbs"}, "--check and --diff do not go together"},
       {{"sample.bbs", "other.bbs", "--diff", "--check"}, "--diff and --check do not go together"},

@@ -36,6 +36,7 @@ std::string AddUnique(const ModernOptions& options, Conversion& conversion) {
   conversion.curation.unique = KeyOf("--unique", *options.unique, wrong);
   conversion.curation.keep = options.keep.value_or(Keep::kFirst);
   conversion.curation.show_doubles = options.show_doubles;
+  conversion.curation.doubles_file = options.doubles;
   return wrong;
 }
 

@@ -35,6 +35,7 @@ struct ModernOptions {
   std::optional<std::string> diff;
   bool texts = false;  // --diff compares texts and dates only
   bool show_doubles = false;
+  std::optional<std::string> doubles;  // --doubles, the file's name
   bool list_input_formats = false;
   bool list_output_formats = false;
   bool list_options = false;

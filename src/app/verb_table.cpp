@@ -65,6 +65,13 @@ std::string SetKeepLast(const OptionRow&, OptionValue, ModernOptions& options) {
   return "";
 }
 
+std::string SetDoubles(const OptionRow&, OptionValue value, ModernOptions& options) {
+  if (value->empty()) return "an empty name for --doubles";
+  if (*value == "-") return "--doubles writes a file: give it a name";
+  options.doubles = std::string(*value);
+  return "";
+}
+
 // A format of those read (-f) or written (-t).
 template <const FormatDescription* ModernOptions::*kFormat, bool kReading>
 std::string SetFormat(const OptionRow& option, OptionValue value, ModernOptions& options) {
@@ -205,8 +212,18 @@ constexpr OptionRow kUniqueOptions[] = {
      .help = "the same as --keep=last",
      .set = SetKeepLast},
     {.long_name = "show-doubles",
-     .help = "with --unique, tell of each double dropped (even with -q)",
+     .help = "tell of each double dropped (even with -q): the entry it doubles, and whether it "
+             "is that entry byte for byte or which fields differ",
      .set = SetFlag<&ModernOptions::show_doubles>},
+    {.long_name = "doubles",
+     .arity = Arity::kValue,
+     .value_name = "FILE",
+     .help = "write each double dropped to FILE as JSON Lines: the entry as -t jsonl writes it, "
+             "with source and source_entry (its input and number there) and double_of: the "
+             "source and source_entry of the entry kept, whether it is the same byte for byte "
+             "(same) and the fields that differ (differs); put in place, as -o is, when the "
+             "whole job is done, and never one of the inputs",
+     .set = SetDoubles},
 };
 
 constexpr OptionRow kSortOptions[] = {

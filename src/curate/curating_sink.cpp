@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "text/json_object_writer.h"
+#include "text/json_string.h"
 #include "text/message_text.h"
 
 namespace vorn {
@@ -26,20 +28,21 @@ std::string_view KeptName(Keep keep) {
 }  // namespace
 
 CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, Curation curation,
-                           Teller tell)
+                           Teller tell, OutputFile* doubles)
     : EntrySink(out),
       format_(std::move(format)),
       curation_(std::move(curation)),
-      tell_(std::move(tell)) {
+      tell_(std::move(tell)),
+      doubles_(doubles) {
   const std::size_t memory = ExternalSorter::DefaultMemory();
   // Kept by when they were edited, doubles told of are found by sorting the entries, which
   // holds each beside the one it doubles.
   if (curation_.unique && curation_.unique->FitsPrefix() &&
-      !(KeptByEdit() && curation_.show_doubles)) {
+      !(KeptByEdit() && Telling())) {
     journal_ = std::make_unique<EntryJournal>();
     // Doubles told of are told in the order of the key: the keyed places sorted from the
     // start.
-    if (curation_.show_doubles) {
+    if (Telling()) {
       keyed_places_ = std::make_unique<KeyedPlaceSorter>(memory);
     } else {
       keys_ = std::make_unique<KeySet>(memory / 4);
@@ -175,7 +178,8 @@ void CuratingSink::FinishFromSortedEntries() {
   std::optional<SortedEntry> keeping;
   EntryKey::Prefix keeping_prefix;
   const auto tell = [&](const SortedEntry& dropped, const SortedEntry& kept_one) {
-    TellDouble(dropped.entry, {dropped.input, dropped.number}, {kept_one.input, kept_one.number});
+    TellDouble(dropped.entry, {dropped.input, dropped.number}, kept_one.entry,
+               {kept_one.input, kept_one.number});
   };
   // Of each key the entry kept comes first in the order of the places (see Ordered).
   while (const SortedEntry* next = gathered_->Next()) {
@@ -212,21 +216,68 @@ CuratingSink::Origin CuratingSink::OriginOf(std::uint64_t place) const {
 }
 
 void CuratingSink::TellDouble(const ListRecord& dropped, Origin dropped_from,
-                              Origin kept_from) const {
+                              const ListRecord& kept, Origin kept_from) const {
+  if (!Telling()) return;
+  const ChangedColumns changed = ChangedBetween(kept, dropped, Sameness::kBytes);
+  if (doubles_ != nullptr) WriteDouble(dropped, dropped_from, kept_from, changed);
   if (!curation_.show_doubles) return;
   // Names as every message shows them: on one line, whatever they hold.
-  tell_(OneLine(inputs_[dropped_from.input])
-            .append(": entry ")
-            .append(std::to_string(dropped_from.number))
-            .append(", a double of ")
-            .append(OneLine(inputs_[kept_from.input]))
-            .append("'s entry ")
-            .append(std::to_string(kept_from.number))
-            .append(" (")
-            .append(curation_.unique->name())
-            .append(" ")
-            .append(curation_.unique->Shown(dropped))
-            .append("), dropped"));
+  std::string line = OneLine(inputs_[dropped_from.input])
+                         .append(": entry ")
+                         .append(std::to_string(dropped_from.number))
+                         .append(", a double of ")
+                         .append(OneLine(inputs_[kept_from.input]))
+                         .append("'s entry ")
+                         .append(std::to_string(kept_from.number))
+                         .append(" (")
+                         .append(curation_.unique->name())
+                         .append(" ")
+                         .append(curation_.unique->Shown(dropped))
+                         .append("), dropped: ");
+  if (changed.none()) {
+    line.append("the same byte for byte");
+  } else {
+    line.append("differs in ");
+    const char* between = "";
+    for (std::size_t i = 0; i < kColumnCount; ++i) {
+      if (!changed[i]) continue;
+      line.append(between).append(kColumnNames[i]);
+      between = ", ";
+    }
+    // What a reader of the texts would not see.
+    if (ChangedBetween(kept, dropped, Sameness::kTexts).none()) {
+      line.append(" (length bytes or areas past the texts alone)");
+    }
+  }
+  tell_(line);
+}
+
+void CuratingSink::WriteDouble(const ListRecord& dropped, Origin dropped_from, Origin kept_from,
+                               const ChangedColumns& changed) const {
+  // The entry's object as JSON Lines writes it, its closing brace taken back for the members
+  // that tell of it.
+  char* const start = doubles_->Reserve(kLongestJsonObject);
+  const std::size_t object = static_cast<std::size_t>(PutJsonObject(start, dropped) - start) - 1;
+  doubles_->Commit(object);
+  std::string members = ",\"source\":";
+  members.append(JsonString(inputs_[dropped_from.input]))
+      .append(",\"source_entry\":")
+      .append(std::to_string(dropped_from.number))
+      .append(",\"double_of\":{\"source\":")
+      .append(JsonString(inputs_[kept_from.input]))
+      .append(",\"source_entry\":")
+      .append(std::to_string(kept_from.number))
+      .append(",\"same\":")
+      .append(changed.none() ? "true" : "false")
+      .append(",\"differs\":[");
+  const char* between = "";
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    if (!changed[i]) continue;
+    members.append(between).append(JsonString(kColumnNames[i]));
+    between = ",";
+  }
+  members.append("]}}\n");
+  doubles_->Append(members);
 }
 
 void CuratingSink::TellCount() {

@@ -14,6 +14,7 @@
 #include "curate/key_set.h"
 #include "curate/keyed_place_sort.h"
 #include "curate/place_set.h"
+#include "curate/sameness.h"
 #include "listfile/entry_stream.h"
 
 namespace vorn {
@@ -29,6 +30,8 @@ struct Curation {
   Keep keep = Keep::kFirst;
   std::optional<EntryKey> sort;
   bool show_doubles = false;  // each double told of, not only their count
+  // --doubles: the file the dropped entries are written to, as JSON Lines.
+  std::optional<std::string> doubles_file;
 
   bool active() const { return unique.has_value() || sort.has_value(); }
 };
@@ -56,7 +59,11 @@ class CuratingSink final : public EntrySink {
  public:
   using Teller = std::function<void(const std::string& line)>;
 
-  CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, Curation curation, Teller tell);
+  // `doubles`, when given, is where each double dropped is written (Curation::doubles_file):
+  // a JSON Lines object of the entry as -t jsonl writes it, with where it came from (source,
+  // source_entry) and the entry it doubles, with what differs between the two (double_of).
+  CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, Curation curation, Teller tell,
+               OutputFile* doubles = nullptr);
 
   void InputIsRereadable(const InputFile* file) override;
   void Write(const ListRecord& entry) override;
@@ -109,12 +116,19 @@ class CuratingSink final : public EntrySink {
     return curation_.unique && curation_.keep == Keep::kLast ? kLastPlace - place : place;
   }
   static constexpr std::uint64_t kLastPlace = (std::uint64_t{1} << 62) - 1;
-  void TellDouble(const ListRecord& dropped, Origin dropped_from, Origin kept_from) const;
+  // Whether each double is told of, to the user or to the doubles' file: found then in the
+  // order of the key.
+  bool Telling() const noexcept { return curation_.show_doubles || doubles_ != nullptr; }
+  void TellDouble(const ListRecord& dropped, Origin dropped_from, const ListRecord& kept,
+                  Origin kept_from) const;
+  void WriteDouble(const ListRecord& dropped, Origin dropped_from, Origin kept_from,
+                   const ChangedColumns& changed) const;
   void TellCount();
 
   std::unique_ptr<EntrySink> format_;
   Curation curation_;
   Teller tell_;
+  OutputFile* doubles_;
   // The inputs' names, in the order they came: a deque, so that each stays where it is;
   // and the place of each one's first entry.
   std::deque<std::string> inputs_;

@@ -65,12 +65,19 @@ std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& droppe
   ListRecord fetched;
   // `place` is of the key of `kept`, which came before it in the order of the places: the
   // entry kept, the first of its key, or with --keep=last the last.
+  // The entry kept that doubles were last told of, fetched once for all of its key.
+  ListRecord kept_entry;
+  std::optional<std::uint64_t> kept_fetched;
   const auto double_of = [&](std::uint64_t place, std::uint64_t kept) {
     ++count;
     dropped.Add(Ordered(place));
-    if (curation_.show_doubles) {
+    if (Telling()) {
       journal_->Fetch(Ordered(place), fetched);
-      TellDouble(fetched, OriginOf(Ordered(place)), OriginOf(Ordered(kept)));
+      if (kept_fetched != kept) {
+        journal_->Fetch(Ordered(kept), kept_entry);
+        kept_fetched = kept;
+      }
+      TellDouble(fetched, OriginOf(Ordered(place)), kept_entry, OriginOf(Ordered(kept)));
     }
   };
   // The keyed places of one prefix, in the order of their places: those of whole prefixes
@@ -133,7 +140,7 @@ void CuratingSink::FinishFromJournal() {
     // The doubles are looked for in ranges of keys, each on a thread of its own, unless each
     // is told of: then in one, for the messages to come in the order of the key.
     std::vector<KeyedPlaceRange> ranges = keyed_places_->Ranges(
-        curation_.show_doubles || !buffer_sizes::kThreads ? 1 : kSearchThreads);
+        Telling() || !buffer_sizes::kThreads ? 1 : kSearchThreads);
     for (std::size_t r = 0; r < ranges.size(); ++r) {
       dropped.push_back(std::make_unique<PlaceSet>(memory / 4 / ranges.size()));
     }

@@ -224,6 +224,12 @@ class JsonObjectReader::Parser {
       in_member_ = false;
       return;
     }
+    // What --doubles writes beside an entry dropped is the program's own: no loss to tell.
+    if (NamedAs(name, "double_of")) {
+      Value();
+      in_member_ = false;
+      return;
+    }
     const std::optional<Column> column = ColumnNamed(name);
     if (!column) {
       reader_.TellOfMember(Loss::kIgnoredColumn, name, "is no field of a list");

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,126 @@ TEST_F(CuratorKeep, KeepLastIsKeepEqualsLastAndASortOrdersTheKept) {
     ASSERT_EQ(Vorn({"-q", "--sort=-last_edited,system", "-o", "ns.bbs", "n.bbs"}).exit_code, 0);
     EXPECT_EQ(ReadFile(dir_ / "s.bbs"), ReadFile(dir_ / "ns.bbs")) << memory;
   }
+}
+
+// Of each double told: the same as the entry kept byte for byte, or the fields that differ,
+// and whether a reader of the texts would see them.
+TEST_F(CuratorKeep, EachDoubleToldIsTheSameAsTheKeptOrNamesTheFieldsThatDiffer) {
+  const std::string kept = EntryBytes({.phone = "555-0100", .system = "Harbor", .last_date = 1});
+  struct Case {
+    std::string dropped;
+    std::string told;
+  };
+  const Case cases[] = {
+      {kept, "the same byte for byte"},
+      {EntryBytes({.phone = "555-0100", .system = "Harbour", .last_date = 1}),
+       "differs in system"},
+      {EntryBytes({.phone = "(555) 0100", .system = "Harbor", .sysop = "Ann", .last_date = 2}),
+       "differs in phone, sysop, last_edited"},
+      {EntryBytes({.phone = "555-0100", .system = "Harbor", .last_date = 1, .filler = '\0'}),
+       // Speed and software fill their areas: no filler of theirs differs.
+       "differs in phone, system, sysop, description, added_by (length bytes or areas past the "
+       "texts alone)"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir_ / "two.bbs", kept + c.dropped);
+    for (const std::string key : {"--unique", "--unique=phone_digits,added_by"}) {
+      const ProgramRun run = Vorn({key, "--show-doubles", "-o", "u.bbs", "two.bbs"});
+      ASSERT_EQ(run.exit_code, 0) << run.error;
+      const std::string name = key == "--unique" ? "phone_digits" : "phone_digits,added_by";
+      const std::string shown = key == "--unique" ? "5550100" : "5550100 Tester";
+      EXPECT_EQ(run.error, "vorn: two.bbs: entry 2, a double of two.bbs's entry 1 (" + name + " " +
+                               shown + "), dropped: " + c.told + "\nvorn: 1 double by " + name +
+                               " dropped, the first of each kept\n")
+          << c.told;
+    }
+  }
+}
+
+// The doubles' file holds every entry dropped, each as -t jsonl writes it (read back, the
+// very entries), with where it came from and the entry it doubles; whichever way the doubles
+// are found.
+TEST_F(CuratorKeep, TheDoublesFileHoldsEveryEntryDroppedWithTheOneItDoubles) {
+  const std::vector<Board> boards = Boards();
+  std::string list;
+  for (const Board& board : boards) list += board.bytes;
+  WriteFile(dir_ / "a.bbs", list);
+  const auto entries_of = [](const std::string& bytes) {
+    std::multiset<std::string> entries;
+    for (std::size_t at = 0; at + kEntry <= bytes.size(); at += kEntry)
+      entries.insert(bytes.substr(at, kEntry));
+    return entries;
+  };
+  for (const std::string keep : {"first", "newest"}) {
+    std::multiset<std::string> dropped = entries_of(list);
+    for (const std::string& entry : entries_of(Kept(boards, keep))) dropped.erase(dropped.find(entry));
+    for (const std::string memory : {"", "3000"}) {
+      for (const std::string key : {"--unique", "--unique=phone_digits,added_by"}) {
+        const std::string context = keep + " " + key + " " + memory;
+        const ProgramRun run =
+            Vorn({"-q", key, "--keep=" + keep, "--doubles=d.jsonl", "-o", "u.bbs", "a.bbs"}, memory);
+        ASSERT_EQ(run.exit_code, 0) << run.error << context;
+        EXPECT_EQ(ReadFile(dir_ / "u.bbs"), Kept(boards, keep)) << context;
+        const std::string doubles = ReadFile(dir_ / "d.jsonl");
+        ASSERT_EQ(Vorn({"-q", "-f", "jsonl", "-o", "back.bbs", "d.jsonl"}).exit_code, 0);
+        EXPECT_TRUE(entries_of(ReadFile(dir_ / "back.bbs")) == dropped) << context;
+        // Every line names its own entry and the one kept of its key.
+        std::size_t lines = 0;
+        for (std::size_t at = 0; at < doubles.size(); at = doubles.find('\n', at) + 1) {
+          const std::string line = doubles.substr(at, doubles.find('\n', at) - at);
+          ++lines;
+          EXPECT_NE(line.find(",\"source\":\"a.bbs\",\"source_entry\":"), std::string::npos);
+          EXPECT_NE(line.find(",\"double_of\":{\"source\":\"a.bbs\",\"source_entry\":"),
+                    std::string::npos)
+              << line;
+          EXPECT_TRUE(line.ends_with("]}}")) << line;
+        }
+        EXPECT_EQ(lines, dropped.size()) << context;
+      }
+    }
+  }
+}
+
+// The doubles' file is put in place when the whole job is done, as -o is: never one of the
+// inputs nor the output, and one that was there stays as it was when the job fails.
+TEST_F(CuratorKeep, TheDoublesFileIsPutInPlaceAtTheEndAndIsNeverAnInput) {
+  const std::string entry = EntryBytes({.phone = "555-0100"});
+  WriteFile(dir_ / "a.bbs", entry + entry);
+  WriteFile(dir_ / "b.bbs", entry);
+  WriteFile(dir_ / "d.jsonl", "before\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--unique", "--doubles=b.bbs", "-o", "u.bbs", "a.bbs", "b.bbs"}, 55,
+       "vorn: b.bbs: File Already Open. (it is one of the inputs)\n"},
+      {{"--unique", "--doubles", "a.bbs", "-o", "u.bbs", "a.bbs"}, 55,
+       "vorn: a.bbs: File Already Open. (it is one of the inputs)\n"},
+      {{"--unique", "--doubles=u.bbs", "-o", "u.bbs", "a.bbs"}, 55,
+       "vorn: u.bbs: File Already Open. (it is also where the output goes)\n"},
+      {{"--unique", "--doubles=d.jsonl", "-o", "u.bbs", "a.bbs", "missing.bbs"}, 53, ""},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Vorn(c.arguments);
+    EXPECT_EQ(run.exit_code, c.status) << run.error;
+    if (!c.error.empty()) {
+      EXPECT_EQ(run.error, c.error);
+    }
+    EXPECT_EQ(ReadFile(dir_ / "a.bbs"), entry + entry);
+    EXPECT_EQ(ReadFile(dir_ / "b.bbs"), entry);
+    EXPECT_EQ(ReadFile(dir_ / "d.jsonl"), "before\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "u.bbs"));
+  }
+  const ProgramRun run = Vorn({"-q", "--unique", "--doubles=d.jsonl", "-o", "u.bbs", "a.bbs"});
+  ASSERT_EQ(run.exit_code, 0) << run.error;
+  EXPECT_TRUE(ReadFile(dir_ / "d.jsonl").starts_with("{\"phone\":\"555-0100\""));
+  // To a folder that is not there: the job fails, and nothing is put in place.
+  const ProgramRun nowhere =
+      Vorn({"-q", "--unique", "--doubles=nowhere/d.jsonl", "-o", "v.bbs", "a.bbs"});
+  EXPECT_NE(nowhere.exit_code, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "v.bbs"));
 }
 
 }  // namespace

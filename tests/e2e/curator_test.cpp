@@ -82,7 +82,9 @@ TEST_F(Curator, UniqueKeepsOneEntryOfEachKeyByteForByte) {
     }
     EXPECT_EQ(ReadFile(dir_ / "last.bbs"), expected + other) << memory;
     EXPECT_NE(last.error.find("vorn: sample.bbs: entry 1, a double of other.bbs's entry 1 "
-                              "(phone_digits 7835559150), dropped\n"),
+                              "(phone_digits 7835559150), dropped: differs in phone, system, "
+                              "sysop, description, software, first_recorded, last_edited, "
+                              "added_by\n"),
               std::string::npos)
         << last.error;
     EXPECT_TRUE(NothingLeftInTmp());
@@ -157,7 +159,8 @@ TEST_F(Curator, QuietStillTellsTheDoublesAskedFor) {
   const std::string first = EntryBytes({.phone = "555-0100", .system = "=1+1", .filler = '\0'});
   WriteFile(dir_ / "list.bbs", first + EntryBytes({.phone = "555-0199"}) + first);
   const std::string doubled =
-      "vorn: list.bbs: entry 3, a double of list.bbs's entry 1 (phone_digits 5550100), dropped\n"
+      "vorn: list.bbs: entry 3, a double of list.bbs's entry 1 (phone_digits 5550100), dropped: "
+      "the same byte for byte\n"
       "vorn: 1 double by phone_digits dropped, the first of each kept\n";
   struct Case {
     std::vector<std::string> options;

@@ -195,7 +195,8 @@ constexpr OptionRow kUniqueOptions[] = {
     {.long_name = "unique",
      .arity = Arity::kValueAfterEquals,
      .value_name = "KEY",
-     .help = "drop doubles: of the entries of the same KEY keep the first (default KEY: "
+     .help = "drop doubles: of the entries of the same KEY keep one, the first unless --keep "
+             "says (default KEY: "
              "phone_digits, the number the phone dials, which a phone without a digit has "
              "not: a double of none; else fields, as the CSV columns name them, parted by "
              "commas)",
@@ -231,7 +232,10 @@ constexpr OptionRow kSortOptions[] = {
      .arity = Arity::kValue,
      .value_name = "KEY",
      .help = "write the entries sorted by KEY (texts byte by byte as stored, dates as "
-             "moments; the same KEY in the order read), in bounded memory however many",
+             "moments; the same KEY in the order read), in bounded memory however many. Each "
+             "field of a KEY (here, in --unique and in --diff) may be -FIELD, from the greatest "
+             "down, and FIELD: with letters as sort(1)'s: f case-blind, n the number a text "
+             "begins with, r descending (--sort=-last_edited,speed:n)",
      .set = SetKey<&ModernOptions::sort>,
      .names_verb = true},
 };

@@ -23,8 +23,9 @@ std::optional<EntryKey> KeyOf(std::string_view option, const std::string& names,
                 .append(OneLine(names))
                 .append("' (phone_digits, ")
                 .append(ColumnNameList())
-                .append(", parted by commas; -FIELD descending, FIELD:f case-blind, FIELD:n a "
-                        "number)");
+                .append(
+                    ", parted by commas; -FIELD descending, FIELD:f case-blind, FIELD:n a "
+                    "number)");
   }
   return key;
 }

@@ -47,11 +47,10 @@ std::string SetKey(const OptionRow& option, OptionValue value, ModernOptions& op
 
 // Which of doubles --unique keeps.
 std::string SetKeep(const OptionRow&, OptionValue value, ModernOptions& options) {
-  constexpr std::pair<std::string_view, Keep> kKeeps[] = {
-      {"first", Keep::kFirst},
-      {"last", Keep::kLast},
-      {"newest", Keep::kNewest},
-      {"oldest", Keep::kOldest}};
+  constexpr std::pair<std::string_view, Keep> kKeeps[] = {{"first", Keep::kFirst},
+                                                          {"last", Keep::kLast},
+                                                          {"newest", Keep::kNewest},
+                                                          {"oldest", Keep::kOldest}};
   for (const auto& [name, keep] : kKeeps) {
     if (*value == name) {
       options.keep = keep;
@@ -209,9 +208,7 @@ constexpr OptionRow kUniqueOptions[] = {
              "the one last edited the latest or the earliest, of those edited at the same "
              "moment the first",
      .set = SetKeep},
-    {.long_name = "keep-last",
-     .help = "the same as --keep=last",
-     .set = SetKeepLast},
+    {.long_name = "keep-last", .help = "the same as --keep=last", .set = SetKeepLast},
     {.long_name = "show-doubles",
      .help = "tell of each double dropped (even with -q): the entry it doubles, and whether it "
              "is that entry byte for byte or which fields differ",

@@ -31,17 +31,16 @@ void RefuseTheOutputAmongTheInputs(const Conversion& conversion, const JobOutput
 void RefuseAmongTheInputs(const Conversion& conversion, const OpenedInput& first,
                           const std::string& name) {
   const std::optional<FileIdentity> identity = InputFile::IdentityOf(name);
-  const bool is_output = conversion.output
-                             ? *conversion.output == name ||
-                                   (identity && InputFile::IdentityOf(*conversion.output) == identity)
-                             : identity && identity == StandardOutputReadBack();
+  const bool is_output =
+      conversion.output ? *conversion.output == name ||
+                              (identity && InputFile::IdentityOf(*conversion.output) == identity)
+                        : identity && identity == StandardOutputReadBack();
   if (is_output) RaiseError(error::kFileAlreadyOpen, name, "it is also where the output goes");
   if (!identity) return;
   for (std::size_t i = 0; i < conversion.inputs.size(); ++i) {
-    const bool same =
-        i == 0 ? first.file.identity() == *identity
-               : conversion.inputs[i].name != "-" &&
-                     InputFile::IdentityOf(conversion.inputs[i].name) == identity;
+    const bool same = i == 0 ? first.file.identity() == *identity
+                             : conversion.inputs[i].name != "-" &&
+                                   InputFile::IdentityOf(conversion.inputs[i].name) == identity;
     if (same) RaiseError(error::kFileAlreadyOpen, name, "it is one of the inputs");
   }
 }

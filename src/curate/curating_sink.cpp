@@ -37,8 +37,7 @@ CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, C
   const std::size_t memory = ExternalSorter::DefaultMemory();
   // Kept by when they were edited, doubles told of are found by sorting the entries, which
   // holds each beside the one it doubles.
-  if (curation_.unique && curation_.unique->FitsPrefix() &&
-      !(KeptByEdit() && Telling())) {
+  if (curation_.unique && curation_.unique->FitsPrefix() && !(KeptByEdit() && Telling())) {
     journal_ = std::make_unique<EntryJournal>();
     // Doubles told of are told in the order of the key: the keyed places sorted from the
     // start.
@@ -259,17 +258,17 @@ void CuratingSink::WriteDouble(const ListRecord& dropped, Origin dropped_from, O
   char* const start = doubles_->Reserve(kLongestJsonObject);
   const std::size_t object = static_cast<std::size_t>(PutJsonObject(start, dropped) - start) - 1;
   doubles_->Commit(object);
-  std::string members = ",\"source\":";
+  std::string members = R"(,"source":)";
   members.append(JsonString(inputs_[dropped_from.input]))
-      .append(",\"source_entry\":")
+      .append(R"(,"source_entry":)")
       .append(std::to_string(dropped_from.number))
-      .append(",\"double_of\":{\"source\":")
+      .append(R"(,"double_of":{"source":)")
       .append(JsonString(inputs_[kept_from.input]))
-      .append(",\"source_entry\":")
+      .append(R"(,"source_entry":)")
       .append(std::to_string(kept_from.number))
-      .append(",\"same\":")
+      .append(R"(,"same":)")
       .append(changed.none() ? "true" : "false")
-      .append(",\"differs\":[");
+      .append(R"(,"differs":[)");
   const char* between = "";
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     if (!changed[i]) continue;

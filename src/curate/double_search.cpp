@@ -139,8 +139,8 @@ void CuratingSink::FinishFromJournal() {
   if (keyed_places_) {
     // The doubles are looked for in ranges of keys, each on a thread of its own, unless each
     // is told of: then in one, for the messages to come in the order of the key.
-    std::vector<KeyedPlaceRange> ranges = keyed_places_->Ranges(
-        Telling() || !buffer_sizes::kThreads ? 1 : kSearchThreads);
+    std::vector<KeyedPlaceRange> ranges =
+        keyed_places_->Ranges(Telling() || !buffer_sizes::kThreads ? 1 : kSearchThreads);
     for (std::size_t r = 0; r < ranges.size(); ++r) {
       dropped.push_back(std::make_unique<PlaceSet>(memory / 4 / ranges.size()));
     }

@@ -63,7 +63,9 @@ std::size_t NumberBytes(std::string_view text, char* bytes, std::size_t width) n
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
   const bool negative = at < text.size() && text[at] == '-';
   if (negative) ++at;
-  const auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  const auto digit = [&](std::size_t i) {
+    return i < text.size() && text[i] >= '0' && text[i] <= '9';
+  };
   while (at < text.size() && text[at] == '0') ++at;
   const std::size_t whole_start = at;
   while (digit(at)) ++at;

@@ -108,17 +108,18 @@ TEST_F(CuratorKeep, EveryWayOfFindingDoublesKeepsWhatItsRuleSays) {
     for (const std::string memory : {"", "3000"}) {
       for (const std::string key : {"--unique", "--unique=phone_digits,added_by"}) {
         for (const bool told : {false, true}) {
-          std::vector<std::string> arguments = {key, "--keep=" + keep, "-o", "u.bbs", "a.bbs",
-                                                "b.bbs"};
+          std::vector<std::string> arguments = {key,     "--keep=" + keep, "-o",
+                                                "u.bbs", "a.bbs",          "b.bbs"};
           if (told) arguments.emplace_back("--show-doubles");
           const ProgramRun run = Vorn(arguments, memory);
-          const std::string context = keep + " " + key + " " + memory + (told ? " told" : "");
+          std::string context = keep;
+          context.append(" ").append(key).append(" ").append(memory).append(told ? " told" : "");
           ASSERT_EQ(run.exit_code, 0) << run.error << context;
           EXPECT_EQ(ReadFile(dir_ / "u.bbs"), expected) << context;
           const std::string name = key == "--unique" ? "phone_digits" : "phone_digits,added_by";
-          const std::string count = std::to_string(dropped) + " doubles by " + name +
-                                    " dropped, the " + keep + " of each kept; 7 entries have no " +
-                                    name + " and are kept\n";
+          std::string count = std::to_string(dropped);
+          count.append(" doubles by ").append(name).append(" dropped, the ").append(keep);
+          count.append(" of each kept; 7 entries have no ").append(name).append(" and are kept\n");
           EXPECT_TRUE(run.error.ends_with(count)) << run.error << context;
           if (told) {
             // A line for each double, and the count.
@@ -143,12 +144,11 @@ TEST_F(CuratorKeep, KeepLastIsKeepEqualsLastAndASortOrdersTheKept) {
   EXPECT_EQ(ReadFile(dir_ / "l1.bbs"), ReadFile(dir_ / "l2.bbs"));
   EXPECT_EQ(ReadFile(dir_ / "l1.bbs"), Kept(boards, "last"));
   for (const std::string memory : {"", "3000"}) {
-    ASSERT_EQ(
-        Vorn({"-q", "--unique", "--keep=newest", "--sort=-last_edited,system", "-o", "s.bbs",
-              "a.bbs"},
-             memory)
-            .exit_code,
-        0);
+    ASSERT_EQ(Vorn({"-q", "--unique", "--keep=newest", "--sort=-last_edited,system", "-o", "s.bbs",
+                    "a.bbs"},
+                   memory)
+                  .exit_code,
+              0);
     ASSERT_EQ(Vorn({"-q", "--unique", "--keep=newest", "-o", "n.bbs", "a.bbs"}).exit_code, 0);
     ASSERT_EQ(Vorn({"-q", "--sort=-last_edited,system", "-o", "ns.bbs", "n.bbs"}).exit_code, 0);
     EXPECT_EQ(ReadFile(dir_ / "s.bbs"), ReadFile(dir_ / "ns.bbs")) << memory;
@@ -165,8 +165,7 @@ TEST_F(CuratorKeep, EachDoubleToldIsTheSameAsTheKeptOrNamesTheFieldsThatDiffer) 
   };
   const Case cases[] = {
       {kept, "the same byte for byte"},
-      {EntryBytes({.phone = "555-0100", .system = "Harbour", .last_date = 1}),
-       "differs in system"},
+      {EntryBytes({.phone = "555-0100", .system = "Harbour", .last_date = 1}), "differs in system"},
       {EntryBytes({.phone = "(555) 0100", .system = "Harbor", .sysop = "Ann", .last_date = 2}),
        "differs in phone, sysop, last_edited"},
       {EntryBytes({.phone = "555-0100", .system = "Harbor", .last_date = 1, .filler = '\0'}),
@@ -181,10 +180,12 @@ TEST_F(CuratorKeep, EachDoubleToldIsTheSameAsTheKeptOrNamesTheFieldsThatDiffer) 
       ASSERT_EQ(run.exit_code, 0) << run.error;
       const std::string name = key == "--unique" ? "phone_digits" : "phone_digits,added_by";
       const std::string shown = key == "--unique" ? "5550100" : "5550100 Tester";
-      EXPECT_EQ(run.error, "vorn: two.bbs: entry 2, a double of two.bbs's entry 1 (" + name + " " +
-                               shown + "), dropped: " + c.told + "\nvorn: 1 double by " + name +
-                               " dropped, the first of each kept\n")
-          << c.told;
+      std::string expected = "vorn: two.bbs: entry 2, a double of two.bbs's entry 1 (";
+      expected.append(name).append(" ").append(shown).append("), dropped: ").append(c.told);
+      expected.append("\nvorn: 1 double by ")
+          .append(name)
+          .append(" dropped, the first of each kept\n");
+      EXPECT_EQ(run.error, expected) << c.told;
     }
   }
 }
@@ -205,12 +206,14 @@ TEST_F(CuratorKeep, TheDoublesFileHoldsEveryEntryDroppedWithTheOneItDoubles) {
   };
   for (const std::string keep : {"first", "newest"}) {
     std::multiset<std::string> dropped = entries_of(list);
-    for (const std::string& entry : entries_of(Kept(boards, keep))) dropped.erase(dropped.find(entry));
+    for (const std::string& entry : entries_of(Kept(boards, keep)))
+      dropped.erase(dropped.find(entry));
     for (const std::string memory : {"", "3000"}) {
       for (const std::string key : {"--unique", "--unique=phone_digits,added_by"}) {
-        const std::string context = keep + " " + key + " " + memory;
-        const ProgramRun run =
-            Vorn({"-q", key, "--keep=" + keep, "--doubles=d.jsonl", "-o", "u.bbs", "a.bbs"}, memory);
+        std::string context = keep;
+        context.append(" ").append(key).append(" ").append(memory);
+        const ProgramRun run = Vorn(
+            {"-q", key, "--keep=" + keep, "--doubles=d.jsonl", "-o", "u.bbs", "a.bbs"}, memory);
         ASSERT_EQ(run.exit_code, 0) << run.error << context;
         EXPECT_EQ(ReadFile(dir_ / "u.bbs"), Kept(boards, keep)) << context;
         const std::string doubles = ReadFile(dir_ / "d.jsonl");
@@ -246,11 +249,14 @@ TEST_F(CuratorKeep, TheDoublesFileIsPutInPlaceAtTheEndAndIsNeverAnInput) {
     std::string error;
   };
   const Case cases[] = {
-      {{"--unique", "--doubles=b.bbs", "-o", "u.bbs", "a.bbs", "b.bbs"}, 55,
+      {{"--unique", "--doubles=b.bbs", "-o", "u.bbs", "a.bbs", "b.bbs"},
+       55,
        "vorn: b.bbs: File Already Open. (it is one of the inputs)\n"},
-      {{"--unique", "--doubles", "a.bbs", "-o", "u.bbs", "a.bbs"}, 55,
+      {{"--unique", "--doubles", "a.bbs", "-o", "u.bbs", "a.bbs"},
+       55,
        "vorn: a.bbs: File Already Open. (it is one of the inputs)\n"},
-      {{"--unique", "--doubles=u.bbs", "-o", "u.bbs", "a.bbs"}, 55,
+      {{"--unique", "--doubles=u.bbs", "-o", "u.bbs", "a.bbs"},
+       55,
        "vorn: u.bbs: File Already Open. (it is also where the output goes)\n"},
       {{"--unique", "--doubles=d.jsonl", "-o", "u.bbs", "a.bbs", "missing.bbs"}, 53, ""},
   };
@@ -280,14 +286,15 @@ TEST_F(CuratorKeep, TheDoublesFileIsPutInPlaceAtTheEndAndIsNeverAnInput) {
 // since.
 TEST_F(CuratorKeep, TheManualsExampleOfDoublesToldIsWhatTheProgramTells) {
   const std::string manual = ReadFile(VORN_E2E_DIR "/../../doc/vorn.1");
-  const std::string command = "$ vorn \\-\\-unique \\-\\-keep=newest \\-\\-show\\-doubles";
+  const std::string command = R"($ vorn \-\-unique \-\-keep=newest \-\-show\-doubles)";
   const std::size_t start = manual.find(command);
   ASSERT_NE(start, std::string::npos);
   const std::size_t end = manual.find("\n.fi\n", start);
   ASSERT_NE(end, std::string::npos);
   // The lines as the page gives them, each broken one joined again, its \- a -.
   std::string told;
-  const std::string shown = manual.substr(manual.find('\n', start) + 1, end - manual.find('\n', start));
+  const std::string shown =
+      manual.substr(manual.find('\n', start) + 1, end - manual.find('\n', start));
   for (std::size_t at = 0; at < shown.size();) {
     const std::size_t line_end = shown.find('\n', at);
     const std::string line = shown.substr(at, line_end - at);

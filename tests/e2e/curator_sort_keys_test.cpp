@@ -93,7 +93,8 @@ TEST_F(SortKeys, CaseBlindAndNumericKeysMatchDoublesAndPairs) {
   ASSERT_EQ(unique.exit_code, 0) << unique.error;
   EXPECT_EQ(ReadFile(dir_ / "u.bbs"), Entry(0) + Entry(1) + Entry(4) + Entry(5));
   EXPECT_EQ(unique.error, "vorn: 2 doubles by system:f dropped, the first of each kept\n");
-  const ProgramRun speeds = Vorn({"--unique=speed:n", "--show-doubles", "-o", "n.bbs", "boards.bbs"});
+  const ProgramRun speeds =
+      Vorn({"--unique=speed:n", "--show-doubles", "-o", "n.bbs", "boards.bbs"});
   ASSERT_EQ(speeds.exit_code, 0) << speeds.error;
   EXPECT_EQ(ReadFile(dir_ / "n.bbs"), Entry(0) + Entry(1) + Entry(2) + Entry(3) + Entry(4));
   EXPECT_NE(speeds.error.find("entry 6, a double of boards.bbs's entry 3 (speed:n 0300)"),

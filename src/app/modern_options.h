@@ -31,6 +31,7 @@ struct ModernOptions {
   // and whether each double is told of.
   std::optional<std::string> unique;
   std::optional<Keep> keep;
+  bool keep_last_given = false;  // --keep-last, which is --keep=last
   std::optional<std::string> sort;
   std::optional<std::string> diff;
   bool texts = false;  // --diff compares texts and dates only

@@ -52,15 +52,23 @@ std::string SetKeep(const OptionRow&, OptionValue value, ModernOptions& options)
                                                           {"newest", Keep::kNewest},
                                                           {"oldest", Keep::kOldest}};
   for (const auto& [name, keep] : kKeeps) {
-    if (*value == name) {
-      options.keep = keep;
-      return "";
+    if (*value != name) continue;
+    // --keep-last is --keep=last, and the two ask one thing or are wrong.
+    if (options.keep_last_given && keep != Keep::kLast) {
+      return "--keep is given twice: --keep-last, then --keep=" + std::string(name);
     }
+    options.keep = keep;
+    return "";
   }
   return "unknown choice " + Quoted(*value) + " for --keep (first, last, newest, oldest)";
 }
 std::string SetKeepLast(const OptionRow&, OptionValue, ModernOptions& options) {
+  if (options.keep && *options.keep != Keep::kLast) {
+    return "--keep is given twice: --keep=" + std::string(KeepName(*options.keep)) +
+           ", then --keep-last";
+  }
   options.keep = Keep::kLast;
+  options.keep_last_given = true;
   return "";
 }
 

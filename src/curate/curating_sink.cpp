@@ -9,9 +9,7 @@
 
 namespace vorn {
 
-namespace {
-
-std::string_view KeptName(Keep keep) {
+std::string_view KeepName(Keep keep) noexcept {
   switch (keep) {
     case Keep::kFirst:
       return "first";
@@ -24,8 +22,6 @@ std::string_view KeptName(Keep keep) {
   }
   return "first";
 }
-
-}  // namespace
 
 CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, Curation curation,
                            Teller tell, OutputFile* doubles)
@@ -285,7 +281,7 @@ void CuratingSink::TellCount() {
                          .append(" by ")
                          .append(curation_.unique->name())
                          .append(" dropped, the ")
-                         .append(KeptName(curation_.keep))
+                         .append(KeepName(curation_.keep))
                          .append(" of each kept");
   if (keyless_ > 0) {
     line.append("; ")

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "curate/entry_journal.h"
@@ -22,6 +23,8 @@ namespace vorn {
 // Which of the entries of one key --unique keeps: the first, the last, or the one last
 // edited the latest or the earliest (of those edited at the same moment, the first).
 enum class Keep : std::uint8_t { kFirst, kLast, kNewest, kOldest };
+// "first", "last", "newest", "oldest".
+std::string_view KeepName(Keep keep) noexcept;
 
 // What a curator asks of the entries of a conversion: doubles dropped (of the entries of
 // the same key one kept, as `keep` says), the entries sorted by a key.

@@ -72,6 +72,10 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
        "unknown choice 'Newest' for --keep (first, last, newest, oldest)"},
       {{"--unique", "--keep=newest", "--keep=oldest", "sample.bbs"},
        "--keep is given twice: --keep=newest, then --keep=oldest"},
+      {{"--unique", "--keep=first", "--keep-last", "sample.bbs"},
+       "--keep is given twice: --keep=first, then --keep-last"},
+      {{"--unique", "--keep-last", "--keep=newest", "sample.bbs"},
+       "--keep is given twice: --keep-last, then --keep=newest"},
       {{"--doubles=d.jsonl", "-t", "csv", "sample.bbs"}, "--doubles goes with --unique"},
       {{"--unique", "--doubles=", "sample.bbs"}, "an empty name for --doubles"},
       {{"--unique", "--doubles", "-", "sample.bbs"}, "--doubles writes a file: give it a name"},
@@ -130,6 +134,7 @@ TEST(WrongCommandLines, WhatGoesTogetherRuns) {
       {"-q", "-t", "csv", "--to=CSV", "sample.bbs"},
       {"-q", "--quiet", "-t", "csv", "-e", "utf8", "--encoding=UTF-8", "sample.bbs"},
       {"-q", "--unique", "--unique", "-t", "csv", "sample.bbs", "--keep-last", "--keep-last"},
+      {"-q", "--unique", "-t", "csv", "sample.bbs", "--keep=last", "--keep-last", "--keep=last"},
   };
   for (const std::vector<std::string>& line : same_lines) {
     const ProgramRun run = RunVorn(dir.path(), line, options);

@@ -83,11 +83,8 @@ class CuratingSink final : public EntrySink {
   static constexpr std::size_t kSearchThreads = 4;
 
   // An entry of a key that fits a prefix, at `added_`: looked up among the keys held, or
-  // its keyed place sorted; false when, kept by when it was edited, its key is not held:
-  // the entries are then sorted from here on (SortEntriesFromHere), this one too.
-  bool LookUp(const EntryKey::Prefix& prefix, const ListRecord& entry);
-  // From now on the entries are sorted by the key of doubles, those of the journal first.
-  void SortEntriesFromHere();
+  // its keyed place sorted.
+  void LookUp(const EntryKey::Prefix& prefix, const ListRecord& entry);
   // The order of the sort of entries that finds doubles: by their key, then for --keep=
   // newest or oldest by when they were edited, then their places.
   EntryOrder UniqueOrder() const;

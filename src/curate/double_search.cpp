@@ -11,7 +11,7 @@
 
 namespace vorn {
 
-bool CuratingSink::LookUp(const EntryKey::Prefix& prefix, const ListRecord& entry) {
+void CuratingSink::LookUp(const EntryKey::Prefix& prefix, const ListRecord& entry) {
   const bool by_edit = KeptByEdit();
   if (keys_ && prefix.whole) {
     if (KeySet::Slot* const held = keys_->Find(prefix)) {
@@ -26,7 +26,7 @@ bool CuratingSink::LookUp(const EntryKey::Prefix& prefix, const ListRecord& entr
         if (curation_.keep == Keep::kNewest ? edited > pick.edited : edited < pick.edited)
           pick = {added_, edited};
       }
-      return true;
+      return;
     }
     if (keys_->Insert(prefix, by_edit ? picks_.size() : added_)) {
       if (by_edit) {
@@ -34,17 +34,11 @@ bool CuratingSink::LookUp(const EntryKey::Prefix& prefix, const ListRecord& entr
       } else if (curation_.keep == Keep::kFirst) {
         kept_->Add(added_);
       }
-      return true;
+      return;
     }
-  }
-  // Kept by edit, which keyed places do not tell, the entries themselves are sorted.
-  if (by_edit) {
-    SortEntriesFromHere();
-    return false;
   }
   if (keys_) SortKeysFromHere();
   keyed_places_->Add(prefix, Ordered(added_));
-  return true;
 }
 
 void CuratingSink::SortKeysFromHere() {
@@ -52,11 +46,14 @@ void CuratingSink::SortKeysFromHere() {
   keyed_places_ = std::make_unique<KeyedPlaceSorter>(ExternalSorter::DefaultMemory());
   // The last of a key held so far is kept unless one comes after it; the first of one
   // always is. Either stays so among the keyed places, whose order puts it first.
+  // Kept by edit, the one picked so far is, unless one edited later (or earlier) comes.
   keys_->ForEach([&](const EntryKey::Prefix& prefix, std::uint64_t place) {
+    if (KeptByEdit()) place = picks_[place].place;
     keyed_places_->Add(prefix, Ordered(place));
-    if (curation_.keep == Keep::kLast) kept_->Add(place);
+    if (curation_.keep != Keep::kFirst) kept_->Add(place);
   });
   keys_.reset();
+  picks_ = {};
 }
 
 std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& dropped) const {
@@ -80,12 +77,26 @@ std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& droppe
       TellDouble(fetched, OriginOf(Ordered(place)), kept_entry, OriginOf(Ordered(kept)));
     }
   };
+  // Kept by edit (never told of here: see the constructor), the one kept so far of a key
+  // gives way to one edited later (or earlier), and is dropped; of the same moment the first
+  // stays.
+  const bool by_edit = KeptByEdit();
+  const auto edited = [&](std::uint64_t place) {
+    ListRecord entry;
+    journal_->Fetch(Ordered(place), entry);
+    return entry.Stamp(kLastDateEdited);
+  };
+  const auto gives_way = [&](Timestamp kept, Timestamp other) {
+    return curation_.keep == Keep::kNewest ? other > kept : other < kept;
+  };
   // The keyed places of one prefix, in the order of their places: those of whole prefixes
   // are all of one key; of the others, the entries tell, each key met kept with its entry.
   EntryKey::Prefix group;
   bool in_group = false;
   bool any_whole = false;
   std::uint64_t whole_kept = 0;
+  Timestamp whole_edited = 0;
+  bool whole_edited_known = false;
   struct KeptOfKey {
     ListRecord entry;
     std::uint64_t place;
@@ -99,11 +110,23 @@ std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& droppe
       others.clear();
     }
     if (next->prefix.whole) {
-      if (any_whole) {
-        double_of(next->place, whole_kept);
-      } else {
+      if (!any_whole) {
         any_whole = true;
         whole_kept = next->place;
+        whole_edited_known = false;
+      } else if (by_edit) {
+        if (!whole_edited_known) whole_edited = edited(whole_kept);
+        whole_edited_known = true;
+        const Timestamp other = edited(next->place);
+        if (gives_way(whole_edited, other)) {
+          double_of(whole_kept, next->place);
+          whole_kept = next->place;
+          whole_edited = other;
+        } else {
+          double_of(next->place, whole_kept);
+        }
+      } else {
+        double_of(next->place, whole_kept);
       }
       continue;
     }
@@ -112,10 +135,14 @@ std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& droppe
     const auto same = std::find_if(others.begin(), others.end(), [&](const KeptOfKey& kept) {
       return key.Compare(kept.entry, entry) == 0;
     });
-    if (same != others.end()) {
-      double_of(next->place, same->place);
-    } else {
+    if (same == others.end()) {
       others.push_back({entry, next->place});
+    } else if (by_edit && gives_way(same->entry.Stamp(kLastDateEdited),
+                                    entry.Stamp(kLastDateEdited))) {
+      double_of(same->place, next->place);
+      *same = {entry, next->place};
+    } else {
+      double_of(next->place, same->place);
     }
   }
   return count;

@@ -111,7 +111,8 @@ TEST_F(Curator, UniqueKeepsOneEntryOfEachKeyByteForByte) {
   std::string zeros;
   for (const char* phone : {"1", "2"}) {
     for (const std::string& system : {ab0, ab, ab00}) {
-      zeros += EntryBytes({.phone = phone, .system = system});
+      // The second three edited later.
+      zeros += EntryBytes({.phone = phone, .system = system, .last_date = phone[0] == '1' ? 5 : 9});
     }
   }
   WriteFile(dir_ / "zeros.bbs", zeros);
@@ -125,6 +126,15 @@ TEST_F(Curator, UniqueKeepsOneEntryOfEachKeyByteForByte) {
             .exit_code,
         0);
     EXPECT_EQ(ReadFile(dir_ / "zeros-l.bbs"), zeros.substr(3 * kEntry)) << memory;
+    for (const std::string keep : {"newest", "oldest"}) {
+      ASSERT_EQ(Vorn({"-q", "--unique=system", "--keep=" + keep, "-o", "zeros-e.bbs", "zeros.bbs"},
+                     memory)
+                    .exit_code,
+                0);
+      EXPECT_EQ(ReadFile(dir_ / "zeros-e.bbs"),
+                keep == "newest" ? zeros.substr(3 * kEntry) : zeros.substr(0, 3 * kEntry))
+          << keep << memory;
+    }
   }
   // Texts of other formats go through the same way.
   ASSERT_EQ(Vorn({"-q", "-o", "sample.jsonl", "sample.bbs"}).exit_code, 0);

@@ -53,7 +53,10 @@ struct Curation {
 // entries kept are known with no sort. Past that, or with each double told of (in the
 // order of the key), only the keys' prefixes and places are sorted, the keys held so far
 // among them, and the places of the doubles found passed over as the journal is read back.
-// Doubles of a wider key are found by sorting the entries themselves by it.
+// Kept by when they were edited (--keep=newest or oldest), the key held keeps the moment of
+// the one picked so far, and past the keys held each double's moment is read where it is.
+// Doubles of a wider key, and those kept by edit and told of (each naming the one kept, which
+// only the end of its key knows), are found by sorting the entries themselves by it.
 //
 // A sort alone keeps the entries in a journal of their own while they come in its order
 // (a list sorted before, sorted again): they are then read back as they came, with no

@@ -137,8 +137,8 @@ std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& droppe
     });
     if (same == others.end()) {
       others.push_back({entry, next->place});
-    } else if (by_edit && gives_way(same->entry.Stamp(kLastDateEdited),
-                                    entry.Stamp(kLastDateEdited))) {
+    } else if (by_edit &&
+               gives_way(same->entry.Stamp(kLastDateEdited), entry.Stamp(kLastDateEdited))) {
       double_of(same->place, next->place);
       *same = {entry, next->place};
     } else {

@@ -65,14 +65,20 @@ void CuratingSink::Write(const ListRecord& entry) {
   if (journal_) {
     // An entry without a key is the double of none: it is not looked for.
     const EntryKey::Prefix prefix = curation_.unique->PrefixOf(entry);
+    bool journaled = true;
     if (prefix.keyless) {
       ++keyless_;
       if (keys_) kept_->Add(added_);
     } else {
-      LookUp(prefix, entry);
+      journaled = LookUp(prefix, entry);
     }
-    journal_->Add(entry);
-  } else if (in_order_ && InOrder(entry)) {
+    if (journaled) {
+      journal_->Add(entry);
+      ++added_;
+      return;
+    }
+  }
+  if (in_order_ && InOrder(entry)) {
     in_order_->Add(entry);
   } else {
     if (in_order_) SortFromHere();
@@ -121,6 +127,23 @@ void CuratingSink::ReadBack(EntryJournal& journal, const Each& each) const {
     each(*entry, input, place - input_starts_[input] + 1, place);
     ++place;
   }
+}
+
+void CuratingSink::SortEntriesFromHere() {
+  gathered_ = std::make_unique<ExternalSorter>(UniqueOrder());
+  journal_->Seal();
+  ReadBack(*journal_, [&](const ListRecord& entry, std::size_t input, std::uint64_t number,
+                          std::uint64_t place) {
+    gathered_->Add(entry, static_cast<std::uint32_t>(input), number, Ordered(place));
+  });
+  journal_.reset();
+  keys_.reset();
+  kept_.reset();
+  keyed_places_.reset();
+  picks_ = {};
+  held_until_ = 0;
+  // The sort finds every double again.
+  dropped_ = 0;
 }
 
 void CuratingSink::Finish() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -35,6 +36,9 @@ struct Curation {
   bool show_doubles = false;  // each double told of, not only their count
   // --doubles: the file the dropped entries are written to, as JSON Lines.
   std::optional<std::string> doubles_file;
+  // Kept by edit, how many entries the search for doubles by keyed places serves, at most
+  // 2^30 (CuratingSink::KeyedOf); past them the entries themselves are sorted. Less for tests.
+  std::uint64_t most_ranked_places = std::uint64_t{1} << 30;
 
   bool active() const { return unique.has_value() || sort.has_value(); }
 };
@@ -86,8 +90,12 @@ class CuratingSink final : public EntrySink {
   static constexpr std::size_t kSearchThreads = 4;
 
   // An entry of a key that fits a prefix, at `added_`: looked up among the keys held, or
-  // its keyed place sorted.
-  void LookUp(const EntryKey::Prefix& prefix, const ListRecord& entry);
+  // its keyed place sorted; false when, kept by edit, its place is past those that carry a
+  // rank (MostRanked): the entries are then sorted from here on (SortEntriesFromHere), this
+  // one too.
+  bool LookUp(const EntryKey::Prefix& prefix, const ListRecord& entry);
+  // From now on the entries are sorted by the key of doubles, those of the journal first.
+  void SortEntriesFromHere();
   // The order of the sort of entries that finds doubles: by their key, then for --keep=
   // newest or oldest by when they were edited, then their places.
   EntryOrder UniqueOrder() const;
@@ -119,6 +127,24 @@ class CuratingSink final : public EntrySink {
     return curation_.unique && curation_.keep == Keep::kLast ? kLastPlace - place : place;
   }
   static constexpr std::uint64_t kLastPlace = (std::uint64_t{1} << 62) - 1;
+  // The place a keyed place is sorted by, and back: Ordered, but kept by edit the rank of
+  // the moment the entry was last edited (the one kept the least) above the place, so that
+  // of the keyed places of one key the one kept comes first, as the first does. The place
+  // takes the low kRankShift bits: past them (MostRanked) the entries are sorted.
+  std::uint64_t KeyedOf(std::uint64_t place, Timestamp edited) const noexcept {
+    if (!KeptByEdit()) return Ordered(place);
+    const std::uint64_t moment = static_cast<std::uint32_t>(edited) ^ 0x80000000U;
+    const std::uint64_t rank = curation_.keep == Keep::kOldest ? moment : 0xFFFFFFFFU - moment;
+    return rank << kRankShift | place;
+  }
+  std::uint64_t PlaceOfKeyed(std::uint64_t keyed) const noexcept {
+    return KeptByEdit() ? keyed & (kMostRankedPlaces - 1) : Ordered(keyed);
+  }
+  static constexpr unsigned kRankShift = 30;
+  static constexpr std::uint64_t kMostRankedPlaces = std::uint64_t{1} << kRankShift;
+  std::uint64_t MostRanked() const noexcept {
+    return std::min(curation_.most_ranked_places, kMostRankedPlaces);
+  }
   // Whether each double is told of, to the user or to the doubles' file: found then in the
   // order of the key.
   bool Telling() const noexcept { return curation_.show_doubles || doubles_ != nullptr; }

@@ -11,7 +11,7 @@
 
 namespace vorn {
 
-void CuratingSink::LookUp(const EntryKey::Prefix& prefix, const ListRecord& entry) {
+bool CuratingSink::LookUp(const EntryKey::Prefix& prefix, const ListRecord& entry) {
   const bool by_edit = KeptByEdit();
   if (keys_ && prefix.whole) {
     if (KeySet::Slot* const held = keys_->Find(prefix)) {
@@ -26,7 +26,7 @@ void CuratingSink::LookUp(const EntryKey::Prefix& prefix, const ListRecord& entr
         if (curation_.keep == Keep::kNewest ? edited > pick.edited : edited < pick.edited)
           pick = {added_, edited};
       }
-      return;
+      return true;
     }
     if (keys_->Insert(prefix, by_edit ? picks_.size() : added_)) {
       if (by_edit) {
@@ -34,11 +34,17 @@ void CuratingSink::LookUp(const EntryKey::Prefix& prefix, const ListRecord& entr
       } else if (curation_.keep == Keep::kFirst) {
         kept_->Add(added_);
       }
-      return;
+      return true;
     }
   }
+  // Past the places that carry a rank, the entries themselves are sorted.
+  if (by_edit && added_ >= MostRanked()) {
+    SortEntriesFromHere();
+    return false;
+  }
   if (keys_) SortKeysFromHere();
-  keyed_places_->Add(prefix, Ordered(added_));
+  keyed_places_->Add(prefix, KeyedOf(added_, entry.Stamp(kLastDateEdited)));
+  return true;
 }
 
 void CuratingSink::SortKeysFromHere() {
@@ -48,8 +54,12 @@ void CuratingSink::SortKeysFromHere() {
   // always is. Either stays so among the keyed places, whose order puts it first.
   // Kept by edit, the one picked so far is, unless one edited later (or earlier) comes.
   keys_->ForEach([&](const EntryKey::Prefix& prefix, std::uint64_t place) {
-    if (KeptByEdit()) place = picks_[place].place;
-    keyed_places_->Add(prefix, Ordered(place));
+    Timestamp edited = 0;
+    if (KeptByEdit()) {
+      edited = picks_[place].edited;
+      place = picks_[place].place;
+    }
+    keyed_places_->Add(prefix, KeyedOf(place, edited));
     if (curation_.keep != Keep::kFirst) kept_->Add(place);
   });
   keys_.reset();
@@ -60,34 +70,25 @@ std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& droppe
   const EntryKey& key = *curation_.unique;
   std::uint64_t count = 0;
   ListRecord fetched;
-  // `place` is of the key of `kept`, which came before it in the order of the places: the
-  // entry kept, the first of its key, or with --keep=last the last.
+  // `keyed` is of the key of `kept_keyed`, which came before it in the order of the keyed
+  // places: the entry kept, the first of its key, with --keep=last the last, by edit the
+  // newest or oldest.
   // The entry kept that doubles were last told of, fetched once for all of its key.
   ListRecord kept_entry;
   std::optional<std::uint64_t> kept_fetched;
-  const auto double_of = [&](std::uint64_t place, std::uint64_t kept) {
+  const auto double_of = [&](std::uint64_t keyed, std::uint64_t kept_keyed) {
     ++count;
-    dropped.Add(Ordered(place));
+    const std::uint64_t place = PlaceOfKeyed(keyed);
+    const std::uint64_t kept = PlaceOfKeyed(kept_keyed);
+    dropped.Add(place);
     if (Telling()) {
-      journal_->Fetch(Ordered(place), fetched);
+      journal_->Fetch(place, fetched);
       if (kept_fetched != kept) {
-        journal_->Fetch(Ordered(kept), kept_entry);
+        journal_->Fetch(kept, kept_entry);
         kept_fetched = kept;
       }
-      TellDouble(fetched, OriginOf(Ordered(place)), kept_entry, OriginOf(Ordered(kept)));
+      TellDouble(fetched, OriginOf(place), kept_entry, OriginOf(kept));
     }
-  };
-  // Kept by edit (never told of here: see the constructor), the one kept so far of a key
-  // gives way to one edited later (or earlier), and is dropped; of the same moment the first
-  // stays.
-  const bool by_edit = KeptByEdit();
-  const auto edited = [&](std::uint64_t place) {
-    ListRecord entry;
-    journal_->Fetch(Ordered(place), entry);
-    return entry.Stamp(kLastDateEdited);
-  };
-  const auto gives_way = [&](Timestamp kept, Timestamp other) {
-    return curation_.keep == Keep::kNewest ? other > kept : other < kept;
   };
   // The keyed places of one prefix, in the order of their places: those of whole prefixes
   // are all of one key; of the others, the entries tell, each key met kept with its entry.
@@ -95,8 +96,6 @@ std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& droppe
   bool in_group = false;
   bool any_whole = false;
   std::uint64_t whole_kept = 0;
-  Timestamp whole_edited = 0;
-  bool whole_edited_known = false;
   struct KeptOfKey {
     ListRecord entry;
     std::uint64_t place;
@@ -110,39 +109,23 @@ std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& droppe
       others.clear();
     }
     if (next->prefix.whole) {
-      if (!any_whole) {
+      if (any_whole) {
+        double_of(next->place, whole_kept);
+      } else {
         any_whole = true;
         whole_kept = next->place;
-        whole_edited_known = false;
-      } else if (by_edit) {
-        if (!whole_edited_known) whole_edited = edited(whole_kept);
-        whole_edited_known = true;
-        const Timestamp other = edited(next->place);
-        if (gives_way(whole_edited, other)) {
-          double_of(whole_kept, next->place);
-          whole_kept = next->place;
-          whole_edited = other;
-        } else {
-          double_of(next->place, whole_kept);
-        }
-      } else {
-        double_of(next->place, whole_kept);
       }
       continue;
     }
     ListRecord entry;
-    journal_->Fetch(Ordered(next->place), entry);
+    journal_->Fetch(PlaceOfKeyed(next->place), entry);
     const auto same = std::find_if(others.begin(), others.end(), [&](const KeptOfKey& kept) {
       return key.Compare(kept.entry, entry) == 0;
     });
-    if (same == others.end()) {
-      others.push_back({entry, next->place});
-    } else if (by_edit &&
-               gives_way(same->entry.Stamp(kLastDateEdited), entry.Stamp(kLastDateEdited))) {
-      double_of(same->place, next->place);
-      *same = {entry, next->place};
-    } else {
+    if (same != others.end()) {
       double_of(next->place, same->place);
+    } else {
+      others.push_back({entry, next->place});
     }
   }
   return count;

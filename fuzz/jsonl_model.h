@@ -63,6 +63,7 @@ class JsonModel {
     area_told_ = {};
     date_told_ = {};
     texts_ = {};
+    nulled_.reset();
     area_done_.reset();
 
     Space();
@@ -133,6 +134,8 @@ class JsonModel {
     // is stored in the area's place, without a word. A text its field cannot hold as it
     // stands says more than any area.
     for (std::size_t column = 0; column < kColumns.size(); ++column) {
+      // A text member null beside an area is the empty text, compared with the area's.
+      if (areas_[column] && nulled_[column]) texts_[column] = std::string();
       if (!areas_[column] || !texts_[column]) continue;
       if (text_told_[column].empty() && SaysAsArea(entry_model_.bytes(), column, *texts_[column]))
         continue;
@@ -252,14 +255,17 @@ class JsonModel {
       Name(name);
       Colon();
       if (in_.Next() % 8 == 0) {
-        text += "null";  // absent, whatever came before
+        text += "null";  // absent, whatever came before; beside an area, the empty text
         entry_model_.Unset(pick);
         texts_[pick].reset();
+        nulled_[pick] = !IsDate(pick);
         text_told_[pick].clear();
         date_told_[pick].clear();
       } else if (IsDate(pick)) {
+        nulled_.reset(pick);
         DateValue(pick);
       } else {
+        nulled_.reset(pick);
         ModelText value = in_.Next() % 8 == 0 ? Number() : String();
         ReadAsNumber(pick, value);
         entry_model_.Text(pick, value.bytes);
@@ -482,6 +488,7 @@ class JsonModel {
   std::bitset<10> used_;                             // the columns and "areas" given
   std::bitset<11> reserved_;                         // those a fault is to give
   std::bitset<9> areas_;                             // the columns whose areas are given
+  std::bitset<9> nulled_;  // the text members whose last value is null
   std::array<std::optional<std::string>, 9> texts_;  // the texts given, in code page 437
   std::vector<Told> line_told_;
   std::array<std::vector<Told>, 9> text_told_;

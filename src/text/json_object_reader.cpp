@@ -24,13 +24,42 @@ class Discard {
   void AppendCharacter(char32_t) {}
 };
 
+// An escaped character as UTF-8, so that a message shows it as the data holds it (U+0085
+// as \u0085, see message_text.h). A surrogate alone has no UTF-8 of its own: it is given the
+// three bytes its code point would take, which a message shows as bytes that are not UTF-8.
+struct Utf8Character {
+  std::array<char, 4> bytes{};
+  std::size_t size = 0;
+};
+Utf8Character Utf8Of(char32_t character) noexcept {
+  Utf8Character utf8;
+  const auto add = [&utf8](unsigned bits) { utf8.bytes[utf8.size++] = static_cast<char>(bits); };
+  if (character < 0x80) {
+    add(character);
+  } else if (character < 0x800) {
+    add(0xC0 | (character >> 6));
+    add(0x80 | (character & 0x3F));
+  } else if (character < 0x10000) {
+    add(0xE0 | (character >> 12));
+    add(0x80 | ((character >> 6) & 0x3F));
+    add(0x80 | (character & 0x3F));
+  } else {
+    add(0xF0 | (character >> 18));
+    add(0x80 | ((character >> 12) & 0x3F));
+    add(0x80 | ((character >> 6) & 0x3F));
+    add(0x80 | (character & 0x3F));
+  }
+  return utf8;
+}
+
 // A member's name read with escapes, which is ASCII when it names anything. It is kept
 // whole (the object it stands in is bounded), so that no name is taken for another.
 class Name {
  public:
   void Append(std::string_view bytes) { text.append(bytes); }
   void AppendCharacter(char32_t character) {
-    text.push_back(character < 0x80 ? static_cast<char>(character) : '?');
+    const Utf8Character utf8 = Utf8Of(character);
+    text.append(utf8.bytes.data(), utf8.size);
   }
   std::string text;
 };
@@ -45,8 +74,8 @@ class ShortText {
     cut_ = cut_ || bytes.size() > room;
   }
   void AppendCharacter(char32_t character) {
-    const char byte = character < 0x80 ? static_cast<char>(character) : '?';
-    Append({&byte, 1});
+    const Utf8Character utf8 = Utf8Of(character);
+    Append({utf8.bytes.data(), utf8.size});
   }
   std::string_view view() const { return {bytes_.data(), length_}; }
   bool cut() const { return cut_; }
@@ -121,6 +150,15 @@ class JsonObjectReader::Parser {
     Members([this](std::string_view name) { Member(name); });
     SkipSpace();
     if (at_ != text_.size()) Fail("text after the object");
+    // A text member null beside its field's area is the user clearing the field (a tool
+    // that knows nothing of areas sets it so: jq's .sysop=null, an SQL UPDATE ... SET sysop
+    // = NULL): the empty text, an edit where the area holds a text.
+    for (std::size_t i = 0; nulled_.any() && i < kColumnCount; ++i) {
+      const auto column = static_cast<Column>(i);
+      if (!nulled_.test(i) || !reader_.builder_.AreaGiven(column)) continue;
+      reader_.builder_.BeginText(column);
+      reader_.builder_.EndText();
+    }
   }
 
  private:
@@ -235,8 +273,10 @@ class JsonObjectReader::Parser {
     if (members_seen_.test(static_cast<std::size_t>(*column)))
       reader_.TellOfMember(Loss::kMemberTwice, name, "comes twice");
     members_seen_.set(static_cast<std::size_t>(*column));
+    nulled_.reset(static_cast<std::size_t>(*column));
     if (Null()) {
       builder.Forget(*column);
+      if (!IsDate(*column)) nulled_.set(static_cast<std::size_t>(*column));
     } else if (IsDate(*column)) {
       if (Next() != '"') {
         // A count of seconds since 1970, as some tools write a date, is refused as a date
@@ -517,6 +557,7 @@ class JsonObjectReader::Parser {
   std::string key_;  // a name with escapes, unescaped
   int depth_ = 0;
   std::bitset<kColumnCount> members_seen_;
+  std::bitset<kColumnCount> nulled_;  // the text members whose last value is null
   std::bitset<kColumnCount> area_fields_;
   bool areas_seen_ = false;
   // The member whose value is being read, for a message: its name, and inside "areas" its

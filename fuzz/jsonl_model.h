@@ -488,7 +488,7 @@ class JsonModel {
   std::bitset<10> used_;                             // the columns and "areas" given
   std::bitset<11> reserved_;                         // those a fault is to give
   std::bitset<9> areas_;                             // the columns whose areas are given
-  std::bitset<9> nulled_;  // the text members whose last value is null
+  std::bitset<9> nulled_;                            // the text members whose last value is null
   std::array<std::optional<std::string>, 9> texts_;  // the texts given, in code page 437
   std::vector<Told> line_told_;
   std::array<std::vector<Told>, 9> text_told_;

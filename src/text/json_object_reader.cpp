@@ -171,6 +171,15 @@ class JsonObjectReader::Parser {
     std::string where = "line " + std::to_string(line);
     if (reader_.names_entries_) where += ", entry " + std::to_string(reader_.builder_.number());
     where += ": ";
+    // An object of JSON Lines met unfinished at its line's end goes on over the lines after
+    // it, as jq and json.dump(indent=...) lay objects out.
+    if (!reader_.names_entries_ && !cut_short_ && at_ >= text_.size()) {
+      RaiseError(error::kBadFileMode, reader_.subject_,
+                 where +
+                     "the object does not end on its line, as each does in JSON Lines: jq -c "
+                     "writes one object a line, and -f json reads a JSON array whose objects "
+                     "span lines (as jq -s writes it)");
+    }
     if (in_member_) {
       where += "the member \"";
       AppendFromData(where, path_);

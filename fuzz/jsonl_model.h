@@ -355,11 +355,13 @@ class JsonModel {
       area_done_.set(column);
       Name(name);
       Colon();
-      // An area null, or both its members null, is an area not given: the field's text, if
-      // one was given, is its value.
+      // An area null, or both its members null or empty (as Miller writes a table's empty
+      // cells), is an area not given: the field's text, if one was given, is its value.
       const unsigned absent = in_.Next() % 16;
-      if (absent < 2) {
-        text += absent == 0 ? "null" : R"({"area":null,"length":null})";
+      if (absent < 3) {
+        constexpr std::string_view kAbsent[] = {"null", R"({"area":null,"length":null})",
+                                                R"({"length":"","area":""})"};
+        text += kAbsent[absent];
         if (areas_[column]) {
           entry_model_.ForgetArea(column);
           if (texts_[column]) entry_model_.Text(column, *texts_[column]);

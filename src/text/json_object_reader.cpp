@@ -311,7 +311,8 @@ class JsonObjectReader::Parser {
   }
 
   // {"length": L, "area": "..."} for a text field; null, or both members null, for an area
-  // not given (as a tool that makes a table of the areas writes those an entry lacks).
+  // not given (as a tool that makes a table of the areas writes those an entry lacks), or
+  // both empty strings (as Miller writes a table's empty cells of them in JSON).
   void Area(std::string_view field) {
     const std::size_t of_areas = path_.size();
     path_.append(".").append(field.substr(0, kBytesShown));
@@ -330,6 +331,7 @@ class JsonObjectReader::Parser {
     }
     bool area = false, length = false;
     bool area_null = false, length_null = false;
+    bool area_empty = false;
     Expect('{', "an object for an area");
     builder.AreaBegins(*column);
     const std::size_t of_area = path_.size();
@@ -339,6 +341,7 @@ class JsonObjectReader::Parser {
         if (std::exchange(area, true))
           reader_.TellOfMember(Loss::kMemberTwice, path_, "comes twice");
         area_null = Null();
+        area_empty = text_.substr(at_, 2) == R"("")";
         if (!area_null) {
           String(builder.BeginArea(*column));
           builder.EndArea();
@@ -346,7 +349,7 @@ class JsonObjectReader::Parser {
       } else if (NamedAs(name, "length")) {
         if (std::exchange(length, true))
           reader_.TellOfMember(Loss::kMemberTwice, path_, "comes twice");
-        length_null = Null();
+        length_null = Null() || EmptyString();
         if (!length_null) builder.SetLengthByte(*column, Number(255));
       } else {
         reader_.TellOfMember(Loss::kIgnoredColumn, path_, "is no part of an area");
@@ -354,8 +357,8 @@ class JsonObjectReader::Parser {
       }
       path_.resize(of_area);
     });
-    const bool area_given = area && !area_null;
     const bool length_given = length && !length_null;
+    const bool area_given = area && !area_null && !(area_empty && !length_given);
     if (!area_given && !length_given) {
       builder.ForgetArea(*column);
     } else if (!area_given || !length_given) {
@@ -378,6 +381,12 @@ class JsonObjectReader::Parser {
       number = number.substr(0, point - start);
     }
     return number;
+  }
+
+  bool EmptyString() {
+    if (text_.substr(at_, 2) != R"("")") return false;
+    at_ += 2;
+    return true;
   }
 
   bool Null() {

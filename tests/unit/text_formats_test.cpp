@@ -488,6 +488,8 @@ TEST(JsonlSource, ATextUnlikeItsAreaIsAnEditThatTakesTheAreasPlace) {
       {R"({"areas":{"sysop":null},"sysop":"Rob"})", "Rob    ", 3, {}},
       {R"({"areas":{"sysop":{"length":null,"area":null}},"sysop":"Rob"})", "Rob    ", 3, {}},
       {R"({"areas":{"sysop":{}}})", "       ", 0, {}},
+      // So is one whose members are both empty, as Miller writes a table's empty cells.
+      {R"({"areas":{"sysop":{"length":"","area":""}},"sysop":"Rob"})", "Rob    ", 3, {}},
       {"{" + area.substr(0, area.size() - 1) + R"(,"sysop":null},"sysop":"Rob"})",
        "Rob    ",
        3,

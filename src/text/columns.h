@@ -31,7 +31,8 @@ inline constexpr std::array<std::string_view, kColumnCount> kColumnNames{
     "software", "first_recorded", "last_edited", "added_by"};
 
 // How a name is looked up, a CSV header's columns, an object's members and the keys of the
-// command line alike: without regard to ASCII case, blanks (spaces and tabs), "_" and "-",
+// command line alike: without regard to ASCII case, blanks (spaces, tabs and line breaks),
+// "_" and "-",
 // so that "Phone Number", "phone_number" and "PhoneNumber" are one name. The columns go by
 // their own names, by the labels of the report, and by a few names other lists give them
 // (columns.cpp has the table); a name that could be either of two fields ("name", the

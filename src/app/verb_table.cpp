@@ -112,7 +112,8 @@ constexpr OptionRow kConversionOptions[] = {
      .value_name = "FILE",
      .help = "write FILE, put in place only when the whole job is done; FILE may be one of the "
              "inputs (default, and with -: standard output)",
-     .set = SetOutput},
+     .set = SetOutput,
+     .goes_with = {VerbId::kConvert, VerbId::kCheck}},
     {.short_name = 'e',
      .long_name = "encoding",
      .arity = Arity::kValue,

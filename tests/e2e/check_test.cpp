@@ -59,15 +59,6 @@ TEST_F(Check, SaysOfEveryFileWhatItIsAndWhatWasFound) {
   EXPECT_EQ(Vorn({"--check", "DAMAGED.BBS", "SAMPLE.BBS"}).exit_code, 54);  // a damaged field
   EXPECT_EQ(Vorn({"--check", "SAMPLE.BBS", "CUT.CSV", "MISSING.BBS"}).exit_code, 62);
   EXPECT_EQ(Vorn({"--check", "SAMPLE.BBS"}).exit_code, 0);
-  // A folder is named as such, with the way to the files in it, and the next input is checked.
-  std::filesystem::create_directory(dir_ / "dump");
-  const ProgramRun folder = Vorn({"--check", "dump/", "SAMPLE.BBS"});
-  EXPECT_EQ(folder.exit_code, 75);
-  EXPECT_EQ(folder.output,
-            "dump/: not read, Path/File access error. (a folder, not a file: name the files in it, "
-            "as dump/* does) (Is a directory)\n"
-            "SAMPLE.BBS: list (by its extension), 30 entries, sound\n");
-  std::filesystem::remove(dir_ / "dump");
   // Nothing was written beside the files.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 5);
 }

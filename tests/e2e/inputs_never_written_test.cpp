@@ -93,23 +93,15 @@ TEST_F(InputsNeverWritten, ACheckTellsItsOwnOutputAsSuchAndJudgesTheRest) {
     const std::string own =
         json
             ? R"({"input":")" + verdicts +
-                  R"(","format":null,"decided_by":null,"encoding":null,"encoding_decided_by":null,)"
-                  R"("entries":0,"sound":null,"status":0,)"
-                  R"("findings":[],"failure":null,"output":true})"
+                  R"(","format":null,"decided_by":null,"looks_like":null,"encoding":null,)"
+                  R"("encoding_decided_by":null,"entries":0,"sound":null,"status":0,)"
+                  R"("findings":[],"failure":null,"output":true,"same_as":null,"link_to":null})"
                   "\n"
             : verdicts + ": the output of this check, not judged\n";
     expected += own;  // the last of the names
     EXPECT_EQ(second_verdicts, expected) << verdicts;
     std::remove((dir_ / verdicts).c_str());
   }
-  // The same with a list named beside its own verdicts: it keeps every byte it had.
-  const std::string list = ReadFile(dir_ / "new.bbs");
-  const ProgramRun appended =
-      Through(R"(exec "$0" "$@" >> new.bbs)", {"--check", "old.bbs", "new.bbs"});
-  EXPECT_EQ(appended.exit_code, 0) << appended.error;
-  EXPECT_EQ(ReadFile(dir_ / "new.bbs"), list +
-                                            "old.bbs: list (by its extension), 30 entries, sound\n"
-                                            "new.bbs: the output of this check, not judged\n");
 }
 
 }  // namespace

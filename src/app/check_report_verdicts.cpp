@@ -66,7 +66,6 @@ constexpr FailureKind kFailureKinds[] = {
     {error::kOutOfMemory, "out-of-memory"},
     {error::kFileNotFound, "not-found"},
     {error::kBadFileMode, "malformed"},
-    {error::kFileAlreadyOpen, "the-output"},
     {error::kDeviceIoError, "read-failed"},
     {error::kInputPastEnd, "cut-short"},
     {error::kBadFileName, "bad-name"},

@@ -9,8 +9,9 @@
 //   1  entries, each 173 bytes of the input made plausible (every length byte within its
 //      area, not zero bytes only), written by each writer whose output has a mark of its
 //      own (the list, the old raw text, the new raw text in UTF-8 and in code page 437, the
-//      report, CSV, JSON Lines, the JSON array): the output must be recognised as what wrote
-//      it (unless it is of another kind, as its first bytes make it: a mark, or UTF-16).
+//      report, CSV, TSV, JSON Lines, the JSON array): the output must be recognised as what
+//      wrote it (TSV as CSV, parted by tabs), and taken for it under a name that says so
+//      (unless it is of another kind, as its first bytes make it: a mark, or UTF-16).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/csv/csv_sink.h"
@@ -31,6 +33,7 @@
 #include "formats/recognition_looks.h"
 #include "formats/registry.h"
 #include "formats/report/report_sink.h"
+#include "formats/tsv/tsv_sink.h"
 #include "fuzz_support.h"
 #include "listfile/list_record.h"
 #include "platform/input_file.h"
@@ -112,9 +115,11 @@ vorn::ListRecord PlausibleEntry(const std::uint8_t* bytes) {
   return entry;
 }
 
+// What `Sink` writes of `entries` is `format_name`'s by its content, and `written_as`'s when
+// its name claims that (TSV is CSV by its content alone).
 template <typename Sink, typename... Arguments>
-void CheckWrittenIsRecognised(const std::vector<vorn::ListRecord>& entries,
-                              std::string_view format_name, Arguments&&... arguments) {
+void CheckWrittenIsTaken(const std::vector<vorn::ListRecord>& entries, std::string_view format_name,
+                         std::string_view written_as, Arguments&&... arguments) {
   static MemoryFile file;
   {
     vorn::OutputFile out(file.OpenForWriting(), "written");
@@ -136,6 +141,21 @@ void CheckWrittenIsRecognised(const std::vector<vorn::ListRecord>& entries,
                  seen != nullptr ? seen->name.data() : "none");
     vorn::fuzzing::Fail("written text recognised as another format");
   }
+  if (expected == nullptr) return;
+  std::string refusal;
+  const vorn::InputFormat claimed = vorn::DecideFrom(vorn::FormatNamed(written_as), first, refusal);
+  if (claimed.format != vorn::FormatNamed(written_as)) {
+    std::fprintf(stderr, "written as %.*s, refused under its name: %s\n",
+                 static_cast<int>(written_as.size()), written_as.data(), refusal.c_str());
+    vorn::fuzzing::Fail("written text refused under the name of what wrote it");
+  }
+}
+
+template <typename Sink, typename... Arguments>
+void CheckWrittenIsRecognised(const std::vector<vorn::ListRecord>& entries,
+                              std::string_view format_name, Arguments&&... arguments) {
+  CheckWrittenIsTaken<Sink>(entries, format_name, format_name,
+                            std::forward<Arguments>(arguments)...);
 }
 
 }  // namespace
@@ -160,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                               false, none);
   CheckWrittenIsRecognised<vorn::ReportSink>(entries, "report", vorn::TextEncoding::kUtf8, false);
   CheckWrittenIsRecognised<vorn::CsvSink>(entries, "csv", none);
+  CheckWrittenIsTaken<vorn::TsvSink>(entries, "csv", "tsv", none);
   CheckWrittenIsRecognised<vorn::JsonlSink>(entries, "jsonl");
   CheckWrittenIsRecognised<vorn::JsonSink>(entries, "json");
   return 0;

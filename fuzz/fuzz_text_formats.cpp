@@ -2,8 +2,8 @@
 // input, modulo 3, says what the rest is:
 //   0 ('c')  CSV, split by the model byte by byte: the same entries, byte for byte, the same
 //            warnings in the same order, and the same failure (54, 62 or 6) at the same row,
-//            with the formula guard and without it; written back, no cell of it begins as a
-//            formula;
+//            with the formula guard and without it; written back as CSV and as TSV, each read
+//            back as it was, and no cell of either begins as a formula;
 //   1 ('j')  JSON Lines as they come: read, or refused with 54 (6 for a date no stamp holds, 62
 //            for a last line cut short), every entry all its own line's, and each the same once
 //            written and read back;
@@ -27,6 +27,7 @@
 #include "formats/csv/csv_source.h"
 #include "formats/jsonl/jsonl_sink.h"
 #include "formats/jsonl/jsonl_source.h"
+#include "formats/tsv/tsv_sink.h"
 #include "fuzz_support.h"
 #include "jsonl_choices.h"
 #include "jsonl_model.h"
@@ -42,6 +43,7 @@ namespace {
 using vorn::fuzzing::Check;
 using vorn::fuzzing::CheckComesBack;
 using vorn::fuzzing::CheckFailure;
+using vorn::fuzzing::CheckReadsBack;
 using vorn::fuzzing::CheckSameEntries;
 using vorn::fuzzing::Choices;
 using vorn::fuzzing::JsonModel;
@@ -50,18 +52,25 @@ using vorn::fuzzing::Outcome;
 using vorn::fuzzing::PrintTold;
 using vorn::fuzzing::Read;
 using vorn::fuzzing::Told;
+using vorn::fuzzing::Written;
 
 // What the guard keeps a spreadsheet from: a cell that begins with one of these.
-void CheckNoCellBeginsAFormula(const std::vector<std::string>& entries) {
+template <typename Sink>
+void CheckNoCellBeginsAFormula(const std::vector<std::string>& entries, char separator) {
   const std::string written =
-      vorn::fuzzing::Written<vorn::CsvSink>(entries, "CSV written", true).Contents();
-  for (const vorn::fuzzing::CsvRow& row : vorn::fuzzing::SplitCsv(written, ',')) {
+      vorn::fuzzing::Written<Sink>(entries, "table written", vorn::TableSettings{}).Contents();
+  for (const vorn::fuzzing::CsvRow& row : vorn::fuzzing::SplitCsv(written, separator)) {
     for (const vorn::fuzzing::CsvField& field : row) {
       Check(field.bytes.empty() ||
                 std::string_view("=+-@\t\r").find(field.bytes[0]) == std::string_view::npos,
-            "a cell of the CSV written begins as a formula");
+            "a cell of the table written begins as a formula");
     }
   }
+}
+
+void CheckNoCellBeginsAFormula(const std::vector<std::string>& entries) {
+  CheckNoCellBeginsAFormula<vorn::CsvSink>(entries, ',');
+  CheckNoCellBeginsAFormula<vorn::TsvSink>(entries, '\t');
 }
 
 void FuzzCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
@@ -75,8 +84,18 @@ void FuzzCsv(std::string_view bytes, vorn::ImportStamp& stamp) {
       PrintTold("expected", expected.told);
       vorn::fuzzing::Fail("CSV warnings differ from the model");
     }
-    CheckComesBack<vorn::CsvSink, vorn::CsvSource>(
-        got.entries, stamp, "CSV entries do not come back from CSV", formula_guard);
+    const char* const what = "CSV entries do not come back from CSV";
+    CheckReadsBack<vorn::CsvSource>(
+        Written<vorn::CsvSink>(got.entries, what,
+                               vorn::TableSettings{.formula_guard = formula_guard}),
+        got.entries, stamp, what, formula_guard);
+    // TSV carries what CSV carries, its rows ended either way.
+    const char* const what_tsv = "CSV entries do not come back from TSV";
+    CheckReadsBack<vorn::CsvSource>(
+        Written<vorn::TsvSink>(
+            got.entries, what_tsv,
+            vorn::TableSettings{.formula_guard = formula_guard, .lf_line_ends = !formula_guard}),
+        got.entries, stamp, what_tsv, formula_guard, /*tab_parted=*/true);
     if (formula_guard) CheckNoCellBeginsAFormula(got.entries);
   }
 }

@@ -142,16 +142,23 @@ inline std::vector<Told> DamageOf(const std::vector<std::string>& entries) {
   return told;
 }
 
-// Entries written by `Sink` read back by `Source` as they were, with nothing to tell but
-// the damage they hold; both made with `options`.
-template <typename Sink, typename Source, typename... Options>
-void CheckComesBack(const std::vector<std::string>& entries, vorn::ImportStamp& stamp,
-                    const char* what, Options... options) {
-  const MemoryFile& written = Written<Sink>(entries, what, options...);
+// `written`, what a sink wrote of `entries`, read back by `Source` (made with `options`) as
+// they were, with nothing to tell but the damage they hold.
+template <typename Source, typename... Options>
+void CheckReadsBack(const MemoryFile& written, const std::vector<std::string>& entries,
+                    vorn::ImportStamp& stamp, const char* what, Options... options) {
   const Outcome back = ReadThrough<Source>(written, stamp, options...);
   CheckFailure(back.failure, 0, what);
   CheckSameEntries(back.entries, entries, what);
   Check(back.told == DamageOf(entries), what);
+}
+
+// Entries written by `Sink` read back by `Source` as they were; both made with `options`.
+template <typename Sink, typename Source, typename... Options>
+void CheckComesBack(const std::vector<std::string>& entries, vorn::ImportStamp& stamp,
+                    const char* what, Options... options) {
+  CheckReadsBack<Source>(Written<Sink>(entries, what, options...), entries, stamp, what,
+                         options...);
 }
 
 }  // namespace vorn::fuzzing

@@ -8,10 +8,10 @@
 
 #include "app/import_options.h"
 #include "convert/list_pair_reading.h"
-#include "formats/jsonl/jsonl_sink.h"
 #include "platform/job_output.h"
 #include "text/code_page.h"
 #include "text/iso_date.h"
+#include "text/json_object_writer.h"
 #include "text/json_string.h"
 #include "text/message_text.h"
 

@@ -44,7 +44,7 @@ std::string HeldBy(const LossKind& kind, std::uint64_t fields, std::uint64_t ent
   if (!first_field.empty()) first.append(", ").append(first_field);
   return Counted(fields, "field", "fields") + " of " + Counted(entries, "entry", "entries") + " " +
          std::string(one ? kind.held_by_one : kind.held_by_many) + " (" +
-         (one ? "" : "the first: ") + first + "); JSON Lines carries every byte";
+         (one ? "" : "the first: ") + first + "); " + std::string(kind.carried_by);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ constexpr OptionRow kConversionOptions[] = {
      .set = SetEncoding,
      .goes_with = kReadingJobs},
     {.long_name = "no-formula-guard",
-     .help = "CSV as the texts stand: by default a text whose first character (after any "
+     .help = "CSV and TSV as the texts stand: by default a text whose first character (after any "
              "apostrophes) is = + - or @ is written with one more apostrophe before it, so "
              "that no spreadsheet runs it as a formula, and read with one apostrophe less",
      .set = SetFlag<&ModernOptions::formula_guard, false>,

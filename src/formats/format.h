@@ -35,10 +35,12 @@ struct Reading {
 };
 
 // What a sink is made with. `terminal`: the output is a terminal, which would act on the
-// control bytes of a text written as it stands; `formula_guard`: whether CSV puts that
-// apostrophe before a text a spreadsheet would take for a formula; `tell`, when given,
-// hears a line for the user of what the sink did that is no loss (how many texts CSV
-// guarded so).
+// control bytes of a text written as it stands; `formula_guard`: whether CSV and TSV put
+// that apostrophe before a text a spreadsheet would take for a formula; `tell`, when given,
+// hears a line for the user of what the sink did that is no loss (how many texts were
+// guarded so). The switches a user may turn on: `lf_line_ends`, CSV's and TSV's rows end in
+// LF alone, not CR LF (--lf); `without_areas`, JSON Lines and JSON leave out the `areas`
+// member, each field that has one told of as a loss (--no-areas).
 struct Writing {
   OutputFile& output;
   TextEncoding encoding;
@@ -46,6 +48,8 @@ struct Writing {
   Warnings& warnings;
   bool formula_guard;
   std::function<void(const std::string&)> tell;
+  bool lf_line_ends = false;
+  bool without_areas = false;
 };
 
 using SourceMaker = std::unique_ptr<EntrySource> (*)(const Reading& reading);
@@ -65,31 +69,32 @@ using LikenessTest = Likeness (*)(const FirstBytes& first) noexcept;
 
 // One format as the command line knows it: a row of the registry's table (registry.cpp),
 // from which the look-ups by name and by extension, the formats of --help, the list in a
-// message and the completion's list are all read.
+// message and the completion's list are all read. A row names what it has; what it leaves
+// out is none or no.
 struct FormatDescription {
   std::string_view name;
-  // Other names it goes by on the command line; any of either case.
-  std::span<const std::string_view> other_names;
+  // Other names it goes by on the command line, for -f and -t alike; any of either case.
+  std::span<const std::string_view> other_names = {};
   // The endings of a file name that say a file holds it (".bbs"), compared without regard
   // to case.
-  std::span<const std::string_view> extensions;
-  // Whether those endings name it for an output too (".txt" is raw text or a report).
-  bool extensions_name_output;
+  std::span<const std::string_view> extensions = {};
+  // Whether those endings name it for an output too, so that -o's extension chooses it.
+  bool extensions_name_output = false;
   // Bytes that are not text: never written to a terminal.
-  bool binary;
+  bool binary = false;
   // Whether the entries read are the input's bytes as they stand, entry after entry from
   // its start (a list), so that they can be read there again.
-  bool entries_are_bytes;
+  bool entries_are_bytes = false;
   // What --help says of it, after its name; lines of at most 60 columns, "\n" between.
   std::string_view help;
   // What messages call it ("JSON Lines"), and why an input claimed to be of it is not
   // ("it does not begin with an object").
   std::string_view noun;
   std::string_view not_of_it;
-  SourceMaker make_source;  // nullptr: it is not read back
-  SinkMaker make_sink;      // nullptr: it is not written
+  SourceMaker make_source = nullptr;  // nullptr: it is not read back
+  SinkMaker make_sink = nullptr;      // nullptr: it is not written
   // How plainly an input is of it, from its first bytes.
-  LikenessTest likeness;
+  LikenessTest likeness = nullptr;
 };
 
 }  // namespace vorn

@@ -31,11 +31,12 @@ inline bool Reads(const FormatDescription& format) noexcept {
 inline bool Writes(const FormatDescription& format) noexcept { return format.make_sink != nullptr; }
 
 // The names of the formats that are read (`reading`) or written, in the table's order,
-// `between` each two and `last` before the last: "list, raw, csv, jsonl or json".
+// `between` each two and `last` before the last: "list, raw, csv, tsv, jsonl or json".
 std::string FormatNames(bool reading, std::string_view between, std::string_view last);
 
-// What the extensions say: for an input ".bbs list, .txt raw, .csv csv, .jsonl or .ndjson
-// jsonl, .json json", for an output ".bbs, .txt, .csv, .jsonl, .ndjson or .json".
+// What the extensions say: for an input each format's and its name, ".bbs list, .txt raw,
+// .csv csv, .tsv tsv, .jsonl or .ndjson jsonl, .json json"; for an output those of the
+// formats they name for one, ".bbs, .txt, .csv, .tsv, .jsonl, .ndjson or .json".
 std::string FormatExtensions(bool for_output);
 
 }  // namespace vorn

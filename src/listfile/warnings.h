@@ -18,6 +18,8 @@ enum class Loss {
   kRawTextCannotCarry,   // a byte that raw text in code page 437 cannot give back
   kIgnoredColumn,        // a column or member that is no field of a list
   kTextOnly,             // a length byte or bytes past the text that CSV does not carry
+  kTextOnlyInTsv,        // the same, that TSV does not carry
+  kAreasLeftOut,         // the same, that JSON leaves out when asked to (--no-areas)
   kLengthByteOnly,       // a length byte that raw text, which carries the whole area, does not
   kFractionOfSecond,     // a date's fraction of a second, which a stamp does not hold
   kDamagedEntry,         // a list's entry no writer of lists makes: a length byte past its area
@@ -49,6 +51,8 @@ struct LossKind {
   // empty for a kind told entry by entry.
   std::string_view held_by_many = {};
   std::string_view held_by_one = {};
+  // What carries it, said after them.
+  std::string_view carried_by = "JSON Lines carries every byte";
 };
 
 inline constexpr std::array<LossKind, kLossKindCount> kLossKinds{{
@@ -69,6 +73,15 @@ inline constexpr std::array<LossKind, kLossKindCount> kLossKinds{{
      "fields with bytes past their text that CSV does not carry", "bytes-past-text",
      "hold bytes past their text that CSV does not carry",
      "holds bytes past its text that CSV does not carry"},
+    {Loss::kTextOnlyInTsv, error::kBadFileMode, ", dropped",
+     "fields with bytes past their text that TSV does not carry", "bytes-past-text-tsv",
+     "hold bytes past their text that TSV does not carry",
+     "holds bytes past its text that TSV does not carry"},
+    {Loss::kAreasLeftOut, error::kBadFileMode, ", left out",
+     "fields with bytes past their text left out by --no-areas", "areas-left-out",
+     "hold bytes past their text, left out by --no-areas",
+     "holds bytes past its text, left out by --no-areas",
+     "without --no-areas, JSON Lines and JSON carry every byte"},
     {Loss::kLengthByteOnly, error::kBadFileMode, ", dropped",
      "fields with a length byte that raw text does not carry", "length-byte-only",
      "have a length byte that raw text does not carry",

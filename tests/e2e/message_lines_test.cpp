@@ -299,6 +299,13 @@ TEST_F(MessageLines, ALossTheOutputCannotCarryIsOneLineAKindAndAnInput) {
         "carry (JSON Lines does))"}},
       // What JSON Lines carries is no loss.
       {{"-t", "jsonl", "z.bbs", "a.bbs"}, 0, {}},
+      // TSV carries what CSV carries, and says so in its own name.
+      {{"-t", "tsv", "z.bbs", "a.bbs"},
+       0,
+       {"vorn: z.bbs: warning: 10 fields of 2 entries hold bytes past their text that TSV does "
+        "not carry (the first: entry 1, phone); JSON Lines carries every byte",
+        "vorn: a.bbs: warning: 1 field of 1 entry holds bytes past its text that TSV does not "
+        "carry (entry 1, phone); JSON Lines carries every byte"}},
   };
   for (const Case& c : cases) {
     const ProgramRun run = Vorn(c.arguments);

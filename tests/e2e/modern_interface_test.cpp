@@ -678,7 +678,7 @@ TEST_F(ModernInterface, FailuresAreOneLineOnStandardErrorAndTheirNumber) {
       {{"--frobnicate"}, 2, "vorn: unrecognized option '--frobnicate'. Try 'vorn --help'.\n"},
       {{"-t", "xml", "list.bbs"},
        2,
-       "vorn: unknown format 'xml' for --to (list, raw, report, csv, jsonl, json). Try 'vorn "
+       "vorn: unknown format 'xml' for --to (list, raw, report, csv, tsv, jsonl, json). Try 'vorn "
        "--help'.\n"},
       {{"-t", "list", "bad.csv"},
        62,

@@ -1,13 +1,16 @@
-// What other tools write of a list's CSV or JSON Lines, read back as the list it came from:
-// Miller, csvkit, pandas and JavaScript, each as its users run it, their numbers, dates,
-// separators and headers as they write them.
+// What other tools write of a list's CSV, TSV or JSON Lines, read back as the list it came
+// from, and what they read of vorn's: Miller, csvkit, pandas, SQLite, JavaScript and
+// LibreOffice, each as its users run it, their numbers, dates, separators and headers as
+// they write them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/entry_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -52,6 +55,12 @@ TEST(OtherTools, WhatTheyWriteOfAListReadsBackAsTheList) {
        "out.jsonl"},
       {"pandas, CSV with semicolons", pandas + R"(d.to_csv("out.csv", index=False, sep=";")')",
        "out.csv"},
+      {"pandas, TSV", pandas + R"(d.to_csv("out.tsv", index=False, sep="\t")')", "out.tsv"},
+      {"csvkit, TSV", "csvformat -T list.csv > out.tsv", "out.tsv"},
+      {"SQLite, tabs",
+       "sqlite3 :memory: '.import --csv list.csv t' '.headers on' '.mode tabs' 'SELECT * FROM t'"
+       " > out.tsv",
+       "out.tsv"},
       {"JavaScript, dates as Date",
        "node -e 'const fs = require(\"fs\"); const o = fs.readFileSync(\"list.jsonl\", "
        "\"utf8\").trim().split(\"\\n\").map(l => { const e = JSON.parse(l); delete e.areas; "
@@ -63,12 +72,172 @@ TEST(OtherTools, WhatTheyWriteOfAListReadsBackAsTheList) {
   for (const Tool& tool : tools) {
     const std::string command = "cd " + dir.path().string() + " && " + tool.command;
     ASSERT_EQ(std::system(command.c_str()), 0) << tool.what;
-    // Each recognised by its extension or its content (TSV as CSV parted by tabs).
+    // Each recognised by its extension, its claim checked against its content.
     const ProgramRun run = vorn({"-t", "csv", tool.out});
     EXPECT_EQ(run.exit_code, 0) << tool.what << ": " << run.error;
     EXPECT_EQ(run.error, "") << tool.what;
     EXPECT_EQ(run.output, expected) << tool.what;
   }
+}
+
+// Texts that TSV's readers part ways over: quotes at a text's start, after blanks and
+// inside it, backslashes that look like escapes, commas, the bytes of a tab and of line ends,
+// letters of code page 437, formulas, and empty texts.
+std::string ListOfTextsTablesPartOver() {
+  return EntryBytes({.phone = "555-0001",
+                     .system = "\"Q\" BBS",
+                     .sysop = "He said \"hi\"",
+                     .description = "C:\\temp\\new",
+                     .speed = "2400",
+                     .software = "\"x\""}) +
+         EntryBytes({.phone = "=1+1",
+                     .system = "@home",
+                     .sysop = "-5 below",
+                     .description = "'=x",
+                     .speed = "+1",
+                     .software = "'\"x"}) +
+         EntryBytes({.phone = "tab\there",
+                     .system = "cr\rlf\nend",
+                     .sysop = "caf\x82 \xC9\xCD\xBB",
+                     .description = "a,b;c|d",
+                     .speed = "14.4",
+                     .software = R"(\t\n\\)"}) +
+         EntryBytes({.phone = "",
+                     .system = "",
+                     .sysop = "",
+                     .description = "",
+                     .speed = "",
+                     .software = ""}) +
+         EntryBytes({.phone = "  \"lead",
+                     .system = "trail\"",
+                     .sysop = "\"\"",
+                     .description = "\"",
+                     .speed = "'",
+                     .software = "\\"});
+}
+
+// The six texts of each entry, a JSON array a line, as jq -c writes it.
+constexpr const char* kTextsOfEachRow =
+    R"(jq -c '[.phone, .system, .sysop, .description, .speed, .software] | map(tostring)')";
+
+// What vorn writes as TSV, each of the readers of TSV its users run reads as the texts they
+// are, as vorn's own JSON Lines has them. Miller's TSV reader takes a backslash before t, n,
+// r or another backslash for an escape and knows no quotes, so it reads every other text as
+// meant; its CSV reader parted by tabs, with --lazy-quotes, reads them all.
+TEST(OtherTools, TheirReadersOfTsvReadVornsAsMeant) {
+  TempDir dir;
+  WriteFile(dir / "edge.bbs", ListOfTextsTablesPartOver());
+  const std::string in_dir = "cd " + dir.path().string() + " && ";
+  const auto shell = [&](const std::string& command) {
+    return std::system((in_dir + command).c_str());
+  };
+  ASSERT_EQ(shell(VornBinary() + " -q --no-formula-guard -t tsv edge.bbs > edge.tsv"), 0);
+  ASSERT_EQ(shell(VornBinary() + " -q -t jsonl edge.bbs | " + kTextsOfEachRow + " > texts"), 0);
+  const std::string texts = ReadFile(dir / "texts");
+  ASSERT_EQ(std::count(texts.begin(), texts.end(), '\n'), 5) << texts;
+
+  const std::string columns =
+      "[\"phone\", \"system\", \"sysop\", \"description\", \"speed\", "
+      "\"software\"]";
+  struct Tool {
+    const char* what;
+    std::string command;  // writes `out`, the texts of each row a line
+  };
+  const Tool tools[] = {
+      {"pandas",
+       "/usr/bin/python3 -c 'import json, pandas as pd; d = pd.read_csv(\"edge.tsv\", "
+       "sep=\"\\t\", dtype=str, keep_default_na=False); [print(json.dumps(r)) for r in d[" +
+           columns + "].values.tolist()]' | jq -c . > out"},
+      {"csvkit", "csvjson -t -I --blanks edge.tsv | jq -c '.[]' | " + std::string(kTextsOfEachRow) +
+                     " > out"},
+      {"SQLite",
+       "sqlite3 :memory: '.mode tabs' '.import edge.tsv t' '.mode json' 'SELECT * FROM t'"
+       " | jq -c '.[]' | " +
+           std::string(kTextsOfEachRow) + " > out"},
+      {"Miller, CSV parted by tabs",
+       "mlr --icsv --ifs tab --lazy-quotes --infer-none --ojsonl cat edge.tsv | " +
+           std::string(kTextsOfEachRow) + " > out"},
+  };
+  for (const Tool& tool : tools) {
+    ASSERT_EQ(shell(tool.command), 0) << tool.what;
+    EXPECT_EQ(ReadFile(dir / "out"), texts) << tool.what;
+  }
+
+  // Miller's TSV, text by text.
+  ASSERT_EQ(shell("mlr --itsv --infer-none --ojsonl cat edge.tsv | " +
+                  std::string(kTextsOfEachRow) + " > out"),
+            0);
+  ASSERT_EQ(shell(std::string("jq -c '.[]' texts > expected_texts && jq -c '.[]' out > "
+                              "miller_texts")),
+            0);
+  const std::string expected = ReadFile(dir / "expected_texts");
+  const std::string miller = ReadFile(dir / "miller_texts");
+  std::size_t at = 0;
+  std::size_t miller_at = 0;
+  int compared = 0;
+  while (at < expected.size() && miller_at < miller.size()) {
+    const std::string text = expected.substr(at, expected.find('\n', at) - at);
+    const std::string read = miller.substr(miller_at, miller.find('\n', miller_at) - miller_at);
+    at += text.size() + 1;
+    miller_at += read.size() + 1;
+    // As JSON: "\"..." begins with a quote; \\t \\n \\r \\\\ are a backslash before them.
+    const std::size_t first = text.find_first_not_of(' ', 1);
+    const bool quoted = text.compare(first, 2, "\\\"") == 0;
+    bool escape = false;
+    for (const char* sequence : {R"(\\t)", R"(\\n)", R"(\\r)", R"(\\\\)"}) {
+      escape = escape || text.find(sequence) != std::string::npos;
+    }
+    if (quoted || escape) continue;
+    EXPECT_EQ(read, text);
+    ++compared;
+  }
+  EXPECT_EQ(compared, 23);  // of the 30: all but those seven
+}
+
+// A spreadsheet opens TSV as it opens CSV: LibreOffice reads every text of vorn's TSV as
+// it reads the same list's CSV, guarded formulas and all, and each as meant. (Run where
+// LibreOffice is installed.)
+TEST(OtherTools, LibreOfficeReadsVornsTsvAsItsCsv) {
+  if (std::system("command -v soffice > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  }
+  TempDir dir;
+  WriteFile(dir / "edge.bbs", ListOfTextsTablesPartOver());
+  const std::string in_dir = "cd " + dir.path().string() + " && ";
+  const auto shell = [&](const std::string& command) {
+    return std::system((in_dir + command).c_str());
+  };
+  ASSERT_EQ(shell(VornBinary() + " -q -o edge.tsv edge.bbs && " + VornBinary() +
+                  " -q -o edge.csv edge.bbs"),
+            0);
+  // Its own profile, so that it runs beside any other; its CSV written back with commas.
+  const std::string soffice = "soffice -env:UserInstallation=file://" + dir.path().string() +
+                              "/profile --headless --convert-to \"csv:Text - txt - csv "
+                              "(StarCalc):44,34,76,1\" ";
+  ASSERT_EQ(shell(soffice + "--infilter=CSV:9,34,76,1 --outdir tsv edge.tsv > /dev/null 2>&1"), 0);
+  ASSERT_EQ(shell(soffice + "--infilter=CSV:44,34,76,1 --outdir csv edge.csv > /dev/null 2>&1"), 0);
+  const std::string from_tsv = ReadFile(dir / "tsv" / "edge.csv");
+  EXPECT_EQ(from_tsv, ReadFile(dir / "csv" / "edge.csv"));
+  // Its CSV as vorn reads it back: the list, but for the guard's apostrophes, which a
+  // spreadsheet keeps, and the numbers it made of the speeds.
+  WriteFile(dir / "office.csv", from_tsv);
+  ASSERT_EQ(shell(VornBinary() + " -q --no-formula-guard -t jsonl office.csv | " + kTextsOfEachRow +
+                  " > office && " + VornBinary() + " -q -t jsonl edge.bbs | " + kTextsOfEachRow +
+                  " > texts"),
+            0);
+  const std::string texts = ReadFile(dir / "texts");
+  std::string expected;
+  for (std::size_t at = 0; at < texts.size();) {
+    const std::size_t end = texts.find('\n', at) + 1;
+    std::string line = texts.substr(at, end - at);
+    if (line.starts_with("[\"=1+1\"")) {
+      line = R"(["'=1+1","'@home","'-5 below","''=x","'+1","'\"x"])"
+             "\n";
+    }
+    expected += line;
+    at = end;
+  }
+  EXPECT_EQ(ReadFile(dir / "office"), expected);
 }
 
 // An edit made in another tool to the JSON Lines or JSON of a list sticks, in an entry whose

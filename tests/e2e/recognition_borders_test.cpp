@@ -195,8 +195,9 @@ TEST_F(RecognitionBorders, AnEmptyInputOfEveryFormatHoldsNoEntry) {
     const char* name;
     const char* extension;
   };
-  const Format formats[] = {{"list", ".bbs"},    {"raw", ".txt"},      {"csv", ".csv"},
-                            {"jsonl", ".jsonl"}, {"jsonl", ".ndjson"}, {"json", ".json"}};
+  const Format formats[] = {{"list", ".bbs"}, {"raw", ".txt"},     {"csv", ".csv"},
+                            {"tsv", ".tsv"},  {"jsonl", ".jsonl"}, {"jsonl", ".ndjson"},
+                            {"json", ".json"}};
   for (const std::string bytes : {"", "\xEF\xBB\xBF"}) {
     for (const Format& format : formats) {
       const std::string named = std::string("empty") + format.extension;

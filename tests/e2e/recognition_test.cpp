@@ -217,16 +217,17 @@ TEST_F(Recognition, AnOutputsExtensionNamesItsFormat) {
     const char* name;
     const char* format;
   };
-  for (const Case& c : {Case{"out.txt", "raw"}, Case{"out.json", "json"}, Case{"out.CSV", "csv"},
-                        Case{"out.ndjson", "jsonl"}, Case{"out.bbs", "list"}}) {
+  for (const Case& c :
+       {Case{"out.txt", "raw"}, Case{"out.json", "json"}, Case{"out.CSV", "csv"},
+        Case{"out.ndjson", "jsonl"}, Case{"out.tsv", "tsv"}, Case{"out.bbs", "list"}}) {
     ASSERT_EQ(Vorn({"-q", "-o", c.name, "sample.bbs"}).exit_code, 0) << c.name;
     EXPECT_EQ(ReadFile(dir_ / c.name), Vorn({"-q", "-t", c.format, "sample.bbs"}).output) << c.name;
   }
-  const ProgramRun unknown = Vorn({"-o", "out.tsv", "sample.bbs"});
+  const ProgramRun unknown = Vorn({"-o", "out.xlsx", "sample.bbs"});
   EXPECT_EQ(unknown.exit_code, 2);
   EXPECT_EQ(unknown.error,
-            "vorn: the extension of 'out.tsv' names no format (.bbs, .txt, .csv, .jsonl, .ndjson "
-            "or .json do); give -t FORMAT. Try 'vorn --help'.\n");
+            "vorn: the extension of 'out.xlsx' names no format (.bbs, .txt, .csv, .tsv, .jsonl, "
+            ".ndjson or .json do); give -t FORMAT. Try 'vorn --help'.\n");
   // A list under a text's name, or text under a list's, is refused before anything is read.
   const ProgramRun mismatched = Vorn({"-t", "jsonl", "-o", "new.bbs", "sample.bbs"});
   EXPECT_EQ(mismatched.exit_code, 2);
@@ -236,7 +237,7 @@ TEST_F(Recognition, AnOutputsExtensionNamesItsFormat) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "new.bbs"));
   EXPECT_EQ(Vorn({"-t", "list", "-o", "new.csv", "sample.bbs"}).exit_code, 2);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "new.csv"));
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "out.tsv"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out.xlsx"));
   // A name without an extension is written as standard output would be.
   ASSERT_EQ(Vorn({"-o", "REPORT", "sample.bbs"}).exit_code, 0);
   EXPECT_EQ(ReadFile(dir_ / "REPORT"), Vorn({"-t", "report", "sample.bbs"}).output);

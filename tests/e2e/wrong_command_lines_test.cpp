@@ -36,7 +36,7 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
       {{"sample.bbs", "-t"}, "option requires an argument -- 't'"},
       {{"--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
       {{"-t", "c\\sv", "sample.bbs"},
-       R"(unknown format 'c\\sv' for --to (list, raw, report, csv, jsonl, json))"},
+       R"(unknown format 'c\\sv' for --to (list, raw, report, csv, tsv, jsonl, json))"},
       // An empty key is none, given after "=" as well as in a word of its own.
       {{"--unique=", "sample.bbs"}, "an empty key for --unique"},
       {{"--diff=", "sample.bbs", "other.bbs"}, "an empty key for --diff"},
@@ -90,7 +90,8 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
       {{"--diff", "-t", "csv", "sample.bbs", "other.bbs"},
        "--diff writes its report as text, or with -t jsonl as JSON Lines"},
       {{"-o", "out.xyz", "sample.bbs"},
-       "the extension of 'out.xyz' names no format (.bbs, .txt, .csv, .jsonl, .ndjson or .json "
+       "the extension of 'out.xyz' names no format (.bbs, .txt, .csv, .tsv, .jsonl, .ndjson or "
+       ".json "
        "do); give -t FORMAT"},
   };
   for (const Case& c : cases) {

@@ -13,11 +13,11 @@
 #include "csv_model.h"
 #include "formats/csv/csv_sink.h"
 #include "formats/csv/csv_source.h"
-#include "formats/csv/formula_guard.h"
 #include "listfile/list_record.h"
 #include "platform/output_file.h"
 #include "text/code_page.h"
 #include "text/columns.h"
+#include "text/formula_guard.h"
 #include "text/line_batches.h"
 #include "text_source_checks.h"
 
@@ -100,7 +100,9 @@ TEST(CsvFormulaGuard, WritesNoTextAsAFormulaAndReadsEveryTextBack) {
         const std::string what = "\"" + c.text + "\", sysop " + std::string(sysop) +
                                  (guard ? "" : ", --no-formula-guard");
         const std::vector<std::string> entries{EntryWith(c.field, c.text, sysop)};
-        const std::string csv = fuzzing::Written<CsvSink>(entries, "written", guard).Contents();
+        const std::string csv =
+            fuzzing::Written<CsvSink>(entries, "written", TableSettings{.formula_guard = guard})
+                .Contents();
         const std::vector<std::string> cells = FirstRowCells(csv);
         ASSERT_EQ(cells.size(), kColumnCount) << what << "\n" << csv;
         std::string plain;

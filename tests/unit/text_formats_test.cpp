@@ -11,7 +11,6 @@
 
 #include "formats/csv/csv_source.h"
 #include "formats/jsonl/jsonl_source.h"
-#include "formats/jsonl/jsonl_written_line.h"
 #include "platform/numbered_error.h"
 #include "support/entry_bytes.h"
 #include "support/raised.h"
@@ -21,6 +20,7 @@
 #include "text/columns.h"
 #include "text/entry_builder.h"
 #include "text/iso_date.h"
+#include "text/json_written_line.h"
 
 namespace vorn {
 namespace {

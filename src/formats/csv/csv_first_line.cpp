@@ -63,7 +63,10 @@ std::optional<char> DeclaredSeparator(std::string_view line) noexcept {
   return line[4];
 }
 
-Likeness LooksLikeCsv(const FirstBytes& first) noexcept {
+namespace {
+
+// How plainly `first` is CSV parted by what its first line says, or by tabs alone.
+Likeness LooksLikeCsvParted(const FirstBytes& first, bool tab_parted) noexcept {
   std::string_view bytes = WithoutByteOrderMark(first.bytes);
   const auto next_line = [&bytes] {
     bytes.remove_prefix(std::min(bytes.find_first_not_of("\r\n"), bytes.size()));
@@ -71,7 +74,8 @@ Likeness LooksLikeCsv(const FirstBytes& first) noexcept {
     return std::pair{bytes.substr(0, end), end != std::string_view::npos};
   };
   auto [line, ended] = next_line();
-  const std::optional<char> declared = DeclaredSeparator(line);
+  std::optional<char> declared = DeclaredSeparator(line);
+  if (tab_parted && declared != '\t') declared.reset();
   if (declared) {
     if (!ended) return first.whole ? Likeness::kNone : Likeness::kPerhaps;
     bytes.remove_prefix(line.size());
@@ -83,7 +87,8 @@ Likeness LooksLikeCsv(const FirstBytes& first) noexcept {
     return Likeness::kNone;
   }
   try {
-    if (NamedColumns(line, declared.value_or(SeparatorOf(line))) > 0) {
+    const char separator = tab_parted ? '\t' : declared.value_or(SeparatorOf(line));
+    if (NamedColumns(line, separator) > 0) {
       // A line not yet whole may go on to be something else.
       return ended || first.whole ? Likeness::kPlainly : Likeness::kPerhaps;
     }
@@ -91,6 +96,14 @@ Likeness LooksLikeCsv(const FirstBytes& first) noexcept {
     // A line too long to look at names nothing.
   }
   return Likeness::kNone;
+}
+
+}  // namespace
+
+Likeness LooksLikeCsv(const FirstBytes& first) noexcept { return LooksLikeCsvParted(first, false); }
+
+Likeness LooksLikeTabPartedCsv(const FirstBytes& first) noexcept {
+  return LooksLikeCsvParted(first, true);
 }
 
 }  // namespace vorn

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "formats/csv/formula_guard.h"
+#include "text/formula_guard.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

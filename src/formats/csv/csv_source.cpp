@@ -23,9 +23,11 @@ bool IsEmptyLine(std::string_view line) noexcept {
 
 }  // namespace
 
-CsvSource::CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings, bool formula_guard)
+CsvSource::CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings, bool formula_guard,
+                     bool tab_parted)
     : text_(text),
       warnings_(warnings),
+      tab_parted_(tab_parted),
       formula_guard_(formula_guard),
       builder_(stamp, warnings, text.name()) {}
 
@@ -57,22 +59,25 @@ void CsvSource::ReadHeader() {
   header_read_ = true;
   SkipByteOrderMark(text_);
   SkipEmptyLines();
-  // The separator is declared on a line before the header, or found from the header's
-  // first line; the header is then read from it.
+  // The separator is the source's own, or declared on a line before the header, or found
+  // from the header's first line; the header is then read from it. A line that declares
+  // another than the source's own is no declaration: the header's first line.
   TakeFirstLine();
-  if (const std::optional<char> declared = DeclaredSeparator(first_line_)) {
+  const std::optional<char> declared = DeclaredSeparator(first_line_);
+  if (declared && (!tab_parted_ || *declared == '\t')) {
     separator_ = *declared;
     first_line_ = {};
     SkipEmptyLines();
     TakeFirstLine();
   } else {
-    separator_ = SeparatorOf(first_line_);
+    separator_ = tab_parted_ ? '\t' : SeparatorOf(first_line_);
   }
   const std::uint64_t header_line = line_;
   if (ReadRow(true) && columns().known_count == 0) {
     RaiseError(error::kBadFileMode, text_.name(),
                "line " + std::to_string(header_line) + ": its header names none of the columns " +
-                   ColumnNameList() + ", parted by commas, semicolons or tabs");
+                   ColumnNameList() +
+                   (tab_parted_ ? ", parted by tabs" : ", parted by commas, semicolons or tabs"));
   }
   first_line_ = {};
   after_empty_line_ = false;  // lines before the header come before no row of the data
@@ -473,6 +478,11 @@ const ListRecord* CsvSource::TakeMadeRow() {
 std::unique_ptr<EntrySource> MakeCsvSource(const Reading& reading) {
   return std::make_unique<CsvSource>(reading.input, reading.stamp, reading.warnings,
                                      reading.formula_guard);
+}
+
+std::unique_ptr<EntrySource> MakeTabPartedCsvSource(const Reading& reading) {
+  return std::make_unique<CsvSource>(reading.input, reading.stamp, reading.warnings,
+                                     reading.formula_guard, /*tab_parted=*/true);
 }
 
 }  // namespace vorn

@@ -11,11 +11,11 @@
 
 #include "formats/csv/csv_header.h"
 #include "formats/csv/csv_simple_row.h"
-#include "formats/csv/formula_guard.h"
 #include "formats/format.h"
 #include "listfile/entry_stream.h"
 #include "platform/input_file.h"
 #include "text/entry_builder.h"
+#include "text/formula_guard.h"
 #include "text/iso_date.h"
 #include "text/line_batches.h"
 
@@ -24,7 +24,8 @@ namespace vorn {
 // CSV read by its header's names, in any column order: a column that is missing is an
 // absent value, a column that is no field of a list is told of and passed over, and a
 // header that names no field at all is refused. Fields are parted by commas, semicolons or
-// tabs, whichever the header's first line names the most columns with. Rows end in LF, CR
+// tabs, whichever the header's first line names the most columns with (or the one the
+// source is made with, TSV's tab). Rows end in LF, CR
 // LF or a lone CR; quoted fields may hold separators, quotes and line breaks. Every file
 // starts with its header, and an empty line is no row; a row that is a header again (see
 // CsvHeader) is told of, and the rows after it are read by its names. With `formula_guard`,
@@ -37,7 +38,10 @@ namespace vorn {
 // changed the columns, the rows made ahead by the first header's are not taken.
 class CsvSource final : public EntrySource {
  public:
-  CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings, bool formula_guard = true);
+  // `tab_parted`: the fields are parted by tabs, whatever the first line says (TSV); else
+  // by the separator found from the first line, or declared on a line before it.
+  CsvSource(InputFile& text, ImportStamp& stamp, Warnings& warnings, bool formula_guard = true,
+            bool tab_parted = false);
 
   bool HasNext() override;
   const ListRecord* Next() override { return std::exchange(next_, nullptr); }
@@ -89,6 +93,7 @@ class CsvSource final : public EntrySource {
 
   InputFile& text_;
   Warnings& warnings_;
+  const bool tab_parted_;
   char separator_ = ',';
   bool formula_guard_;
   std::string first_line_;
@@ -145,5 +150,10 @@ class CsvSource final : public EntrySource {
 Likeness LooksLikeCsv(const FirstBytes& first) noexcept;
 
 std::unique_ptr<EntrySource> MakeCsvSource(const Reading& reading);
+
+// TSV is read as CSV parted by tabs, whatever its first line would say of another
+// separator: of it plainly when that line, so parted, names a column.
+Likeness LooksLikeTabPartedCsv(const FirstBytes& first) noexcept;
+std::unique_ptr<EntrySource> MakeTabPartedCsvSource(const Reading& reading);
 
 }  // namespace vorn

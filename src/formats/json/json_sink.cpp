@@ -1,10 +1,10 @@
 #include "formats/json/json_sink.h"
 
 #include <cstddef>
-#include <utility>
+#include <cstdint>
 
-#include "formats/jsonl/jsonl_sink.h"
 #include "text/byte_copy.h"
+#include "text/json_object_writer.h"
 
 namespace vorn {
 
@@ -12,15 +12,24 @@ void JsonSink::Write(const ListRecord& entry) {
   // The comma that parts this object from the one before, or the opening bracket, goes
   // with it: what was written before is always a whole array but for its end.
   char* const start = out_.Reserve(kLongestJsonObject + 2);
-  char* out = std::exchange(begun_, true) ? PutLiteral(start, ",\n") : PutLiteral(start, "[\n");
-  out = PutJsonObject(out, entry);
+  char* out = begun_ ? PutLiteral(start, ",\n") : PutLiteral(start, "[\n");
+  if (without_areas_) [[unlikely]] {
+    unsigned left_out = 0;
+    out = PutJsonObject(out, entry, &left_out);
+    // Told before the object is committed, so that --strict stops before it is written.
+    const std::uint64_t number = Counted();
+    if (left_out != 0) TellAreasLeftOut(warnings_, input_name(), number, left_out);
+  } else {
+    out = PutJsonObject(out, entry);
+  }
   out_.Commit(static_cast<std::size_t>(out - start));
+  begun_ = true;
 }
 
 void JsonSink::Finish() { out_.Append(begun_ ? "\n]\n" : "[\n]\n"); }
 
 std::unique_ptr<EntrySink> MakeJsonSink(const Writing& writing) {
-  return std::make_unique<JsonSink>(writing.output);
+  return std::make_unique<JsonSink>(writing.output, writing.warnings, writing.without_areas);
 }
 
 }  // namespace vorn

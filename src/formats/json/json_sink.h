@@ -5,22 +5,27 @@
 #include "formats/format.h"
 #include "listfile/entry_stream.h"
 #include "listfile/list_record.h"
+#include "listfile/warnings.h"
 #include "platform/output_file.h"
 
 namespace vorn {
 
 // A JSON array of the entries' objects, as JSON Lines has them (lossless the same way): "["
 // on a line of its own, one object a line with a comma after each but the last, and "]":
-// what jq -s, pandas and DuckDB read as records.
+// what jq -s, pandas and DuckDB read as records. `without_areas`: as JsonlSink's.
 class JsonSink final : public EntrySink {
  public:
-  using EntrySink::EntrySink;
+  explicit JsonSink(OutputFile& out, Warnings& warnings = Warnings::None(),
+                    bool without_areas = false)
+      : EntrySink(out), warnings_(warnings), without_areas_(without_areas) {}
   void Write(const ListRecord& entry) override;
   // The closing bracket, or the whole of an empty array: a run that fails before any entry
   // leaves nothing half begun.
   void Finish() override;
 
  private:
+  Warnings& warnings_;
+  const bool without_areas_;
   bool begun_ = false;
 };
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "formats/jsonl/jsonl_written_line.h"
 #include "platform/numbered_error.h"
 #include "text/byte_classes.h"
 #include "text/byte_order_mark.h"
+#include "text/json_written_line.h"
 
 namespace vorn {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "formats/format.h"
-#include "formats/jsonl/json_object_reader.h"
 #include "listfile/entry_stream.h"
 #include "platform/input_file.h"
 #include "text/entry_builder.h"
+#include "text/json_object_reader.h"
 #include "text/line_batches.h"
 
 namespace vorn {

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "formats/jsonl/jsonl_written_line.h"
 #include "platform/numbered_error.h"
 #include "text/byte_order_mark.h"
 #include "text/entry_builder.h"
+#include "text/json_written_line.h"
 
 namespace vorn {
 

@@ -1,109 +1,31 @@
 #include "formats/jsonl/jsonl_sink.h"
 
-#include <cstring>
-#include <string_view>
-#include <utility>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 
-#include "text/byte_classes.h"
-#include "text/byte_copy.h"
-#include "text/columns.h"
+#include "text/json_object_writer.h"
 
 namespace vorn {
 
-namespace {
-
-// The bytes JSON escapes.
-using JsonClasses = BlockClasses<'"', '\\'>;
-
-char* PutName(char* out, std::string_view name) {
-  *out++ = '"';
-  std::memcpy(out, name.data(), name.size());
-  out += name.size();
-  return PutLiteral(out, "\":");
-}
-
-// A JSON string of code page 437 bytes: every byte's character is printable once through
-// the table, so only the quote and the backslash are escaped.
-char* PutJsonText(char* out, std::string_view text, unsigned classes) {
-  *out++ = '"';
-  if ((classes & kSpecialByte) == 0) {
-    out = PutUtf8(out, text, classes);
-  } else {
-    for (const char byte : text) {
-      if (byte == '"' || byte == '\\') *out++ = '\\';
-      out = PutGlyph(out, byte);
-    }
-  }
-  *out++ = '"';
-  return out;
-}
-
-// The member of column I, the comma before it. Printable ASCII without a quote or a
-// backslash, nearly every text, is its whole area copied at once, a size the compiler knows,
-// of which only the text is kept: the rest lies within the room the line has for it.
-template <std::size_t I>
-char* PutJsonMember(char* out, const ListRecord& entry, const JsonClasses& classes) {
-  constexpr auto column = static_cast<Column>(I);
-  if constexpr (I > 0) *out++ = ',';
-  out = PutName(out, NameOf(column));
-  if constexpr (IsDate(column)) {
-    *out++ = '"';
-    out = PutIsoDate(out, entry.Stamp(DateOffsetOf(column)));
-    *out++ = '"';
-    return out;
-  } else {
-    constexpr CountedText field = FieldOf(column);
-    const std::string_view text = TextOf(entry, field);
-    const unsigned text_classes = classes.Of(text);
-    if ((text_classes & (kSpecialByte | kNotPrintableAscii)) == 0) {
-      *out++ = '"';
-      std::memcpy(out, entry.Characters(field).data(), field.capacity);
-      out += text.size();
-      *out++ = '"';
-      return out;
-    }
-    return PutJsonText(out, text, text_classes);
-  }
-}
-
-}  // namespace
-
-char* PutJsonObject(char* out, const ListRecord& entry) noexcept {
-  const JsonClasses classes(entry.bytes.data(), entry.bytes.size());
-  *out++ = '{';
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((out = PutJsonMember<I>(out, entry, classes)), ...);
-  }
-  (std::make_index_sequence<kColumnCount>());
-  bool areas = false;
-  const unsigned beyond = ColumnsBeyondTheirTexts(entry, classes);
-  for (std::size_t i = 0; beyond != 0 && i < kColumnCount; ++i) {
-    const auto column = static_cast<Column>(i);
-    if (!Has(beyond, column)) continue;
-    out = areas ? PutLiteral(out, ",") : PutLiteral(out, ",\"areas\":{");
-    areas = true;
-    out = PutName(out, NameOf(column));
-    out = PutLiteral(out, "{\"length\":");
-    out = PutSmallNumber(out, entry.LengthByte(FieldOf(column)));
-    out = PutLiteral(out, ",\"area\":");
-    const std::string_view area = entry.Characters(FieldOf(column));
-    out = PutJsonText(out, area, classes.Of(area));
-    *out++ = '}';
-  }
-  if (areas) *out++ = '}';
-  *out++ = '}';
-  return out;
-}
-
 void JsonlSink::Write(const ListRecord& entry) {
   char* const start = out_.Reserve(kLongestJsonObject + 1);
-  char* out = PutJsonObject(start, entry);
+  char* out = start;
+  if (without_areas_) [[unlikely]] {
+    unsigned left_out = 0;
+    out = PutJsonObject(out, entry, &left_out);
+    // Told before the line is committed, so that --strict stops before it is written.
+    const std::uint64_t number = Counted();
+    if (left_out != 0) TellAreasLeftOut(warnings_, input_name(), number, left_out);
+  } else {
+    out = PutJsonObject(out, entry);
+  }
   *out++ = '\n';
   out_.Commit(static_cast<std::size_t>(out - start));
 }
 
 std::unique_ptr<EntrySink> MakeJsonlSink(const Writing& writing) {
-  return std::make_unique<JsonlSink>(writing.output);
+  return std::make_unique<JsonlSink>(writing.output, writing.warnings, writing.without_areas);
 }
 
 }  // namespace vorn

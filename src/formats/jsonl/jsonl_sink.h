@@ -1,40 +1,29 @@
 #pragma once
 
-#include <cstddef>
 #include <memory>
 
 #include "formats/format.h"
 #include "listfile/entry_stream.h"
 #include "listfile/list_record.h"
+#include "listfile/warnings.h"
 #include "platform/output_file.h"
-#include "text/code_page.h"
-#include "text/iso_date.h"
 
 namespace vorn {
 
-// JSON Lines: one object an entry, its members named as the CSV columns and in their
-// order. It is lossless: an entry whose text fields hold only their text (what the write
-// rule makes of it) has exactly the nine members; for any other, a tenth, "areas", carries
-// each such field's whole area and length byte:
-//
-//   "areas":{"system":{"length":6,"area":"Harbor◙␀␀…"}}
-//
-// so that -t jsonl and back with -t list gives every entry back byte for byte.
+// JSON Lines: an entry's object (json_object_writer.h) a line, lossless as the object is:
+// -t jsonl and back with -t list gives every entry back byte for byte. `without_areas`:
+// the objects leave out their "areas", each field that had one told of to `warnings`.
 class JsonlSink final : public EntrySink {
  public:
-  using EntrySink::EntrySink;
+  explicit JsonlSink(OutputFile& out, Warnings& warnings = Warnings::None(),
+                     bool without_areas = false)
+      : EntrySink(out), warnings_(warnings), without_areas_(without_areas) {}
   void Write(const ListRecord& entry) override;
+
+ private:
+  Warnings& warnings_;
+  const bool without_areas_;
 };
-
-// The longest object written: every text and every area at three bytes a byte, the names,
-// the dates and the punctuation around them.
-inline constexpr std::size_t kLongestJsonObject =
-    2 * kTextCapacity * kLongestGlyph + 2 * kIsoDateSize + 512;
-static_assert(kLongestJsonObject + 2 <= OutputFile::kBufferSize);
-
-// An entry's object, as JsonlSink writes it without its line end, at `out` (room for
-// kLongestJsonObject bytes); gives the end. Every format of JSON objects writes these.
-char* PutJsonObject(char* out, const ListRecord& entry) noexcept;
 
 std::unique_ptr<EntrySink> MakeJsonlSink(const Writing& writing);
 

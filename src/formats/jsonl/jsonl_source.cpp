@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "formats/jsonl/jsonl_written_line.h"
 #include "text/byte_order_mark.h"
+#include "text/json_written_line.h"
 
 namespace vorn {
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "formats/format.h"
-#include "formats/jsonl/json_object_reader.h"
 #include "formats/jsonl/jsonl_line_batches.h"
 #include "listfile/entry_stream.h"
 #include "platform/input_file.h"
 #include "text/entry_builder.h"
+#include "text/json_object_reader.h"
 
 namespace vorn {
 

@@ -9,9 +9,10 @@
 
 namespace vorn {
 
-// A line of JSON Lines read the quick way, when it is one as the writer writes them: the
-// nine members in their order, each a string without escapes, then perhaps "areas" with
-// fields in column order. Gives false for any other line, which the full parser then reads
+// An object on a line read the quick way, when it is one as PutJsonObject writes them
+// (json_object_writer.h), a line of JSON Lines or a JSON array's element: the nine members
+// in their order, each a string without escapes, then perhaps "areas" with fields in
+// column order. Gives false for any other line, which the full parser then reads
 // from its start (the builder begun again); what it gives the builder is what the full
 // parser would give it.
 bool ReadWrittenLine(std::string_view line, EntryBuilder& builder);

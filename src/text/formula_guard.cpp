@@ -1,8 +1,20 @@
-#include "formats/csv/formula_guard.h"
+#include "text/formula_guard.h"
 
 #include <algorithm>
+#include <string>
 
 namespace vorn {
+
+std::string GuardedTextsTold(std::uint64_t guarded) {
+  const bool one = guarded == 1;
+  return std::to_string(guarded)
+      .append(one ? " text" : " texts")
+      .append(
+          " beginning with = + - or @ written after an apostrophe, so that no spreadsheet "
+          "runs ")
+      .append(one ? "it as a formula (--no-formula-guard writes it as it stands)"
+                  : "them as formulas (--no-formula-guard writes them as they stand)");
+}
 
 bool StartsFormulaAfterApostrophes(std::string_view text) noexcept {
   const std::size_t first = text.find_first_not_of('\'');

@@ -1,4 +1,4 @@
-#include "formats/jsonl/jsonl_written_line.h"
+#include "text/json_written_line.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "formats/jsonl/json_object_reader.h"
+#include "text/json_object_reader.h"
 
 #include <algorithm>
 #include <array>

@@ -2,15 +2,17 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "text/code_page.h"
 
 namespace vorn {
 
-// A spreadsheet takes a cell that begins with = + - or @ for a formula. CSV writes a text
-// whose first character, after any apostrophes, is one of them with one more apostrophe
-// before it, which a spreadsheet shows as the text, and reads one apostrophe off a field
+// A spreadsheet takes a cell that begins with = + - or @ for a formula. CSV and TSV write a
+// text whose first character, after any apostrophes, is one of them with one more apostrophe
+// before it, which a spreadsheet shows as the text, and read one apostrophe off a field
 // that begins with apostrophes and then one of them, and off no other: every text comes
 // back as it was, and none is run. What is judged is the character written: the four and
 // the apostrophe are ASCII, the same byte in code page 437 and in UTF-8, and every control
@@ -40,6 +42,10 @@ inline bool NeedsFormulaGuard(std::string_view text) noexcept {
   if (text.empty() || !kMayBeGuarded[static_cast<unsigned char>(text.front())]) return false;
   return StartsFormula(text.front()) || StartsFormulaAfterApostrophes(text);
 }
+
+// What the user hears of the texts a run wrote with the guard's apostrophe, `guarded` of
+// them (one or more): a tool other than a spreadsheet keeps the apostrophe.
+std::string GuardedTextsTold(std::uint64_t guarded);
 
 // The text a field stands for: without its first apostrophe when the writer put it there.
 inline std::string_view WithoutFormulaGuard(std::string_view field) noexcept {

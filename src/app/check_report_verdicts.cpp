@@ -153,6 +153,8 @@ std::string_view LooksLike(const Verdict& verdict) {
     case CheckSubject::kNotRead:
     case CheckSubject::kEmptyFolder:
       return met.kind == EntryKind::kFolder ? "folder" : "";
+    case CheckSubject::kSameFolder:
+      return "folder";
     default:
       return "";
   }

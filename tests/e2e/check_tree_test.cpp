@@ -118,6 +118,14 @@ TEST_F(CheckTree, JudgesEveryFileBeneathAFolderOnceInTheOrderOfTheirPaths) {
   const std::string command = "/usr/bin/python3 " + (dir_ / "tally.py").string() + " " +
                               (dir_ / "verdicts.jsonl").string();
   EXPECT_EQ(std::system(command.c_str()), 0) << json.output;
+  // A folder walked before is a folder all the same, with the name it was walked by.
+  const ProgramRun again = Vorn({"--check", "-t", "jsonl", "dump", "dump/b"});
+  EXPECT_TRUE(again.output.ends_with(
+      R"({"input":"dump/b","format":null,"decided_by":null,"looks_like":"folder",)"
+      R"("encoding":null,"encoding_decided_by":null,"entries":0,"sound":null,"status":0,)"
+      R"("findings":[],"failure":null,"output":false,"same_as":"dump/b","link_to":null})"
+      "\n"))
+      << again.output;
 }
 
 // A device beneath a folder is not opened: opening one may wait for a carrier or rewind a

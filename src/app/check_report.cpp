@@ -119,9 +119,9 @@ int RunCheck(JobContext& job) {
         failure = NumberedError(error::kOutOfMemory);
       }
     } else if (met.subject == CheckSubject::kNotRead) {
-      failure = NumberedError(ErrorForErrno(met.error, FileAction::kOpenInput), met.error, met.name,
-                              met.kind == EntryKind::kFolder ? "a folder, its files not judged"
-                                                             : "");
+      failure =
+          NumberedError(ErrorForErrno(met.error, FileAction::kOpenInput), met.error, met.name,
+                        met.kind == EntryKind::kFolder ? "a folder, its files not judged" : "");
     }
     Worst mine;
     for (const Loss loss : findings.met()) mine.Found(KindOf(loss).strict_number);

@@ -62,16 +62,11 @@ struct FailureKind {
   std::string_view code;
 };
 constexpr FailureKind kFailureKinds[] = {
-    {error::kMathOverflow, "date-out-of-range"},
-    {error::kOutOfMemory, "out-of-memory"},
-    {error::kFileNotFound, "not-found"},
-    {error::kBadFileMode, "malformed"},
-    {error::kDeviceIoError, "read-failed"},
-    {error::kInputPastEnd, "cut-short"},
-    {error::kBadFileName, "bad-name"},
-    {error::kTooManyFiles, "too-many-files"},
-    {error::kPermissionDenied, "busy"},
-    {error::kPathFileAccess, "no-access"},
+    {error::kMathOverflow, "date-out-of-range"}, {error::kOutOfMemory, "out-of-memory"},
+    {error::kFileNotFound, "not-found"},         {error::kBadFileMode, "malformed"},
+    {error::kDeviceIoError, "read-failed"},      {error::kInputPastEnd, "cut-short"},
+    {error::kBadFileName, "bad-name"},           {error::kTooManyFiles, "too-many-files"},
+    {error::kPermissionDenied, "busy"},          {error::kPathFileAccess, "no-access"},
     {error::kPathNotFound, "path-not-found"},
 };
 
@@ -220,10 +215,10 @@ std::string JsonVerdict(const Verdict& verdict) {
   }
   json += ",\"looks_like\":" + JsonOrNull(LooksLike(verdict));
   const EncodingTaken taken = EncodingOf(found, verdict.ordered_encoding);
-  json += ",\"encoding\":" + JsonOrNull(taken.name) + ",\"encoding_decided_by\":" +
-          JsonOrNull(taken.by) + ",\"entries\":" + std::to_string(found.entries) +
-          ",\"sound\":" +
-          (!Judged(met)            ? "null"
+  json += ",\"encoding\":" + JsonOrNull(taken.name) +
+          ",\"encoding_decided_by\":" + JsonOrNull(taken.by) +
+          ",\"entries\":" + std::to_string(found.entries) + ",\"sound\":" +
+          (!Judged(met)          ? "null"
            : verdict.status == 0 ? "true"
                                  : "false") +
           ",\"status\":" + std::to_string(verdict.status) + ",\"findings\":[";
@@ -246,23 +241,22 @@ std::string JsonVerdict(const Verdict& verdict) {
   }
   json += "],\"failure\":";
   if (failure) {
-    json += "{\"status\":" + std::to_string(failure->number()) +
-            ",\"code\":" + JsonString(FailureCode(failure->number())) +
-            ",\"message\":" + JsonString(ErrorText(failure->number())) +
-            ",\"what\":" + JsonString(failure->detail()) + ",\"reason\":" +
-            (failure->system_error() != 0
-                 ? JsonString(sys::ErrorDescription(failure->system_error()))
-                 : std::string("null")) +
-            "}";
+    json +=
+        "{\"status\":" + std::to_string(failure->number()) +
+        ",\"code\":" + JsonString(FailureCode(failure->number())) +
+        ",\"message\":" + JsonString(ErrorText(failure->number())) +
+        ",\"what\":" + JsonString(failure->detail()) + ",\"reason\":" +
+        (failure->system_error() != 0 ? JsonString(sys::ErrorDescription(failure->system_error()))
+                                      : std::string("null")) +
+        "}";
   } else {
     json += "null";
   }
   json += std::string(",\"output\":") + (met.subject == CheckSubject::kOutput ? "true" : "false");
   json += ",\"same_as\":" + JsonOrNull(met.same_as);
-  json += ",\"link_to\":" +
-          (met.kind == EntryKind::kLink && met.subject == CheckSubject::kNotOpened
-               ? JsonString(met.link_target)
-               : std::string("null"));
+  json += ",\"link_to\":" + (met.kind == EntryKind::kLink && met.subject == CheckSubject::kNotOpened
+                                 ? JsonString(met.link_target)
+                                 : std::string("null"));
   return json + "}\n";
 }
 

@@ -190,6 +190,7 @@ int RunDiff(JobContext& job) {
       options.texts ? Sameness::kTexts : Sameness::kBytes, rules, StandardOutputReadBack());
   // The lists as every message names them: standard input by its name there, not "-".
   std::vector<std::string> names;
+  names.reserve(files.size());
   for (const std::string& file : files) names.push_back(file == "-" ? "standard input" : file);
   OutputFile out = OutputFile::StandardOutput(&job.behind);
   DiffCounts counts;

@@ -158,7 +158,8 @@ constexpr OptionRow kConversionOptions[] = {
 constexpr OptionRow kCheckOptions[] = {
     {.long_name = "check",
      .help = "read every input as a conversion would, every file beneath a folder given, and "
-             "write nothing but a line for each: its format and how that was decided, its entries, and sound or what was found "
+             "write nothing but a line for each: its format and how that was decided, its entries, "
+             "and sound or what was found "
              "(with -t jsonl, a JSON object each); the exit status is 0 when all are sound, "
              "else the worst finding's",
      .set = SetFlag<&ModernOptions::check>,

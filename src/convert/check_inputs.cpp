@@ -59,7 +59,8 @@ void CheckInputs::RefuseDestinationsAmongThem() const {
     FolderWalk walk(name);
     MetEntry entry;
     while (walk.Next(entry)) {
-      if (entry.kind == EntryKind::kFolder && !folders.emplace(KeyOf(entry.identity), true).second) {
+      if (entry.kind == EntryKind::kFolder &&
+          !folders.emplace(KeyOf(entry.identity), true).second) {
         walk.PassOver();
       }
       if (entry.kind == EntryKind::kFile && entry.error == 0 && held_something(entry.identity)) {
@@ -69,8 +70,7 @@ void CheckInputs::RefuseDestinationsAmongThem() const {
   }
 }
 
-bool CheckInputs::MetBefore(const FileIdentity& identity, const std::string& name,
-                            CheckMet& met) {
+bool CheckInputs::MetBefore(const FileIdentity& identity, const std::string& name, CheckMet& met) {
   const auto [before, first] = met_.emplace(KeyOf(identity), name);
   if (first) return false;
   met.same_as = before->second;
@@ -98,7 +98,8 @@ bool CheckInputs::Next(CheckMet& met) {
       continue;
     }
     if (const OutputDestination* destination = DestinationOf(named->identity)) {
-      if (!destination->held_nothing) RaiseError(error::kFileAlreadyOpen, name, kWhereTheOutputGoes);
+      if (!destination->held_nothing)
+        RaiseError(error::kFileAlreadyOpen, name, kWhereTheOutputGoes);
       met.subject = CheckSubject::kOutput;
       return true;
     }

@@ -80,7 +80,7 @@ JobOutput::JobOutput(OutputFile file, std::optional<FileIdentity> identity,
       destinations_(std::move(destinations)) {}
 
 JobOutput JobOutput::Replacement(const std::string& path, int original,
-                                 const struct stat* original_status, std::string name,
+                                 const struct stat* original_status, const std::string& name,
                                  WritesBehind& behind) {
   std::vector<OutputDestination> destinations;
   if (original_status != nullptr) destinations = DestinationOf(*original_status);
@@ -121,7 +121,7 @@ JobOutput JobOutput::ForInput(const InputFile& input, const std::string& path, S
     if (rule == SameFileRule::kRefuse || !S_ISREG(status.st_mode)) {
       RaiseError(error::kFileAlreadyOpen, name);
     }
-    return Replacement(CanonicalPath(path), output.Release(), &status, std::move(name), behind);
+    return Replacement(CanonicalPath(path), output.Release(), &status, name, behind);
   }
   // Only now is an old output emptied.
   if (S_ISREG(status.st_mode) && status.st_size > 0 && sys::Ftruncate(fd, 0) != 0) {
@@ -139,7 +139,7 @@ JobOutput JobOutput::Replacing(const std::string& path, std::string name, Writes
   if (fd < 0) {
     if (errno != ENOENT) RaiseErrno(errno, FileAction::kCreateOutput, name);
     std::string target = LinkTarget(path, name);
-    return Replacement(target, -1, nullptr, std::move(name), behind);
+    return Replacement(target, -1, nullptr, name, behind);
   }
   Descriptor output(fd);
   struct stat status {};
@@ -148,7 +148,7 @@ JobOutput JobOutput::Replacing(const std::string& path, std::string name, Writes
     return {OutputFile(output.Release(), std::move(name), &behind), ReadBackIdentity(status),
             DestinationOf(status)};
   }
-  return Replacement(CanonicalPath(path), output.Release(), &status, std::move(name), behind);
+  return Replacement(CanonicalPath(path), output.Release(), &status, name, behind);
 }
 
 JobOutput JobOutput::ThroughDescriptor(int number, std::string name, WritesBehind& behind) {

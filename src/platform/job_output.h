@@ -71,7 +71,7 @@ class JobOutput {
             std::optional<ReplacementFile> replacement = std::nullopt);
   // `original_status` is the original's, when there is one.
   static JobOutput Replacement(const std::string& path, int original,
-                               const struct stat* original_status, std::string name,
+                               const struct stat* original_status, const std::string& name,
                                WritesBehind& behind);
   static JobOutput ThroughDescriptor(int number, std::string name, WritesBehind& behind);
 

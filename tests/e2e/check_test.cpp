@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -52,7 +52,8 @@ class Check : public ::testing::Test {
         "/usr/bin/python3 -c 'import json, sys\n"
         "for l in open(sys.argv[1]):\n"
         "    v = json.loads(l)\n"
-        "    print(v[\"input\"], v[\"looks_like\"] or \"-\", (v[\"failure\"] or {}).get(\"code\", \"-\"),"
+        "    print(v[\"input\"], v[\"looks_like\"] or \"-\", (v[\"failure\"] or {}).get(\"code\", "
+        "\"-\"),"
         " \",\".join(f[\"code\"] for f in v[\"findings\"]) or \"-\")\n' " +
         (dir_ / "tally.jsonl").string() + " > " + (dir_ / "tally.txt").string();
     if (std::system(command.c_str()) != 0) return "python3 failed on: " + verdicts;
@@ -269,8 +270,8 @@ TEST(CheckCodes, TheManualNamesEveryCodeAVerdictCarries) {
   std::set<std::string> listed;
   const std::regex row(R"(\n\\fB([a-z0-9\\-]+)\\fR\t)");
   const std::string table = page.substr(start, end - start);
-  for (auto it = std::sregex_iterator(table.begin(), table.end(), row); it != std::sregex_iterator();
-       ++it) {
+  for (auto it = std::sregex_iterator(table.begin(), table.end(), row);
+       it != std::sregex_iterator(); ++it) {
     std::string code = (*it)[1];
     std::erase(code, '\\');  // roff's \- is a hyphen
     listed.insert(code);

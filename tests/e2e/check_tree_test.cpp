@@ -115,8 +115,8 @@ TEST_F(CheckTree, JudgesEveryFileBeneathAFolderOnceInTheOrderOfTheirPaths) {
       "assert v[1]['failure']['code'] == 'malformed', v[1]\n"
       "assert [f['code'] for f in v[4]['findings']] == ['text-cut'], v[4]\n";
   WriteFile(dir_ / "tally.py", script);
-  const std::string command = "/usr/bin/python3 " + (dir_ / "tally.py").string() + " " +
-                              (dir_ / "verdicts.jsonl").string();
+  const std::string command =
+      "/usr/bin/python3 " + (dir_ / "tally.py").string() + " " + (dir_ / "verdicts.jsonl").string();
   EXPECT_EQ(std::system(command.c_str()), 0) << json.output;
   // A folder walked before is a folder all the same, with the name it was walked by.
   const ProgramRun again = Vorn({"--check", "-t", "jsonl", "dump", "dump/b"});
@@ -195,7 +195,8 @@ TEST_F(CheckTree, ATreeDeeperThanPathsAndDescriptorsGoIsWalkedAsFarAsTheHostGoes
   for (int level = 60; level >= 0; level -= 20) {
     std::string at = "deep";
     for (int i = 0; i < level; ++i) at += "/" + piece;
-    expected = at + "/a.bbs: list (by its extension), 30 entries, sound\n" + expected;
+    at += "/a.bbs: list (by its extension), 30 entries, sound\n";
+    expected.insert(0, at);
   }
   const ProgramRun run = Vorn({"--check", "deep"});
   EXPECT_EQ(run.output, expected);
@@ -241,9 +242,8 @@ TEST_F(CheckTree, TheManualsWorkedExampleIsWhatTheProgramShows) {
   const std::size_t begin = text.find(".EX\n", marker) + 4;
   std::string example = text.substr(begin, text.find(".EE\n", begin) - begin);
   // As the page shows it: roff's escapes undone.
-  for (const auto& [escape, shown] : {std::pair<std::string, std::string>{"\\-", "-"},
-                                      {"\\(aq", "'"},
-                                      {"\\e", "\\"}}) {
+  for (const auto& [escape, shown] :
+       {std::pair<std::string, std::string>{"\\-", "-"}, {"\\(aq", "'"}, {"\\e", "\\"}}) {
     for (std::size_t at = 0; (at = example.find(escape, at)) != std::string::npos;) {
       example.replace(at, escape.size(), shown);
       at += shown.size();
@@ -264,8 +264,8 @@ TEST_F(CheckTree, TheManualsWorkedExampleIsWhatTheProgramShows) {
     }
   }
   WriteFile(dir_ / "example.sh", script);
-  const std::string run = "sh " + (dir_ / "example.sh").string() + " > " +
-                          (dir_ / "shown.txt").string();
+  const std::string run =
+      "sh " + (dir_ / "example.sh").string() + " > " + (dir_ / "shown.txt").string();
   ASSERT_EQ(std::system(run.c_str()), 0);
   EXPECT_EQ(ReadFile(dir_ / "shown.txt"), expected);
 }

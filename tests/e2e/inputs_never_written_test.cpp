@@ -113,13 +113,12 @@ TEST_F(InputsNeverWritten, ACheckTellsItsOwnOutputAsSuchAndJudgesTheRest) {
     // The same verdicts, and one more line: the output's own, in its place among the names.
     std::string expected = first_verdicts;
     const std::string own =
-        json
-            ? R"({"input":")" + verdicts +
-                  R"(","format":null,"decided_by":null,"looks_like":null,"encoding":null,)"
-                  R"("encoding_decided_by":null,"entries":0,"sound":null,"status":0,)"
-                  R"("findings":[],"failure":null,"output":true,"same_as":null,"link_to":null})"
-                  "\n"
-            : verdicts + ": the output of this check, not judged\n";
+        json ? R"({"input":")" + verdicts +
+                   R"(","format":null,"decided_by":null,"looks_like":null,"encoding":null,)"
+                   R"("encoding_decided_by":null,"entries":0,"sound":null,"status":0,)"
+                   R"("findings":[],"failure":null,"output":true,"same_as":null,"link_to":null})"
+                   "\n"
+             : verdicts + ": the output of this check, not judged\n";
     expected += own;  // the last of the names
     EXPECT_EQ(second_verdicts, expected) << verdicts;
     std::remove((dir_ / verdicts).c_str());
@@ -128,8 +127,8 @@ TEST_F(InputsNeverWritten, ACheckTellsItsOwnOutputAsSuchAndJudgesTheRest) {
   // output's, and nothing of the user's is in it.
   std::filesystem::create_directory(dir_ / "lists");
   WriteFile(dir_ / "lists" / "a.bbs", ReadFile(dir_ / "old.bbs"));
-  for (const std::string script : {R"(exec "$0" "$@" > lists/verdicts.txt)",
-                                   R"(: > lists/verdicts.txt && exec "$0" "$@")"}) {
+  for (const std::string script :
+       {R"(exec "$0" "$@" > lists/verdicts.txt)", R"(: > lists/verdicts.txt && exec "$0" "$@")"}) {
     std::vector<std::string> arguments = {"--check", "lists"};
     if (script.starts_with(":")) arguments.insert(arguments.end(), {"-o", "lists/verdicts.txt"});
     const ProgramRun run = Through(script, arguments);

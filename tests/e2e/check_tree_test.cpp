@@ -202,6 +202,9 @@ TEST_F(CheckTree, ATreeDeeperThanPathsAndDescriptorsGoIsWalkedAsFarAsTheHostGoes
   EXPECT_EQ(run.output, expected);
   EXPECT_EQ(run.exit_code, 0);
 
+#ifdef VORN_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs file handles of its own to check memory";
+#endif
   // With 40 descriptors, the walk stops short of the deepest folders and says where.
   RunOptions few;
   few.prefix = {"sh", "-c", R"(ulimit -n 40 && exec "$0" "$@")"};

@@ -111,8 +111,9 @@ constexpr OptionRow kConversionOptions[] = {
      .arity = Arity::kValue,
      .value_name = "FILE",
      .help = "write FILE, put in place only when the whole job is done; FILE may be one of the "
-             "inputs (default, and with -: standard output)",
-     .set = SetOutput},
+             "inputs (of --check, only an empty one) (default, and with -: standard output)",
+     .set = SetOutput,
+     .goes_with = {VerbId::kConvert, VerbId::kCheck}},
     {.short_name = 'e',
      .long_name = "encoding",
      .arity = Arity::kValue,
@@ -156,8 +157,9 @@ constexpr OptionRow kConversionOptions[] = {
 
 constexpr OptionRow kCheckOptions[] = {
     {.long_name = "check",
-     .help = "read every input as a conversion would and write nothing but a line for each: "
-             "its format and how that was decided, its entries, and sound or what was found "
+     .help = "read every input as a conversion would, every file beneath a folder given, and "
+             "write nothing but a line for each: its format and how that was decided, its entries, "
+             "and sound or what was found "
              "(with -t jsonl, a JSON object each); the exit status is 0 when all are sound, "
              "else the worst finding's",
      .set = SetFlag<&ModernOptions::check>,

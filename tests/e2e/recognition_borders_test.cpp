@@ -239,8 +239,8 @@ TEST_F(RecognitionBorders, AnEmptyInputOfEveryFormatHoldsNoEntry) {
   }
   // An empty input of no name is a list: what is written of it by default is the report.
   EXPECT_EQ(Vorn({"--check", "-"}, "\xEF\xBB\xBF").output,
-            "-: list (by its content), 0 entries, empty inputs: 1\n  it is empty: it holds no "
-            "entry\n");
+            "standard input: list (by its content), 0 entries, empty inputs: 1\n  it is empty: "
+            "it holds no entry\n");
 }
 
 // A refusal says what the input is: UTF-16 named so with the iconv that makes UTF-8 of it,

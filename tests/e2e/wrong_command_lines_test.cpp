@@ -60,7 +60,6 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
        "--keep-last goes with --unique"},
       {{"--texts", "-t", "csv", "sample.bbs"}, "--texts goes with --diff"},
       {{"--check", "--texts", "sample.bbs"}, "--texts goes with --diff"},
-      {{"--check", "-o", "out.txt", "sample.bbs"}, "--output does not go with --check"},
       {{"--diff", "-o", "x", "sample.bbs", "other.bbs"}, "--output does not go with --diff"},
       {{"--list-input-formats", "-t", "csv"}, "--to does not go with --list-input-formats"},
       {{"-q", "--list-output-formats"}, "--quiet does not go with --list-output-formats"},
@@ -81,6 +80,13 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
       // What a job finds wrong with its options before it opens anything.
       {{"--check", "-t", "csv", "sample.bbs"},
        "--check writes its verdicts as text, or with -t jsonl as JSON Lines"},
+      // Verdicts under the name of a list, CSV or JSON, which other tools would take for one.
+      {{"--check", "-o", "verdicts.csv", "sample.bbs"},
+       "--check writes its verdicts as text or JSON Lines, but the name 'verdicts.csv' says CSV; "
+       "give the verdicts a name such as verdicts.txt or verdicts.jsonl"},
+      {{"--check", "-t", "jsonl", "-o", "verdicts.bbs", "sample.bbs"},
+       "--check writes its verdicts as text or JSON Lines, but the name 'verdicts.bbs' says a "
+       "list; give the verdicts a name such as verdicts.txt or verdicts.jsonl"},
       {{"--diff", "-t", "csv", "sample.bbs", "other.bbs"},
        "--diff writes its report as text, or with -t jsonl as JSON Lines"},
       {{"-o", "out.xyz", "sample.bbs"},

@@ -284,7 +284,7 @@ TEST(CsvHeaders, ColumnsOfAreasGiveTheFieldsTheirAreasAsJsonLinesDoes) {
 TEST(CsvHeaders, NamesAreReadAsAHeaderWritesThem) {
   const std::pair<std::string, std::string> twice[] = {
       {"Phone,Modem Speed,Baud\n1,2,3\n",
-       "line 1: the columns \"Modem Speed\" and \"Baud\" both name speed"},
+       R"(line 1: the columns "Modem Speed" and "Baud" both name speed)"},
       {"phone,phone\n", "line 1: the column \"phone\" comes twice"},
       {"sysop,areas.sysop.length,Areas.Sysop.Length\n",
        "line 1: the columns \"areas.sysop.length\" and \"Areas.Sysop.Length\" both name "

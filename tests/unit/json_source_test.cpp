@@ -142,8 +142,8 @@ TEST(JsonlSource, AnObjectOverManyLinesSaysSoAndWhatReadsIt) {
        54, "line 1: " + spans, 0},
       // Met before the line's end, a failure is what it is.
       {"{\"phone\":x\n}\n", 54, "line 1: the member \"phone\": expected a string or a number", 0},
-      {"{\"phone\":\"1\"", 62,
-       "line 1: the input ends inside the object, with no line end after it", 0},
+      {R"({"phone":"1")", 62, "line 1: the input ends inside the object, with no line end after it",
+       0},
   };
   for (const Case& c : cases) {
     const Outcome got = Read<JsonlSource>(c.text);

@@ -44,8 +44,7 @@ bool HasExtension(std::string_view name) {
 // What is wrong with an option that goes with some formats of output alone, given for a
 // conversion that writes another (or, with no -t and no name of -o that says one, a report
 // or a list): "--lf goes with -t csv or tsv, not jsonl".
-std::string NotForTheOutput(std::span<const OptionRow* const> given,
-                            const FormatDescription* to) {
+std::string NotForTheOutput(std::span<const OptionRow* const> given, const FormatDescription* to) {
   for (const OptionRow* option : given) {
     const std::span<const std::string_view> writes = option->writes;
     if (writes.empty()) continue;

@@ -30,9 +30,10 @@ bool UsesModernCommandLine(std::span<const std::string> arguments);
 struct ParsedCommandLine {
   ModernOptions options;
   const VerbRow* job = nullptr;
-  std::vector<const VerbRow*> stages;   // in the order of the table
-  std::vector<const OptionRow*> given;  // each option the line gives, once, as it comes
-  std::string error;                    // "" when the command line is right
+  std::vector<const VerbRow*> stages;  // in the order of the table
+  std::string error;                   // "" when the command line is right
+  // Each option the line gives, once, as it comes.
+  std::vector<const OptionRow*> given;
 };
 ParsedCommandLine ParseModernCommandLine(std::span<const std::string> arguments);
 

@@ -16,9 +16,9 @@ cd "$work"
 mkdir lists
 touch "list one.bbs" list.txt lists/inner.bbs notes.csv ./-dash.bbs
 all_files="-dash.bbs 'list one.bbs' list.txt lists notes.csv"
-long_options="--added-by= --check --diff --encoding= --from= --help --keep-last
-  --list-input-formats --list-output-formats --no-formula-guard --output= --quiet --show-doubles
-  --sort= --stamp= --strict --texts --to= --unique --version"
+long_options="--added-by= --check --diff --encoding= --from= --help --keep-last --lf
+  --list-input-formats --list-output-formats --no-areas --no-formula-guard --output= --quiet
+  --show-doubles --sort= --stamp= --strict --texts --to= --unique --version"
 options="-e -f -o -q -t $long_options"
 
 # The words of the command line up to the cursor, the last one the word being completed,
@@ -27,7 +27,8 @@ options="-e -f -o -q -t $long_options"
 cases=(
   "vorn -                    | $options"
   "vorn --                   | $long_options"
-  "vorn --no                 | --no-formula-guard"
+  "vorn --no                 | --no-areas --no-formula-guard"
+  "vorn --no-f               | --no-formula-guard"
   "vorn --st                 | --stamp= --strict"
   "vorn --s                  | --show-doubles --sort= --stamp= --strict"
   "vorn --fr                 | --from="

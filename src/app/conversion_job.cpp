@@ -1,6 +1,10 @@
 #include "app/conversion_job.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -37,6 +41,27 @@ bool HasExtension(std::string_view name) {
   return last.find('.', 1) != std::string_view::npos;
 }
 
+// What is wrong with an option that goes with some formats of output alone, given for a
+// conversion that writes another (or, with no -t and no name of -o that says one, a report
+// or a list): "--lf goes with -t csv or tsv, not jsonl".
+std::string NotForTheOutput(std::span<const OptionRow* const> given, const FormatDescription* to) {
+  for (const OptionRow* option : given) {
+    const std::span<const std::string_view> writes = option->writes;
+    if (writes.empty()) continue;
+    if (to != nullptr && std::find(writes.begin(), writes.end(), to->name) != writes.end()) {
+      continue;
+    }
+    std::string wrong = option->Named() + " goes with -t ";
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      if (i != 0) wrong += i + 1 == writes.size() ? " or " : ", ";
+      wrong += writes[i];
+    }
+    if (to != nullptr) return wrong.append(", not ").append(to->name);
+    return wrong.append(", and neither -t nor the name of -o says one");
+  }
+  return "";
+}
+
 // The conversion the options ask for, its stages added; a wrong combination is a line for
 // the user. The output's format may still be open, to be the default of the first input's.
 std::string Plan(const JobContext& job, Conversion& conversion) {
@@ -70,6 +95,9 @@ std::string Plan(const JobContext& job, Conversion& conversion) {
     }
     if (conversion.to == nullptr) conversion.to = named;
   }
+  if (std::string wrong = NotForTheOutput(job.given, conversion.to); !wrong.empty()) return wrong;
+  conversion.lf_line_ends = options.lf_line_ends;
+  conversion.without_areas = options.without_areas;
   conversion.encoding = options.encoding;
   conversion.formula_guard = options.formula_guard;
   std::string wrong;

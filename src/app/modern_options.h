@@ -21,6 +21,8 @@ struct ModernOptions {
   bool quiet = false;
   bool strict = false;
   bool formula_guard = true;            // off: --no-formula-guard
+  bool lf_line_ends = false;            // --lf: CSV and TSV
+  bool without_areas = false;           // --no-areas: JSON Lines and JSON
   std::optional<std::string> stamp;     // --stamp, as given
   std::optional<std::string> added_by;  // --added-by, as given
   bool help = false;

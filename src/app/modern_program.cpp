@@ -40,7 +40,7 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
                   behind);
   if (!parsed.error.empty()) return JobContext::TellWrongCommandLine(err, parsed.error);
   std::optional<ModernMessages> messages;
-  JobContext job{options, parsed.stages, err, behind, messages};
+  JobContext job{options, parsed.stages, parsed.given, err, behind, messages};
   // Everything the job does reports its failures here, once.
   try {
     return parsed.job->run(job);

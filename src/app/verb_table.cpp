@@ -88,6 +88,10 @@ std::string ToHelp() {
          std::string(ListFormat().name) + " when reading text)";
 }
 
+// The formats an option of the writers goes with alone.
+constexpr std::string_view kTables[] = {"csv", "tsv"};
+constexpr std::string_view kJsonFormats[] = {"jsonl", "json"};
+
 // The jobs that read their inputs as a conversion does, and take its options of reading.
 constexpr VerbSet kReadingJobs{VerbId::kConvert, VerbId::kCheck, VerbId::kDiff};
 
@@ -129,6 +133,17 @@ constexpr OptionRow kConversionOptions[] = {
              "that no spreadsheet runs it as a formula, and read with one apostrophe less",
      .set = SetFlag<&ModernOptions::formula_guard, false>,
      .goes_with = kReadingJobs},
+    {.long_name = "lf",
+     .help = "with -t csv or tsv, each row ended by a line feed alone, not by CR LF, as awk, "
+             "cut and most other tools of Unix read rows (vorn reads either)",
+     .set = SetFlag<&ModernOptions::lf_line_ends>,
+     .writes = kTables},
+    {.long_name = "no-areas",
+     .help = "with -t jsonl or json, objects without the member areas: the texts alone, as a "
+             "web page or a table wants them; the fields whose areas hold more than their "
+             "texts are told of, once for each input, as what is lost",
+     .set = SetFlag<&ModernOptions::without_areas>,
+     .writes = kJsonFormats},
     {.long_name = "stamp",
      .arity = Arity::kValue,
      .value_name = "WHEN",

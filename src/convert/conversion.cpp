@@ -55,7 +55,9 @@ void RunConversion(Conversion& conversion, OpenedInput first, ConversionProgress
                   .terminal = output.file().IsTerminal(),
                   .warnings = warnings,
                   .formula_guard = conversion.formula_guard,
-                  .tell = [&progress](const std::string& line) { progress.Tell(line); }};
+                  .tell = [&progress](const std::string& line) { progress.Tell(line); },
+                  .lf_line_ends = conversion.lf_line_ends,
+                  .without_areas = conversion.without_areas};
   for (const std::unique_ptr<StreamingStage>& stage : conversion.streaming) stage->Shape(writing);
   std::unique_ptr<EntrySink> sink = conversion.to->make_sink(writing);
   if (conversion.curation.active()) {

@@ -28,6 +28,8 @@ struct Conversion {
   const FormatDescription* to = nullptr;
   std::optional<TextEncoding> encoding;  // -e; nothing: see Reading, and UTF-8 written
   bool formula_guard = true;             // see Writing
+  bool lf_line_ends = false;             // see Writing
+  bool without_areas = false;            // see Writing
   // What entries without dates and without "added by" get: none given, the clock's moment.
   GivenMoment stamp;
   std::string added_by{kAddedByStamp};

@@ -10,6 +10,9 @@ its case, and what each writes checked against what it must be.
 - ORDERED, a list of distinct keys already sorted by phone number and by system name, and
   SHUFFLED, the same entries in another order: each sorted by either key gives ORDERED
   itself.
+- ONE-KEY, 200,000 distinct entries of one phone number (fewer at the smallest size), and
+  ONE-KEY-SHUFFLED, the same in another order: --diff of the two pairs every entry with
+  itself by what it holds, 0 changed.
 
 Their spilled runs go to the work folder, as TMPDIR says. Each input exists only while its
 jobs run, and the benchmark's list only while it is read (made again from the seed after
@@ -24,6 +27,7 @@ import subprocess
 from measuring import ENTRY, remove, sha256, size_name
 
 COPIED_ENTRIES = 4096  # the copies are of the generator's first 4,096 distinct entries
+ONE_KEY_ENTRIES = 200000
 
 
 def last_line(path):
@@ -70,6 +74,7 @@ class Curator:
         remove(self.lst)
         self.copies()
         self.sorted_lists()
+        self.one_key()
         self.bench.generate("list", self.size, self.lst.name)
 
     def on_the_list(self):
@@ -122,3 +127,17 @@ class Curator:
                            sha256(output) == ordered_digest)
                 remove(output)
             remove(source)
+
+    def one_key(self):
+        size = min(self.size, ONE_KEY_ENTRIES * ENTRY)
+        lists = [self.bench.generate(kind, size, name)
+                 for kind, name in (("one-key", "ONE-KEY.BBS"),
+                                    ("one-key-shuffled", "ONE-KEY-SHUFFLED.BBS"))]
+        job = "--diff ONE-KEY ONE-KEY-SHUFFLED"
+        report = self.measure(job, ["--diff", lists[0].name, lists[1].name], lists[0], reads=2)
+        entries = lists[0].stat().st_size // ENTRY
+        self.check(job, "did not count every entry the same",
+                   last_line(report) == diff_counts(entries, 0))
+        remove(report)
+        for made in lists:
+            remove(made)

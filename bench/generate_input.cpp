@@ -5,6 +5,8 @@
 //   vorn_generate_input distinct SEED BYTES FILE  entries of distinct keys, sorted
 //   vorn_generate_input shuffled SEED BYTES FILE  the same entries, shuffled
 //   vorn_generate_input copies SEED BYTES FILE    the first 4,096 of them over and over
+//   vorn_generate_input one-key SEED BYTES FILE   distinct entries of one phone number
+//   vorn_generate_input one-key-shuffled SEED BYTES FILE   the same, shuffled
 //   vorn_generate_input edition SEED LIST FILE    LIST's next edition: 300 edits
 //   vorn_generate_input changed SEED LIST FILE    LIST with every other entry changed
 //
@@ -12,7 +14,8 @@
 // 134 bytes, the lines being of varied lengths). A list of distinct keys is sorted by its
 // phone numbers' digits and by its system names alike; shuffled, it holds the very same
 // entries in an order drawn from the seed; its copies are a dump's usual case, one list
-// found again and again on the disks of many boards.
+// found again and again on the disks of many boards. Of one key, the distinct entries all
+// have the phone number 1-372-555-5423: what --diff pairs by what they hold alone.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -78,6 +81,15 @@ std::vector<std::uint32_t> Shuffled(std::uint64_t count, Random& random) {
   return order;
 }
 
+// The distinct entry `index` of one phone number.
+void AppendOneKeyEntry(std::string& out, std::uint64_t seed, std::uint64_t index) {
+  const std::size_t at = out.size();
+  vorn_bench::AppendDistinctEntry(out, seed, index);
+  std::string phone;
+  vorn_bench::AppendCounted(phone, "1-372-555-5423", 20, '\0');
+  out.replace(at, phone.size(), phone);
+}
+
 int Generate(std::string_view kind, std::uint64_t seed, std::uint64_t wanted, const char* name) {
   Random random(seed);
   if (kind == "list") {
@@ -99,10 +111,16 @@ int Generate(std::string_view kind, std::uint64_t seed, std::uint64_t wanted, co
       vorn_bench::AppendDistinctEntry(out, seed, next++ % kCopiedEntries);
     });
   }
+  if (kind == "one-key") {
+    return WriteGenerated(name, wanted,
+                          [&](std::string& out) { AppendOneKeyEntry(out, seed, next++); });
+  }
   // Shuffled: one entry past the last fits no more, as the others leave it out.
   const std::vector<std::uint32_t> order = Shuffled(wanted / kEntry, random);
+  const auto append =
+      kind == "one-key-shuffled" ? AppendOneKeyEntry : vorn_bench::AppendDistinctEntry;
   return WriteGenerated(name, wanted, [&](std::string& out) {
-    vorn_bench::AppendDistinctEntry(out, seed, next < order.size() ? order[next] : next);
+    append(out, seed, next < order.size() ? order[next] : next);
     ++next;
   });
 }
@@ -113,9 +131,10 @@ int main(int argc, char** argv) {
   const std::string_view kind = argc == 5 ? argv[1] : "";
   const bool from_list = kind == "edition" || kind == "changed";
   if (!from_list && kind != "list" && kind != "raw" && kind != "distinct" && kind != "shuffled" &&
-      kind != "copies") {
+      kind != "copies" && kind != "one-key" && kind != "one-key-shuffled") {
     std::fprintf(stderr,
-                 "usage: %s list|raw|distinct|shuffled|copies SEED BYTES FILE\n"
+                 "usage: %s list|raw|distinct|shuffled|copies|one-key|one-key-shuffled SEED BYTES "
+                 "FILE\n"
                  "       %s edition|changed SEED LIST FILE\n",
                  argv[0], argv[0]);
     return 2;

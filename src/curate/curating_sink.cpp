@@ -1,11 +1,8 @@
 #include "curate/curating_sink.h"
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
-#include "platform/buffer_sizes.h"
-#include "platform/buffer_thread.h"
 #include "text/message_text.h"
 
 namespace vorn {
@@ -19,15 +16,24 @@ CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, C
   const std::size_t memory = ExternalSorter::DefaultMemory();
   if (curation_.unique && curation_.unique->FitsPrefix()) {
     journal_ = std::make_unique<EntryJournal>();
-    keyed_places_ = std::make_unique<KeyedPlaceSorter>(memory);
+    // Doubles told of are told in the order of the key: the keyed places sorted from the
+    // start.
+    if (curation_.show_doubles) {
+      keyed_places_ = std::make_unique<KeyedPlaceSorter>(memory);
+    } else {
+      keys_ = std::make_unique<KeySet>(memory / 4);
+      kept_ = std::make_unique<PlaceSet>(memory / 8);
+    }
+  } else if (curation_.unique) {
+    gathered_ = std::make_unique<ExternalSorter>(*curation_.unique);
   } else {
-    gathered_ = std::make_unique<ExternalSorter>(
-        curation_.unique ? *curation_.unique : curation_.sort.value_or(EntryKey::None()));
+    in_order_ = std::make_unique<EntryJournal>();
   }
 }
 
 void CuratingSink::InputIsRereadable(const InputFile* file) {
   if (journal_) journal_->NextAreOf(file);
+  if (in_order_) in_order_->NextAreOf(file);
 }
 
 void CuratingSink::Write(const ListRecord& entry) {
@@ -42,15 +48,54 @@ void CuratingSink::Write(const ListRecord& entry) {
     const EntryKey::Prefix prefix = curation_.unique->PrefixOf(entry);
     if (prefix.keyless) {
       ++keyless_;
+      if (keys_) kept_->Add(added_);
     } else {
-      keyed_places_->Add(prefix, Ordered(added_));
+      LookUp(prefix);
     }
     journal_->Add(entry);
+  } else if (in_order_ && InOrder(entry)) {
+    in_order_->Add(entry);
   } else {
+    if (in_order_) SortFromHere();
     if (curation_.unique && curation_.unique->Keyless(entry)) ++keyless_;
     gathered_->Add(entry, static_cast<std::uint32_t>(inputs_.size() - 1), number, Ordered(added_));
   }
   ++added_;
+}
+
+bool CuratingSink::InOrder(const ListRecord& entry) {
+  const EntryKey& key = *curation_.sort;
+  const EntryKey::Prefix prefix = key.PrefixOf(entry);
+  // Of one key, in the order they came: as the sort leaves them.
+  if (added_ > 0 &&
+      (prefix < last_prefix_ || (prefix == last_prefix_ && !(prefix.whole && last_prefix_.whole) &&
+                                 key.Compare(entry, last_) < 0))) {
+    return false;
+  }
+  last_ = entry;
+  last_prefix_ = prefix;
+  return true;
+}
+
+void CuratingSink::SortFromHere() {
+  gathered_ = std::make_unique<ExternalSorter>(*curation_.sort);
+  in_order_->Seal();
+  ReadBack(*in_order_, [&](const ListRecord& entry, std::size_t input, std::uint64_t number,
+                           std::uint64_t place) {
+    gathered_->Add(entry, static_cast<std::uint32_t>(input), number, place);
+  });
+  in_order_.reset();
+}
+
+template <typename Each>
+void CuratingSink::ReadBack(EntryJournal& journal, const Each& each) const {
+  std::size_t input = 0;
+  std::uint64_t place = 0;
+  while (const ListRecord* const entry = journal.Next()) {
+    while (input + 1 < input_starts_.size() && input_starts_[input + 1] <= place) ++input;
+    each(*entry, input, place - input_starts_[input] + 1, place);
+    ++place;
+  }
 }
 
 void CuratingSink::Finish() {
@@ -58,132 +103,18 @@ void CuratingSink::Finish() {
     FinishFromJournal();
   } else if (curation_.unique) {
     FinishFromSortedEntries();
+  } else if (in_order_) {
+    // Every entry came in the order of the sort: read back as they came.
+    in_order_->Seal();
+    ReadBack(*in_order_,
+             [&](const ListRecord& entry, std::size_t input, std::uint64_t number, std::uint64_t) {
+               format_->NextIsEntryOf(inputs_[input], number);
+               format_->Write(entry);
+             });
   } else {
     Emit(*gathered_);
   }
   format_->Finish();
-}
-
-std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& dropped) const {
-  const EntryKey& key = *curation_.unique;
-  std::uint64_t count = 0;
-  ListRecord fetched;
-  // `place` is of the key of `kept`, which came before it in the order of the places: the
-  // entry kept, the first of its key, or with --keep-last the last.
-  const auto double_of = [&](std::uint64_t place, std::uint64_t kept) {
-    ++count;
-    dropped.Add(Ordered(place));
-    if (curation_.show_doubles) {
-      journal_->Fetch(Ordered(place), fetched);
-      TellDouble(fetched, OriginOf(Ordered(place)), OriginOf(Ordered(kept)));
-    }
-  };
-  // The keyed places of one prefix, in the order of their places: those of whole prefixes
-  // are all of one key; of the others, the entries tell, each key met kept with its entry.
-  EntryKey::Prefix group;
-  bool in_group = false;
-  bool any_whole = false;
-  std::uint64_t whole_kept = 0;
-  struct KeptOfKey {
-    ListRecord entry;
-    std::uint64_t place;
-  };
-  std::vector<KeptOfKey> others;
-  while (const KeyedPlace* next = range.Next()) {
-    if (!in_group || !(next->prefix == group)) {
-      group = next->prefix;
-      in_group = true;
-      any_whole = false;
-      others.clear();
-    }
-    if (next->prefix.whole) {
-      if (any_whole) {
-        double_of(next->place, whole_kept);
-      } else {
-        any_whole = true;
-        whole_kept = next->place;
-      }
-      continue;
-    }
-    ListRecord entry;
-    journal_->Fetch(Ordered(next->place), entry);
-    const auto same = std::find_if(others.begin(), others.end(), [&](const KeptOfKey& kept) {
-      return key.Compare(kept.entry, entry) == 0;
-    });
-    if (same != others.end()) {
-      double_of(next->place, same->place);
-    } else {
-      others.push_back({entry, next->place});
-    }
-  }
-  return count;
-}
-
-void CuratingSink::FinishFromJournal() {
-  journal_->Seal();
-  const std::size_t memory = ExternalSorter::DefaultMemory();
-  // The doubles are looked for in ranges of keys, each on a thread of its own, unless each
-  // is told of: then in one, for the messages to come in the order of the key.
-  std::vector<KeyedPlaceRange> ranges =
-      keyed_places_->Ranges(curation_.show_doubles || !buffer_sizes::kThreads ? 1 : kSearchThreads);
-  std::vector<std::unique_ptr<PlaceSet>> dropped;
-  for (std::size_t r = 0; r < ranges.size(); ++r) {
-    dropped.push_back(std::make_unique<PlaceSet>(memory / 4 / ranges.size()));
-  }
-  std::vector<std::uint64_t> counts(ranges.size());
-  std::vector<std::exception_ptr> failures(ranges.size());
-  const auto search = [&](std::size_t r) {
-    // The failure is the caller's to raise: it is carried to its thread, not handled here.
-    try {
-      counts[r] = DropDoubles(ranges[r], *dropped[r]);
-    } catch (...) {
-      failures[r] = std::current_exception();
-    }
-  };
-  RunSideBySide(ranges.size(), search);
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
-  for (const std::uint64_t count : counts) dropped_ += count;
-  ranges.clear();
-  // The keyed places' file, whose pages the host gives back one by one, is closed on a
-  // thread of its own while the entries are read back.
-  const DoneBehind released([releasing = keyed_places_.release()] { delete releasing; });
-
-  // The journal read back in the order the entries came, the doubles passed over.
-  std::unique_ptr<ExternalSorter> sorted;
-  if (curation_.sort) sorted = std::make_unique<ExternalSorter>(*curation_.sort, memory / 2);
-  // The smallest place each set has left (none: past the last entry), and the smallest of
-  // them: the next entry passed over. A place is in one set at most.
-  const std::uint64_t none = added_;
-  std::vector<std::uint64_t> heads(dropped.size());
-  const auto take = [&](std::size_t d) {
-    if (!dropped[d]->Take(heads[d])) heads[d] = none;
-  };
-  for (std::size_t d = 0; d < dropped.size(); ++d) take(d);
-  std::uint64_t next_dropped = *std::min_element(heads.begin(), heads.end());
-  std::size_t input = 0;
-  std::uint64_t place = 0;
-  for (const ListRecord* entry = journal_->Next(); entry != nullptr;
-       entry = journal_->Next(), ++place) {
-    while (input + 1 < input_starts_.size() && input_starts_[input + 1] <= place) ++input;
-    if (place == next_dropped) {
-      for (std::size_t d = 0; d < dropped.size(); ++d) {
-        if (heads[d] == place) take(d);
-      }
-      next_dropped = *std::min_element(heads.begin(), heads.end());
-      continue;
-    }
-    const std::uint64_t number = place - input_starts_[input] + 1;
-    if (sorted) {
-      sorted->Add(*entry, static_cast<std::uint32_t>(input), number, place);
-    } else {
-      format_->NextIsEntryOf(inputs_[input], number);
-      format_->Write(*entry);
-    }
-  }
-  if (sorted) Emit(*sorted);
-  TellCount();
 }
 
 void CuratingSink::FinishFromSortedEntries() {

@@ -11,6 +11,7 @@
 #include "curate/entry_journal.h"
 #include "curate/entry_key.h"
 #include "curate/external_sort.h"
+#include "curate/key_set.h"
 #include "curate/keyed_place_sort.h"
 #include "curate/place_set.h"
 #include "listfile/entry_stream.h"
@@ -37,9 +38,16 @@ struct Curation {
 //
 // Doubles of a key that fits a prefix are found without sorting the entries: each goes to
 // a journal in the order it came (a list read by name is its own journal: read again where
-// it is), and only its key's prefix and its place are sorted; the places of the doubles
-// found are then passed over as the journal is read back. Doubles of
-// a wider key are found by sorting the entries themselves by it.
+// it is), to be read back for the entries kept. While the keys seen fit in memory (a
+// KeySet), each entry's key is looked up among them as it comes, and the places of the
+// entries kept are known with no sort. Past that, or with each double told of (in the
+// order of the key), only the keys' prefixes and places are sorted, the keys held so far
+// among them, and the places of the doubles found passed over as the journal is read back.
+// Doubles of a wider key are found by sorting the entries themselves by it.
+//
+// A sort alone keeps the entries in a journal of their own while they come in its order
+// (a list sorted before, sorted again): they are then read back as they came, with no
+// sort. The first that comes out of order has those before it read back into the sort.
 class CuratingSink final : public EntrySink {
  public:
   using Teller = std::function<void(const std::string& line)>;
@@ -60,6 +68,18 @@ class CuratingSink final : public EntrySink {
   // Threads the search for doubles in the journal's keyed places is parted among.
   static constexpr std::size_t kSearchThreads = 4;
 
+  // An entry of a key that fits a prefix, at `added_`: looked up among the keys held, or
+  // its keyed place sorted.
+  void LookUp(const EntryKey::Prefix& prefix);
+  // From now on the keys' prefixes are sorted: those held go first, each with its place.
+  void SortKeysFromHere();
+  // Whether a sort's entry comes in its order, after the one before; if so, it is the last.
+  bool InOrder(const ListRecord& entry);
+  // From now on the entries are sorted: those before, read back from their journal, first.
+  void SortFromHere();
+  // Each entry of `journal` from its start, with its input, number and place.
+  template <typename Each>
+  void ReadBack(EntryJournal& journal, const Each& each) const;
   // The doubles found from the journal, and the kept entries handed on in their order.
   void FinishFromJournal();
   // The places of the doubles of a range of keyed places added to `dropped`: how many.
@@ -87,11 +107,20 @@ class CuratingSink final : public EntrySink {
   std::deque<std::string> inputs_;
   std::vector<std::uint64_t> input_starts_;
   std::uint64_t added_ = 0;
-  // Doubles of a key that fits a prefix: the entries as they came, the keyed places.
+  // Doubles of a key that fits a prefix: the entries as they came; the keys held, with the
+  // places kept while they served (the places before `held_until_`); the keyed places of
+  // the entries after.
   std::unique_ptr<EntryJournal> journal_;
+  std::unique_ptr<KeySet> keys_;
+  std::unique_ptr<PlaceSet> kept_;
+  std::uint64_t held_until_ = 0;
   std::unique_ptr<KeyedPlaceSorter> keyed_places_;
-  // Otherwise: the entries by the key of doubles, or of the sort.
+  // Otherwise: the entries by the key of doubles, or of the sort; for a sort alone, until
+  // one comes out of order, the entries that came, and the last of them with its prefix.
   std::unique_ptr<ExternalSorter> gathered_;
+  std::unique_ptr<EntryJournal> in_order_;
+  ListRecord last_;
+  EntryKey::Prefix last_prefix_;
   std::uint64_t dropped_ = 0;
   std::uint64_t keyless_ = 0;  // entries without a key, doubles of none
 };

@@ -1,12 +1,10 @@
 #include "curate/entry_journal.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "platform/buffer_sizes.h"
 #include "platform/numbered_error.h"
-#include "platform/system_calls.h"
 
 namespace vorn {
 
@@ -20,9 +18,6 @@ EntryJournal::EntryJournal() {
 EntryJournal::~EntryJournal() {
   // The writes in progress end before their buffers go; their outcomes do not matter now.
   if (writer_) writer_->AwaitAll();
-  for (const Segment& segment : segments_) {
-    if (segment.fd >= 0) sys::Close(segment.fd);
-  }
 }
 
 void EntryJournal::NextAreOf(const InputFile* file) {
@@ -31,22 +26,15 @@ void EntryJournal::NextAreOf(const InputFile* file) {
   segment.first_kept = kept_;
   // A segment that holds no entry gives way to the next.
   const bool replacing = segments_.back().first_place == added_;
-  if (replacing && segments_.back().fd >= 0) {
-    sys::Close(segments_.back().fd);
+  if (replacing && segments_.back().file) {
+    segments_.back().file.reset();
     --read_again_;
   }
-  const int fd =
-      file != nullptr && read_again_ < kMostReadAgain ? file->rereadable_descriptor() : -1;
-  if (fd >= 0) {
+  if (file != nullptr && read_again_ < kMostReadAgain) {
     // A descriptor of its own, which stays open after the input is closed. With none to
     // be had the entries are kept instead.
-    const int own = sys::Duplicate(fd);
-    if (own >= 0) {
-      segment.fd = own;
-      segment.name = file->name();
-      segment.state = file->opened_state();
-      ++read_again_;
-    }
+    segment.file = RereadFile::Of(*file);
+    if (segment.file) ++read_again_;
   }
   if (replacing) {
     segments_.back() = std::move(segment);
@@ -99,39 +87,22 @@ void EntryJournal::Seal() {
   }
   for (std::size_t i = 0; i < segments_.size(); ++i) {
     Segment& segment = segments_[i];
-    if (segment.fd < 0) continue;
+    if (!segment.file) continue;
     // A list that gave no entry (the last input) is not read again, whatever becomes of it.
     const std::uint64_t end = i + 1 < segments_.size() ? segments_[i + 1].first_place : added_;
     if (end == segment.first_place) {
-      sys::Close(std::exchange(segment.fd, -1));
+      segment.file.reset();
       --read_again_;
       continue;
     }
-    CheckUnchanged(segment);
-  }
-}
-
-void EntryJournal::CheckUnchanged(const Segment& segment) {
-  FileState now;
-  if (!FileState::Of(segment.fd, now)) RaiseErrno(errno, FileAction::kRead, segment.name);
-  if (now != segment.state) {
-    RaiseError(error::kDeviceIoError, segment.name, "it changed while it was read");
+    segment.file->CheckUnchanged();
   }
 }
 
 void EntryJournal::ReadEntries(const Segment& segment, std::uint64_t first, std::size_t count,
                                char* into) const {
-  if (segment.fd >= 0) {
-    std::size_t left = count * kEntrySize;
-    auto offset = static_cast<off_t>(first * kEntrySize);
-    while (left > 0) {
-      const ssize_t got = sys::ReadAt(segment.fd, into, left, offset);
-      if (got < 0) RaiseErrno(errno, FileAction::kRead, segment.name);
-      if (got == 0) RaiseError(error::kDeviceIoError, segment.name, "it changed while it was read");
-      into += got;
-      offset += got;
-      left -= static_cast<std::size_t>(got);
-    }
+  if (segment.file) {
+    segment.file->ReadAt(into, count * kEntrySize, first * kEntrySize);
     return;
   }
   const std::uint64_t kept = segment.first_kept + first;
@@ -167,7 +138,7 @@ const ListRecord* EntryJournal::Next() {
     ReadEntries(segment, next_read_ - segment.first_place, read_count_, read_buffer);
     // Looked at after each read: what was read is what the list held when it was first
     // read, or the change is told before any of it is handed on.
-    if (segment.fd >= 0) CheckUnchanged(segment);
+    if (segment.file) segment.file->CheckUnchanged();
     next_read_ += read_count_;
   }
   std::memcpy(current_entry_.bytes.data(), read_buffer + read_at_++ * kEntrySize, kEntrySize);
@@ -175,19 +146,19 @@ const ListRecord* EntryJournal::Next() {
 }
 
 bool EntryJournal::IsListAhead(std::uint64_t& entries) const noexcept {
-  if (segments_.size() != 1 || segments_[0].fd < 0) return false;
-  entries = segments_[0].state.length / kEntrySize;
+  if (segments_.size() != 1 || !segments_[0].file) return false;
+  entries = segments_[0].file->state().length / kEntrySize;
   return true;
 }
 
 void EntryJournal::ReadListAhead(std::uint64_t first, std::size_t count, char* into) const {
   ReadEntries(segments_[0], first, count, into);
-  CheckUnchanged(segments_[0]);
+  segments_[0].file->CheckUnchanged();
 }
 
 void EntryJournal::Recheck() const {
   for (const Segment& segment : segments_) {
-    if (segment.fd >= 0) CheckUnchanged(segment);
+    if (segment.file) segment.file->CheckUnchanged();
   }
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
+#include <optional>
 #include <vector>
 
 #include "curate/spill_file.h"
 #include "listfile/list_record.h"
 #include "platform/buffer_thread.h"
 #include "platform/input_file.h"
+#include "platform/reread_file.h"
 
 namespace vorn {
 
@@ -36,7 +38,7 @@ class EntryJournal {
 
   void Add(const ListRecord& entry) {
     ++added_;
-    if (segments_.back().fd >= 0) return;
+    if (segments_.back().file) return;
     if (filled_ == kBufferEntries) HandOver();
     std::memcpy(buffers_[current_].get() + filled_ * kEntrySize, entry.bytes.data(), kEntrySize);
     ++filled_;
@@ -56,6 +58,18 @@ class EntryJournal {
     read_at_ = 0;
     next_read_ = 0;
     reading_segment_ = 0;
+  }
+  // After Seal: Next gives the entry at `place` (not before the next it would give), the
+  // ones before it passed over unread.
+  void SkipTo(std::uint64_t place) noexcept {
+    const std::uint64_t next = next_read_ - (read_count_ - read_at_);
+    if (place <= next) return;
+    if (place < next_read_) {
+      read_at_ += static_cast<std::size_t>(place - next);
+      return;
+    }
+    next_read_ = std::min(place, added_);
+    read_count_ = read_at_ = 0;
   }
   // After Seal: the entry at `place` (the count of entries added before it). Threads may
   // fetch at once.
@@ -78,21 +92,17 @@ class EntryJournal {
   // thousands of lists must leave the program descriptors for its other files.
   static constexpr std::size_t kMostReadAgain = 64;
 
-  // Entries that came one after another from one input: read again from its file (`fd`
-  // a descriptor of the program's own), or kept, from the kept entry `first_kept` on.
+  // Entries that came one after another from one input: read again from its file, or
+  // kept, from the kept entry `first_kept` on.
   struct Segment {
     std::uint64_t first_place = 0;
     std::uint64_t first_kept = 0;
-    int fd = -1;
-    std::string name;
-    FileState state;
+    std::optional<RereadFile> file;
   };
 
   // The buffer being filled goes to the file; the next is one no write holds.
   void HandOver();
   void Settle(const BufferThread::Outcome& outcome, std::size_t count) const;
-  // Raises when the file of `segment` is not as it was when its entries were read.
-  static void CheckUnchanged(const Segment& segment);
   // Reads `count` entries from `first` of a segment (kept, or in its file) into `into`.
   void ReadEntries(const Segment& segment, std::uint64_t first, std::size_t count,
                    char* into) const;

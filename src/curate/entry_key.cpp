@@ -91,6 +91,7 @@ EntryKey::Prefix EntryKey::MakePrefix(const ListRecord& entry,
   // parts after it: the prefix ends with it, what follows all 0xFF, so that it comes after
   // every key of the shorter text, and its own order is the entries' to tell. The key is
   // whole in the prefix when every part fits and no text holds a zero byte of its own.
+  if (parts_.size() == 1 && parts_[0].digits) return DigitsPrefix(entry, spread);
   constexpr std::size_t kPrefixBytes = 32;
   std::array<unsigned char, kPrefixBytes> prefix{};
   std::size_t filled = 0;
@@ -134,16 +135,42 @@ EntryKey::Prefix EntryKey::MakePrefix(const ListRecord& entry,
   for (; p < parts_.size() && !keyless; ++p) {
     keyless = parts_[p].digits && PartBytes(parts_[p], entry, bytes) == 0;
   }
+  return Packed(prefix, whole, keyless);
+}
+
+EntryKey::Prefix EntryKey::Packed(const std::array<unsigned char, 32>& bytes, bool whole,
+                                  bool keyless) noexcept {
   Prefix result;
   // Each word high byte first, so that the words' order is the bytes'.
   for (std::size_t w = 0; w < result.words.size(); ++w) {
     std::uint64_t word = 0;
-    std::memcpy(&word, prefix.data() + 8 * w, 8);
+    std::memcpy(&word, bytes.data() + 8 * w, 8);
     result.words[w] = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
   }
   result.whole = whole;
   result.keyless = keyless;
   return result;
+}
+
+EntryKey::Prefix EntryKey::DigitsPrefix(const ListRecord& entry,
+                                        const std::uint64_t* spread) noexcept {
+  // The key of --unique and --diff by default, made for every entry: the digits straight
+  // into the prefix, whole, as the parts' way makes them.
+  std::array<unsigned char, 32> prefix{};
+  char* const digits = reinterpret_cast<char*>(prefix.data());
+  const std::size_t count = PhoneDigitsOf(TextOf(entry, kPhoneNumber), digits);
+  if (count > 0) {
+    // What the digits' making left after them (a digit moved down with the trunk's 1).
+    prefix[count] = 0;
+    return Packed(prefix, true, false);
+  }
+  // And of a text that dials nothing, the letters' digits.
+  prefix.fill(0);
+  if (spread != nullptr) {
+    for (std::size_t i = 0; i < 8; ++i)
+      prefix[1 + i] = static_cast<unsigned char>(*spread >> (56 - 8 * i));
+  }
+  return Packed(prefix, true, true);
 }
 
 bool EntryKey::FitsPrefix() const noexcept {

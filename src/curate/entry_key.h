@@ -94,6 +94,11 @@ class EntryKey {
   // The width of a part in the prefix: a text's capacity, four bytes for a date.
   static std::size_t PartWidth(const KeyPart& part) noexcept;
   Prefix MakePrefix(const ListRecord& entry, const std::uint64_t* spread) const noexcept;
+  // The prefix of the key of phone_digits alone.
+  static Prefix DigitsPrefix(const ListRecord& entry, const std::uint64_t* spread) noexcept;
+  // Prefix bytes as the words that order them.
+  static Prefix Packed(const std::array<unsigned char, 32>& bytes, bool whole,
+                       bool keyless) noexcept;
 
   std::vector<KeyPart> parts_;
 };

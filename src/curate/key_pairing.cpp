@@ -18,11 +18,11 @@ void InOrderOfPlaces(const std::vector<SortedEntry>& entries, std::vector<std::s
 
 }  // namespace
 
-void KeyPairing::Begin(bool keyless) noexcept {
+void KeyPairing::Begin(bool keyless, bool paired_before) noexcept {
   differed_ = false;
   keyless_ = keyless;
-  old_count_ = 0;
-  new_count_ = 0;
+  old_count_ = paired_before ? 1 : 0;
+  new_count_ = old_count_;
 }
 
 void KeyPairing::Same() noexcept {

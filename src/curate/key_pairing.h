@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "curate/list_differences.h"
-#include "curate/run_spiller.h"
 #include "curate/sameness.h"
+#include "curate/sorted_entry.h"
 
 namespace vorn {
 
@@ -51,9 +51,11 @@ class KeyPairing {
       : sameness_(sameness), differences_(differences), counts_(counts) {}
 
   // Matches every entry of both sides of one key (`keyless`: of entries without one).
+  // `paired_before`: entries of the key the same in both lists were paired already, and
+  // are not among the sides' (HeldList), though they count among the key's.
   template <typename Side>
-  void Pair(Side& old_side, Side& new_side, bool keyless) {
-    Begin(keyless);
+  void Pair(Side& old_side, Side& new_side, bool keyless, bool paired_before = false) {
+    Begin(keyless, paired_before);
     for (;;) {
       const SortedEntry* const old_entry = old_side.Head();
       const SortedEntry* const new_entry = new_side.Head();
@@ -86,7 +88,7 @@ class KeyPairing {
   }
 
  private:
-  void Begin(bool keyless) noexcept;
+  void Begin(bool keyless, bool paired_before) noexcept;
   void Same() noexcept;
   // An entry no entry of the other side is the same as, kept in its side's window to pair
   // by its columns (or, of no key, to be told).

@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "curate/entry_journal.h"
 #include "curate/entry_key.h"
 #include "curate/entry_order.h"
 #include "curate/external_sort.h"
+#include "curate/held_list.h"
 #include "curate/keyed_place_sort.h"
 #include "curate/list_diff.h"
+#include "curate/place_set.h"
 #include "curate/same_runs.h"
 #include "curate/sameness.h"
 #include "platform/buffer_sizes.h"
@@ -23,6 +26,10 @@ namespace vorn {
 // read; then their differences told in the order of the key, the entries of each key
 // matched by KeyPairing, as CompareLists tells them: the same report whichever way the
 // differences are found.
+//
+// Where the old list is a list named on the command line whose entries fit in memory, it
+// is held there (HeldList), and each new entry the same as one of it is paired as it
+// comes; only what is left of either list is sorted.
 //
 // Where the key fits a prefix and the lists begin alike (SameRuns::LookAlike), the entries
 // are not sorted: each list goes to a journal (a list read by name is its own, read again
@@ -49,7 +56,8 @@ class ListComparison {
   static constexpr std::size_t kOld = 0;
   static constexpr std::size_t kNew = 1;
   // Whether the two lists may be added to at once, each on a thread of its own: both are
-  // lists read again from their files. Else all of the old list's entries come first.
+  // lists read again from their files, compared by their places. Else all of the old
+  // list's entries come first.
   bool SidesAtOnce() const noexcept { return by_places_ && buffer_sizes::kThreads; }
   // An entry of one list, each list's in the order read.
   void Add(std::size_t side, const ListRecord& entry);
@@ -70,9 +78,25 @@ class ListComparison {
   // The prefixes of the keys of every entry in no run, each once, in order: when SameRuns
   // tells of every one.
   std::vector<EntryKey::Prefix> KeysOfUnmatched() const;
-  // Nothing when it would fetch too many entries: then nothing has been told.
-  std::optional<DiffCounts> CompareByPlaces(ListDifferences& differences);
+  // The places of the entries of keys not all in runs, each side's in sets, and how many
+  // of either side the other keys hold: the entries to sort, where a walk found them.
+  struct Unsettled {
+    std::array<std::vector<std::unique_ptr<PlaceSet>>, 2> places;
+    std::uint64_t same = 0;
+    bool walked = false;
+  };
+  // Nothing when it would fetch too many entries: then nothing has been told, and what is
+  // to be sorted may be in `unsettled`.
+  std::optional<DiffCounts> CompareByPlaces(ListDifferences& differences, Unsettled& unsettled);
   std::size_t PairingThreads() const noexcept;
+  // The old list stops being held (it holds more entries than its file's length said):
+  // what was held is sorted, and so is the rest.
+  void StopHolding();
+  // The new entries waiting to be paired with the held ones, paired.
+  void PairPending();
+  // The entries of a side read again from its journal and sorted: all of them, or only
+  // those at the places of `only`.
+  void SortAgain(std::size_t side, std::vector<std::unique_ptr<PlaceSet>>* only);
 
   EntryOrder order_;
   bool by_places_;
@@ -88,7 +112,10 @@ class ListComparison {
   std::array<std::unique_ptr<EntryJournal>, 2> journals_;
   std::array<std::unique_ptr<KeyedPlaceSorter>, 2> keyed_;
   std::unique_ptr<SameRuns> same_;
-  // Otherwise: each list's entries sorted by the key.
+  // Held: the old list, and the new entries that wait to be paired with it.
+  std::unique_ptr<HeldList> held_;
+  std::vector<ListRecord> pending_;
+  // Otherwise, and what is left of both when held: each list's entries sorted by the key.
   std::array<std::unique_ptr<ExternalSorter>, 2> sorted_;
 };
 

@@ -1,27 +1,38 @@
 #include "curate/list_diff.h"
 
 #include "curate/key_pairing.h"
+#include "curate/key_walk.h"
 
 namespace vorn {
 
 namespace {
 
-// One list's sorted entries as the side of the key being paired (see KeyPairing): its
-// entries up to the first of another key.
+// One list's sorted entries as a stream of WalkKeys, and as the side of the key being
+// paired (see KeyPairing): its entries up to the first of another key.
 class SortedSide {
  public:
+  // A key: the start of it, and the first entry of it, copied, for its side moves on: it
+  // tells the others where the start does not.
+  struct Key {
+    EntryKey::Prefix prefix;
+    ListRecord entry;
+  };
+
   SortedSide(ExternalSorter& sorted, const EntryOrder& order) : sorted_(sorted), order_(order) {
     Step();
   }
 
-  // The entry next in order, of whatever key; its prefix.
-  const SortedEntry* next() const noexcept { return next_; }
-  const EntryKey::Prefix& next_prefix() const noexcept { return next_prefix_; }
-  // From now on the side gives the entries of the key of `entry`, whose prefix is `prefix`
-  // (`entry` looked at while it lasts, where the prefix is not the whole key).
-  void BeginKey(const ListRecord* entry, const EntryKey::Prefix& prefix) {
-    key_entry_ = entry;
-    key_prefix_ = prefix;
+  bool at_end() const noexcept { return next_ == nullptr; }
+  bool KeyBefore(const SortedSide& other) const noexcept {
+    const EntryKey::Prefix& a = next_prefix_;
+    const EntryKey::Prefix& b = other.next_prefix_;
+    if (!(a == b)) return a < b;
+    return !(a.whole && b.whole) && order_.key().Compare(next_->entry, other.next_->entry) < 0;
+  }
+  Key KeyOfHead() const noexcept { return {next_prefix_, next_->entry}; }
+  // From now on the side gives the entries of `key`, kept by the walk while they last.
+  void BeginKey(const Key& key) noexcept {
+    key_ = &key;
     in_key_ = next_ != nullptr && OfTheKey();
   }
 
@@ -39,12 +50,12 @@ class SortedSide {
     if (next_ == nullptr) return;
     next_prefix_ = sorted_.prefix();
     next_tie_ = sorted_.tie();
-    in_key_ = key_entry_ != nullptr && OfTheKey();
+    in_key_ = key_ != nullptr && OfTheKey();
   }
   bool OfTheKey() const noexcept {
-    if (!(next_prefix_ == key_prefix_)) return false;
-    return (next_prefix_.whole && key_prefix_.whole) ||
-           order_.key().Compare(next_->entry, *key_entry_) == 0;
+    if (!(next_prefix_ == key_->prefix)) return false;
+    return (next_prefix_.whole && key_->prefix.whole) ||
+           order_.key().Compare(next_->entry, key_->entry) == 0;
   }
 
   ExternalSorter& sorted_;
@@ -52,44 +63,25 @@ class SortedSide {
   const SortedEntry* next_ = nullptr;
   EntryKey::Prefix next_prefix_;
   std::uint64_t next_tie_ = 0;
-  const ListRecord* key_entry_ = nullptr;  // none before the first key
-  EntryKey::Prefix key_prefix_;
-  bool in_key_ = false;  // the next entry is of the key
+  const Key* key_ = nullptr;  // none before the first key
+  bool in_key_ = false;       // the next entry is of the key
 };
 
 }  // namespace
 
 DiffCounts CompareLists(ExternalSorter& old_entries, ExternalSorter& new_entries,
-                        const EntryOrder& order, ListDifferences& differences) {
+                        const EntryOrder& order, ListDifferences& differences,
+                        HeldList::PairedBefore* paired) {
   DiffCounts counts;
-  const EntryKey& key = order.key();
   KeyPairing pairing(order.sameness().value_or(Sameness::kBytes), differences, counts);
   SortedSide old_side(old_entries, order);
   SortedSide new_side(new_entries, order);
-  ListRecord key_entry;
-  while (old_side.next() != nullptr || new_side.next() != nullptr) {
-    // The key next in order: the smaller of the two sides' next.
-    SortedSide* first = &old_side;
-    if (old_side.next() == nullptr) {
-      first = &new_side;
-    } else if (new_side.next() != nullptr) {
-      const EntryKey::Prefix& a = old_side.next_prefix();
-      const EntryKey::Prefix& b = new_side.next_prefix();
-      if (!(a == b)) {
-        if (b < a) first = &new_side;
-      } else if (!(a.whole && b.whole) &&
-                 key.Compare(new_side.next()->entry, old_side.next()->entry) < 0) {
-        first = &new_side;
-      }
-    }
-    const EntryKey::Prefix prefix = first->next_prefix();
-    // The first entry of the key tells the others, where the prefix does not: a copy of it,
-    // for its side moves on.
-    if (!prefix.whole) key_entry = first->next()->entry;
-    old_side.BeginKey(&key_entry, prefix);
-    new_side.BeginKey(&key_entry, prefix);
-    pairing.Pair(old_side, new_side, prefix.keyless);
-  }
+  WalkKeys(old_side, new_side, [&](const SortedSide::Key& key) {
+    const bool before =
+        paired != nullptr && !key.prefix.keyless && paired->Any(key.prefix, key.entry);
+    pairing.Pair(old_side, new_side, key.prefix.keyless, before);
+    return true;
+  });
   return counts;
 }
 

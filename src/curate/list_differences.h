@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "curate/run_spiller.h"
 #include "curate/sameness.h"
+#include "curate/sorted_entry.h"
 
 namespace vorn {
 

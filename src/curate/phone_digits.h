@@ -25,9 +25,9 @@ namespace vorn {
 // alike): its key is the text itself, ASCII letters folded to lower case and blanks
 // dropped, which never equals a number's key (it holds more than digits).
 //
-// PhoneDigitsOf, below, writes the key to `digits` (room for `text.size()` bytes) and gives
-// how many: none for a text that has no key. It is in line: the key of every entry of a list
-// is made so.
+// PhoneDigitsOf, below, writes the key to `digits` (room for `text.size()` bytes, and what
+// follows the key in that room overwritten) and gives how many: none for a text that has no
+// key. It is in line: the key of every entry of a list is made so.
 
 namespace phone_digits_detail {
 
@@ -94,11 +94,13 @@ inline std::size_t HostKeyOf(std::string_view text, char* key) noexcept {
 inline std::size_t PhoneDigitsOf(std::string_view text, char* digits) noexcept {
   std::size_t count = 0;
   bool any_digit = false;
+  // Without a branch a byte: each dialed digit is stored where the next goes, and counted
+  // only when it is one (a byte that dials nothing is written over by the next).
   for (const char c : text) {
     const char digit = phone_digits_detail::kDialed[static_cast<unsigned char>(c)];
-    if (digit == 0) continue;
-    digits[count++] = digit;
-    any_digit = any_digit || digit == c;
+    digits[count] = digit;
+    count += digit != 0 ? 1 : 0;
+    any_digit = any_digit || (digit != 0 && digit == c);
   }
   if (!any_digit) return 0;
   if (phone_digits_detail::NamesAHost(text)) return phone_digits_detail::HostKeyOf(text, digits);

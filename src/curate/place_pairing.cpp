@@ -1,10 +1,10 @@
 #include "curate/place_pairing.h"
 
-#include <exception>
 #include <utility>
 
+#include "curate/carried_failure.h"
 #include "curate/key_pairing.h"
-#include "platform/buffer_thread.h"
+#include "curate/key_walk.h"
 
 namespace vorn {
 
@@ -25,6 +25,10 @@ struct PlacePairing::Group {
   bool AllInRuns() const noexcept {
     return old_covered == old_count && new_covered == new_count && old_count == new_count;
   }
+  // The places of `key` taken from both sides, the walk begun on it: those past the first
+  // kMostHeld of a side given to its PlaceSet, where there is one.
+  void Take(const EntryKey::Prefix& key, KeyedSide& old_side, KeyedSide& new_side,
+            const SameRuns& same, PlaceSet* old_past = nullptr, PlaceSet* new_past = nullptr);
 };
 
 // What the pairing of one range of keys found: the counts, the differences to tell.
@@ -32,59 +36,74 @@ struct PairedRange {
   explicit PairedRange(std::size_t memory) : log(memory) {}
   DiffCounts counts;
   DifferenceLog log;
-  std::exception_ptr failure;
   // The entries of a key being matched, fetched.
   std::vector<SortedEntry> old_held;
   std::vector<SortedEntry> new_held;
 };
 
-// The keyed places of two ranges, a key at a time, in the order of the key.
-class PlacePairing::Groups {
+// One list's keyed places of a range as a stream of WalkKeys: those of one prefix are of
+// one key (every prefix is whole).
+class PlacePairing::KeyedSide {
  public:
-  Groups(KeyedPlaceRange& old_places, KeyedPlaceRange& new_places, const SameRuns& same)
-      : old_{old_places, false, {}}, new_{new_places, false, {}}, same_(same) {
-    Step(old_);
-    Step(new_);
-  }
+  using Key = EntryKey::Prefix;
 
-  // The next key's places; false after the last.
-  bool Next(Group& group) {
-    if (!old_.has && !new_.has) return false;
-    group.prefix = !new_.has || (old_.has && old_.head.prefix < new_.head.prefix)
-                       ? old_.head.prefix
-                       : new_.head.prefix;
-    group.old_places.clear();
-    group.new_places.clear();
-    group.old_count = group.new_count = group.old_covered = group.new_covered = 0;
-    for (; old_.has && old_.head.prefix == group.prefix; Step(old_)) {
-      ++group.old_count;
-      if (same_.Covered(old_.head.place)) ++group.old_covered;
-      if (group.old_places.size() < kMostHeld) group.old_places.push_back(old_.head.place);
+  explicit KeyedSide(KeyedPlaceRange& range) : range_(range) { Step(); }
+
+  bool at_end() const noexcept { return !has_; }
+  bool KeyBefore(const KeyedSide& other) const noexcept {
+    return head_.prefix < other.head_.prefix;
+  }
+  Key KeyOfHead() const noexcept { return head_.prefix; }
+  void BeginKey(const Key& key) noexcept { key_ = key; }
+
+  // The places of the key, counted into `count`, those in runs into `covered`, and the
+  // first kMostHeld of them kept in `places`; the others given to `past(place)`.
+  template <typename Covered, typename Past>
+  void Take(std::uint64_t& count, std::uint64_t& covered, std::vector<std::uint64_t>& places,
+            const Covered& is_covered, const Past& past) {
+    for (; has_ && head_.prefix == key_; Step()) {
+      ++count;
+      if (is_covered(head_.place)) ++covered;
+      if (places.size() < kMostHeld) {
+        places.push_back(head_.place);
+      } else {
+        past(head_.place);
+      }
     }
-    for (; new_.has && new_.head.prefix == group.prefix; Step(new_)) {
-      ++group.new_count;
-      if (same_.CoveredNew(new_.head.place)) ++group.new_covered;
-      if (group.new_places.size() < kMostHeld) group.new_places.push_back(new_.head.place);
-    }
-    return true;
   }
 
  private:
-  struct Side {
-    KeyedPlaceRange& range;
-    bool has = false;
-    KeyedPlace head;
-  };
-  static void Step(Side& side) {
-    const KeyedPlace* next = side.range.Next();
-    side.has = next != nullptr;
-    if (side.has) side.head = *next;
+  void Step() {
+    const KeyedPlace* const next = range_.Next();
+    has_ = next != nullptr;
+    if (has_) head_ = *next;
   }
 
-  Side old_;
-  Side new_;
-  const SameRuns& same_;
+  KeyedPlaceRange& range_;
+  bool has_ = false;
+  KeyedPlace head_;
+  Key key_;
 };
+
+void PlacePairing::Group::Take(const EntryKey::Prefix& key, KeyedSide& old_side,
+                               KeyedSide& new_side, const SameRuns& same, PlaceSet* old_past,
+                               PlaceSet* new_past) {
+  prefix = key;
+  old_places.clear();
+  new_places.clear();
+  old_count = new_count = old_covered = new_covered = 0;
+  old_side.Take(
+      old_count, old_covered, old_places, [&](std::uint64_t place) { return same.Covered(place); },
+      [&](std::uint64_t place) {
+        if (old_past != nullptr) old_past->Add(place);
+      });
+  new_side.Take(
+      new_count, new_covered, new_places,
+      [&](std::uint64_t place) { return same.CoveredNew(place); },
+      [&](std::uint64_t place) {
+        if (new_past != nullptr) new_past->Add(place);
+      });
+}
 
 PlacePairing::PlacePairing(const EntryJournal& old_entries, const EntryJournal& new_entries,
                            const SameRuns& same, Sameness sameness)
@@ -128,26 +147,21 @@ bool PlacePairing::Pair(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_plac
   for (std::size_t r = 0; r < old_ranges.size(); ++r) {
     paired_.push_back(std::make_unique<PairedRange>(memory / old_ranges.size()));
   }
-  RunSideBySide(paired_.size(), [&](std::size_t r) {
+  SideBySide(paired_.size(), [&](std::size_t r) {
     PairedRange& range = *paired_[r];
-    // A failure is the caller's to raise: carried to its thread, not handled here.
-    try {
-      Groups groups(old_ranges[r], new_ranges[r], same_);
-      Group group;
-      while (!given_up_.load(std::memory_order_relaxed) && groups.Next(group)) {
-        if (group.AllInRuns()) {
-          range.counts.same += group.old_count;
-        } else if (!PairGroup(group, range)) {
-          given_up_ = true;
-        }
+    KeyedSide old_side(old_ranges[r]);
+    KeyedSide new_side(new_ranges[r]);
+    Group group;
+    WalkKeys(old_side, new_side, [&](const EntryKey::Prefix& key) {
+      group.Take(key, old_side, new_side, same_);
+      if (group.AllInRuns()) {
+        range.counts.same += group.old_count;
+      } else if (!PairGroup(group, range)) {
+        given_up_ = true;
       }
-    } catch (...) {
-      range.failure = std::current_exception();
-    }
+      return !given_up_.load(std::memory_order_relaxed);
+    });
   });
-  for (const std::unique_ptr<PairedRange>& range : paired_) {
-    if (range->failure) std::rethrow_exception(range->failure);
-  }
   if (!given_up_) return true;
   paired_.clear();
   return false;
@@ -164,21 +178,68 @@ bool PlacePairing::PairKeys(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_
   // Of every key not looked at, each entry is in a run: the same as its run's other.
   std::uint64_t covered_looked_at = 0;
   Group group;
+  bool paired = true;
   for (const EntryKey::Prefix& key : keys) {
     old_ranges[0].SeekTo(key);
     new_ranges[0].SeekTo(key);
-    Groups groups(old_ranges[0], new_ranges[0], same_);
-    while (groups.Next(group)) {
-      if (group.AllInRuns()) continue;
+    KeyedSide old_side(old_ranges[0]);
+    KeyedSide new_side(new_ranges[0]);
+    WalkKeys(old_side, new_side, [&](const EntryKey::Prefix& sought) {
+      group.Take(sought, old_side, new_side, same_);
+      if (group.AllInRuns()) return true;
       covered_looked_at += group.old_covered;
-      if (!PairGroup(group, range)) {
-        paired_.clear();
-        return false;
-      }
+      paired = PairGroup(group, range);
+      return paired;
+    });
+    if (!paired) {
+      paired_.clear();
+      return false;
     }
   }
   range.counts.same += same_.covered() - covered_looked_at;
   return true;
+}
+
+std::uint64_t PlacePairing::Unsettled(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_places,
+                                      std::size_t ranges, std::size_t memory,
+                                      std::vector<std::unique_ptr<PlaceSet>>& old_unsettled,
+                                      std::vector<std::unique_ptr<PlaceSet>>& new_unsettled) {
+  std::vector<EntryKey::Prefix> samples = old_places.Samples();
+  const std::vector<EntryKey::Prefix> new_samples = new_places.Samples();
+  samples.insert(samples.end(), new_samples.begin(), new_samples.end());
+  const std::vector<EntryKey::Prefix> bounds =
+      KeyedPlaceSorter::BoundsOf(std::move(samples), ranges);
+  std::vector<KeyedPlaceRange> old_ranges = old_places.RangesBetween(bounds);
+  std::vector<KeyedPlaceRange> new_ranges = new_places.RangesBetween(bounds);
+  old_unsettled.clear();
+  new_unsettled.clear();
+  for (std::size_t r = 0; r < old_ranges.size(); ++r) {
+    old_unsettled.push_back(std::make_unique<PlaceSet>(memory));
+    new_unsettled.push_back(std::make_unique<PlaceSet>(memory));
+  }
+  std::vector<std::uint64_t> settled(old_ranges.size());
+  SideBySide(old_ranges.size(), [&](std::size_t r) {
+    PlaceSet& old_set = *old_unsettled[r];
+    PlaceSet& new_set = *new_unsettled[r];
+    KeyedSide old_side(old_ranges[r]);
+    KeyedSide new_side(new_ranges[r]);
+    Group group;
+    WalkKeys(old_side, new_side, [&](const EntryKey::Prefix& key) {
+      group.Take(key, old_side, new_side, same_, &old_set, &new_set);
+      const bool past = group.old_count > kMostHeld || group.new_count > kMostHeld;
+      if (group.AllInRuns() && !past) {
+        settled[r] += group.old_count;
+        return true;
+      }
+      // Every entry of a key with one not in a run: they pair as KeyPairing pairs them.
+      for (const std::uint64_t place : group.old_places) old_set.Add(place);
+      for (const std::uint64_t place : group.new_places) new_set.Add(place);
+      return true;
+    });
+  });
+  std::uint64_t total = 0;
+  for (const std::uint64_t count : settled) total += count;
+  return total;
 }
 
 DiffCounts PlacePairing::Tell(ListDifferences& differences) {

@@ -10,6 +10,7 @@
 #include "curate/entry_journal.h"
 #include "curate/keyed_place_sort.h"
 #include "curate/list_differences.h"
+#include "curate/place_set.h"
 #include "curate/same_runs.h"
 
 namespace vorn {
@@ -49,9 +50,19 @@ class PlacePairing {
   // gives the counts.
   DiffCounts Tell(ListDifferences& differences);
 
+  // For a comparison of the entries sorted instead: every key of both lists walked, in up
+  // to `ranges` ranges of keys side by side, and the places of each key whose entries are
+  // not all in runs (or that holds more than kMostHeld a side) added to that range's
+  // PlaceSet of its side, each taking `memory`: only those entries are to be sorted and
+  // compared. Gives how many entries of either list the other keys hold, all the same.
+  std::uint64_t Unsettled(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_places,
+                          std::size_t ranges, std::size_t memory,
+                          std::vector<std::unique_ptr<PlaceSet>>& old_unsettled,
+                          std::vector<std::unique_ptr<PlaceSet>>& new_unsettled);
+
  private:
   struct Group;
-  class Groups;
+  class KeyedSide;
   // Matches the entries of one key into `range`; false when it holds too many to be held.
   bool PairGroup(const Group& group, PairedRange& range) const;
   bool OverBudget() const noexcept {

@@ -52,6 +52,8 @@ SameRuns::SameRuns(const EntryJournal& old_entries, const EntryJournal& new_entr
       new_entries_(new_entries) {
   old_entries.IsListAhead(old_count_);
   new_entries.IsListAhead(new_count_);
+  covered_old_.resize((std::min(old_count_, kMostCovered) + 63) / 64);
+  covered_new_.resize((std::min(new_count_, kMostCovered) + 63) / 64);
   if (buffer_sizes::kThreads) {
     StartThreadOfTheProgram(reader_, [this] { ReadNew(new_count_); });
   }
@@ -66,19 +68,24 @@ bool SameRuns::LookAlike(const EntryJournal& old_entries, const EntryJournal& ne
   const auto new_looked =
       static_cast<std::size_t>(std::min<std::uint64_t>(new_count, kFirstLooked));
   if (old_looked == 0 || new_looked == 0) return true;
-  std::vector<ListRecord> entries(std::max(old_looked, new_looked));
-  old_entries.ReadListAhead(0, old_looked, entries.front().bytes.data());
-  std::vector<std::size_t> old_hashes(old_looked);
-  for (std::size_t i = 0; i < old_looked; ++i) old_hashes[i] = FullHashOf(entries[i].bytes.data());
+  // Read a chunk at a time into one buffer: what is looked at is its hash.
+  constexpr std::size_t kChunk = 1024;
+  std::vector<ListRecord> entries(std::min(kChunk, std::max(old_looked, new_looked)));
+  const auto hash_each = [&](const EntryJournal& journal, std::size_t count, const auto& each) {
+    for (std::size_t first = 0; first < count; first += entries.size()) {
+      const std::size_t read = std::min(entries.size(), count - first);
+      journal.ReadListAhead(first, read, entries.front().bytes.data());
+      for (std::size_t i = 0; i < read; ++i) each(FullHashOf(entries[i].bytes.data()));
+    }
+  };
+  std::vector<std::size_t> old_hashes;
+  old_hashes.reserve(old_looked);
+  hash_each(old_entries, old_looked, [&](std::uint64_t hash) { old_hashes.push_back(hash); });
   std::sort(old_hashes.begin(), old_hashes.end());
-  new_entries.ReadListAhead(0, new_looked, entries.front().bytes.data());
   std::size_t alike = 0;
-  for (std::size_t i = 0; i < new_looked; ++i) {
-    alike += std::binary_search(old_hashes.begin(), old_hashes.end(),
-                                FullHashOf(entries[i].bytes.data()))
-                 ? 1
-                 : 0;
-  }
+  hash_each(new_entries, new_looked, [&](std::uint64_t hash) {
+    alike += std::binary_search(old_hashes.begin(), old_hashes.end(), hash) ? 1 : 0;
+  });
   return alike * 4 >= new_looked;
 }
 
@@ -88,8 +95,7 @@ SameRuns::~SameRuns() {
 }
 
 void SameRuns::ReadNew(std::uint64_t entries) {
-  // The failure is the caller's to raise: it is carried to its thread, not handled here.
-  try {
+  reader_failure_.Run([&] {
     std::vector<ListRecord> batch(kBatch);
     for (std::uint64_t first = 0; first < entries && !stopping_;) {
       const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(entries - first, kBatch));
@@ -97,9 +103,7 @@ void SameRuns::ReadNew(std::uint64_t entries) {
       LookAt(std::span<const ListRecord>(batch).first(count));
       first += count;
     }
-  } catch (...) {
-    reader_failure_ = std::current_exception();
-  }
+  });
 }
 
 void SameRuns::LookAt(std::span<const ListRecord> batch) {
@@ -180,9 +184,9 @@ std::uint64_t SameRuns::Find(const char* entry) {
 
 void SameRuns::LookAt(const ListRecord& entry, std::uint64_t place,
                       std::span<const ListRecord> next) {
-  // With no room for runs left, what is found is of no use: whatever is not told of is
-  // looked at by the comparison itself.
-  if (runs_.size() == kMostRuns && !all_told_) return;
+  // With no room for runs left, what is found is of use only as long as it is marked
+  // entry by entry: whatever is not is looked at by the comparison itself.
+  if (runs_.size() == kMostRuns && !all_told_ && place >= kMostCovered) return;
   ReadAhead();
   std::uint64_t found = Find(entry.bytes.data());
   // A match far past the last run passes over the old entries between: taken only where
@@ -204,21 +208,28 @@ void SameRuns::LookAt(const ListRecord& entry, std::uint64_t place,
 }
 
 void SameRuns::Record(std::uint64_t old_place, std::uint64_t new_place) {
+  // Past the bits, an entry is known in a run only by the runs.
+  const bool marked = old_place < kMostCovered && new_place < kMostCovered;
   if (!runs_.empty()) {
     Run& last = runs_.back();
     if (last.old_first + last.count == old_place && last.new_first + last.count == new_place) {
       ++last.count;
       ++covered_;
+      Set(covered_old_, old_place);
+      Set(covered_new_, new_place);
       after_runs_ = old_place + 1;
       return;
     }
   }
   if (runs_.size() == kMostRuns) {
     all_told_ = false;
-    return;
+    if (!marked) return;
+  } else {
+    runs_.push_back({old_place, new_place, 1});
   }
-  runs_.push_back({old_place, new_place, 1});
   ++covered_;
+  Set(covered_old_, old_place);
+  Set(covered_new_, new_place);
   after_runs_ = old_place + 1;
 }
 
@@ -228,7 +239,7 @@ void SameRuns::Seal() {
   } else {
     ReadNew(new_count_);
   }
-  if (reader_failure_) std::rethrow_exception(reader_failure_);
+  reader_failure_.Raise();
   window_.reset();
   by_hash_.reset();
   chain_.reset();
@@ -247,20 +258,6 @@ bool SameRuns::Same(std::uint64_t old_place, std::uint64_t new_place) const noex
   const Run* const run = RunOf(old_place);
   return run != nullptr && new_place >= run->new_first &&
          new_place - run->new_first == old_place - run->old_first;
-}
-
-bool SameRuns::Covered(std::uint64_t old_place) const noexcept {
-  return RunOf(old_place) != nullptr;
-}
-
-bool SameRuns::CoveredNew(std::uint64_t new_place) const noexcept {
-  // The runs go forward in the new list too: in the order of their starts there.
-  const auto after =
-      std::upper_bound(runs_.begin(), runs_.end(), new_place,
-                       [](std::uint64_t place, const Run& run) { return place < run.new_first; });
-  if (after == runs_.begin()) return false;
-  const Run& run = *(after - 1);
-  return new_place < run.new_first + run.count;
 }
 
 }  // namespace vorn

@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <span>
 #include <thread>
 #include <vector>
 
+#include "curate/carried_failure.h"
 #include "curate/entry_journal.h"
 #include "curate/entry_key.h"
 #include "curate/entry_order.h"
@@ -29,8 +29,9 @@ namespace vorn {
 // What is found is certain (every match is of all 173 bytes); what is not found is only
 // not known. The entries of the new list found in no run are told by the prefixes of
 // their keys (up to kMostUnmatched); those of the old list are the places between runs.
-// A list that moved its entries farther than the window, or matched in more scattered
-// places than kMostRuns runs, is found in part only: memory stays bounded.
+// A list that moved its entries farther than the window is found in part only; one that
+// matched in more scattered places than kMostRuns runs has its runs found in part, and
+// which entries are in one (a bit each) for its first kMostCovered: memory stays bounded.
 //
 // Both lists are lists read again from their files (EntryJournal::IsListAhead), read there
 // on a thread of its own (where the host gives one) beside the job's reading of them; a
@@ -55,9 +56,11 @@ class SameRuns {
   std::uint64_t looked() const noexcept { return looked_; }
   // Whether the old entry at `old_place` is known to be the new one at `new_place`.
   bool Same(std::uint64_t old_place, std::uint64_t new_place) const noexcept;
-  // Whether the old entry at `old_place`, or the new one at `new_place`, is in a run.
-  bool Covered(std::uint64_t old_place) const noexcept;
-  bool CoveredNew(std::uint64_t new_place) const noexcept;
+  // Whether the old entry at `old_place`, or the new one at `new_place`, is in a run:
+  // known of every entry matched, past kMostRuns too, for the first kMostCovered of each
+  // list.
+  bool Covered(std::uint64_t old_place) const noexcept { return IsSet(covered_old_, old_place); }
+  bool CoveredNew(std::uint64_t new_place) const noexcept { return IsSet(covered_new_, new_place); }
   // How many entries the runs hold (in either list).
   std::uint64_t covered() const noexcept { return covered_; }
   // The prefixes of the keys of the new entries in no run, when all are told: false when
@@ -82,10 +85,13 @@ class SameRuns {
   static constexpr std::size_t kConfirming = 2;
   static constexpr std::size_t kFirstLooked = std::size_t{4} * 1024;  // by LookAlike
   static constexpr std::size_t kHashSlots = kWindow * 2;
-  // About what it takes: the window, its hashes, a batch, the runs, the prefixes.
-  static constexpr std::size_t kMemory = kWindow * (kEntrySize + 8) + kHashSlots * 8 +
-                                         kBatch * kEntrySize + kMostRuns * 24 +
-                                         kMostUnmatched * sizeof(EntryKey::Prefix);
+  // Entries of a list whose matches are known one by one (a bit each): 4 MiB of them.
+  static constexpr std::uint64_t kMostCovered = std::uint64_t{32} * 1024 * 1024;
+  // About what it takes: the window, its hashes, a batch, the runs, the prefixes, and
+  // the bits of what is matched of lists of 1 GiB.
+  static constexpr std::size_t kMemory =
+      kWindow * (kEntrySize + 8) + kHashSlots * 8 + kBatch * kEntrySize + kMostRuns * 24 +
+      kMostUnmatched * sizeof(EntryKey::Prefix) + 2 * (std::size_t{1} << 30) / kEntrySize / 8;
 
  private:
   struct Run {
@@ -115,6 +121,12 @@ class SameRuns {
   }
   void Record(std::uint64_t old_place, std::uint64_t new_place);
   const Run* RunOf(std::uint64_t old_place) const noexcept;
+  static bool IsSet(const std::vector<std::uint64_t>& bits, std::uint64_t place) noexcept {
+    return place / 64 < bits.size() && ((bits[place / 64] >> (place % 64)) & 1) != 0;
+  }
+  static void Set(std::vector<std::uint64_t>& bits, std::uint64_t place) noexcept {
+    if (place / 64 < bits.size()) bits[place / 64] |= std::uint64_t{1} << (place % 64);
+  }
 
   // The old list, read again from its file as far as its length says.
   const EntryJournal& old_entries_;
@@ -133,6 +145,9 @@ class SameRuns {
   std::unique_ptr<std::uint64_t[]> chain_;
   std::vector<Run> runs_;
   std::uint64_t covered_ = 0;
+  // A bit an entry of each list, set where it is in a run.
+  std::vector<std::uint64_t> covered_old_;
+  std::vector<std::uint64_t> covered_new_;
   std::vector<EntryKey::Prefix> unmatched_new_;
   bool all_told_ = true;
   std::uint64_t looked_ = 0;  // new entries looked at
@@ -142,7 +157,7 @@ class SameRuns {
   const EntryJournal& new_entries_;
   std::uint64_t new_count_ = 0;
   std::thread reader_;
-  std::exception_ptr reader_failure_;
+  CarriedFailure reader_failure_;
   std::atomic<bool> stopping_{false};
 };
 

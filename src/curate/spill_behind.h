@@ -1,13 +1,13 @@
 #pragma once
 
 #include <condition_variable>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "curate/carried_failure.h"
 #include "platform/buffer_sizes.h"
 #include "platform/buffer_thread.h"
 
@@ -25,15 +25,7 @@ class SpillBehind {
   using Spill = std::function<void(std::vector<Item>&)>;
 
   explicit SpillBehind(Spill spill) : spill_(std::move(spill)) {}
-  ~SpillBehind() {
-    if (!thread_.joinable()) return;
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
+  ~SpillBehind() { Stop(); }
   SpillBehind(const SpillBehind&) = delete;
   SpillBehind& operator=(const SpillBehind&) = delete;
 
@@ -72,6 +64,18 @@ class SpillBehind {
     std::vector<Item>().swap(spare_);
   }
 
+  // Waits until the run handed last is spilled, whatever became of it, and ends the
+  // thread: for an owner that goes before what the spill writes to does.
+  void Stop() noexcept {
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
  private:
   void Work() {
     std::unique_lock lock(mutex_);
@@ -79,26 +83,22 @@ class SpillBehind {
       changed_.wait(lock, [this] { return busy_ || stopping_; });
       if (!busy_) return;
       lock.unlock();
-      std::exception_ptr failure;
-      // The failure is the caller's to raise: it is carried to its thread, not handled here.
-      try {
-        spill_(pending_);
-      } catch (...) {
-        failure = std::current_exception();
-      }
+      CarriedFailure failure;
+      failure.Run([this] { spill_(pending_); });
       lock.lock();
       spare_ = std::move(pending_);
-      failure_ = failure;
+      const bool failed = failure.failed();
+      failure_ = std::move(failure);
       busy_ = false;
       changed_.notify_all();
-      if (failure) return;
+      if (failed) return;
     }
   }
 
   void Wait() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    failure_.Raise();
   }
 
   Spill spill_;
@@ -109,7 +109,7 @@ class SpillBehind {
   std::vector<Item> spare_;    // the one it spilled before, emptied
   bool busy_ = false;
   bool stopping_ = false;
-  std::exception_ptr failure_;
+  CarriedFailure failure_;
 };
 
 }  // namespace vorn

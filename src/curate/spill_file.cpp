@@ -1,60 +1,12 @@
 #include "curate/spill_file.h"
 
-#include <fcntl.h>
-
-#include <atomic>
-#include <cerrno>
 #include <thread>
 
 #include "platform/buffer_thread.h"
-#include "platform/numbered_error.h"
-#include "platform/system_calls.h"
 
 namespace vorn {
 
-namespace {
-
-std::string TemporaryDirectory() {
-  const char* const tmpdir = sys::Environment("TMPDIR");
-  std::string directory = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-  while (directory.size() > 1 && directory.ends_with('/')) directory.pop_back();
-  return directory;
-}
-
-}  // namespace
-
-SpillFile::SpillFile() : buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
-  static std::atomic<unsigned> made{0};
-  const std::string directory = TemporaryDirectory();
-  name_ = "the temporary file in " + directory;
-  fd_ = sys::OpenUnnamed(directory.c_str(), O_RDWR, 0600);
-  if (fd_ >= 0) return;
-  if (!sys::LacksUnnamedFiles(errno)) RaiseErrno(errno, FileAction::kCreateOutput, name_);
-  // Where the file system has no unnamed files: a name of the process's own, tried until one
-  // is free, and unlinked at once.
-  for (int attempt = 0;; ++attempt) {
-    const std::string path = std::string(directory)
-                                 .append("/.vorn-sort-")
-                                 .append(std::to_string(sys::ProcessId()))
-                                 .append("-")
-                                 .append(std::to_string(made++));
-    fd_ = sys::Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd_ >= 0) {
-      if (sys::Unlink(path.c_str()) != 0) {
-        const int failure = errno;
-        sys::Close(fd_);
-        fd_ = -1;
-        RaiseErrno(failure, FileAction::kCreateOutput, name_);
-      }
-      return;
-    }
-    if (errno != EEXIST || attempt == 100) RaiseErrno(errno, FileAction::kCreateOutput, name_);
-  }
-}
-
-SpillFile::~SpillFile() {
-  if (fd_ >= 0) sys::Close(fd_);
-}
+SpillFile::SpillFile() : buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 char* SpillFile::Claim(std::size_t count) {
   if (kBufferSize - buffered_ < count) Flush();
@@ -68,10 +20,7 @@ void SpillFile::Flush() {
   if (buffered_ == 0) return;
   // Written at its place, as the runs are read: the file's own writes, apart from the
   // program's other output.
-  const auto offset = static_cast<off_t>(size_ - buffered_);
-  if (sys::WriteAllAt(fd_, buffer_.get(), buffered_, offset) < 0) {
-    RaiseErrno(errno, FileAction::kWrite, name_);
-  }
+  file_.WriteAt(buffer_.get(), buffered_, size_ - buffered_);
   buffered_ = 0;
 }
 
@@ -80,24 +29,6 @@ std::uint64_t SpillFile::Reserve(std::uint64_t count) {
   const std::uint64_t start = size_;
   size_ += count;
   return start;
-}
-
-void SpillFile::WriteAt(const void* bytes, std::size_t count, std::uint64_t offset) const {
-  if (sys::WriteAllAt(fd_, bytes, count, static_cast<off_t>(offset)) < 0) {
-    RaiseErrno(errno, FileAction::kWrite, name_);
-  }
-}
-
-void SpillFile::ReadAt(void* into, std::size_t count, std::uint64_t offset) const {
-  auto* to = static_cast<char*>(into);
-  while (count > 0) {
-    const ssize_t got = sys::ReadAt(fd_, to, count, static_cast<off_t>(offset));
-    if (got < 0) RaiseErrno(errno, FileAction::kRead, name_);
-    if (got == 0) RaiseError(error::kInputPastEnd, name_, "it ends before what was written to it");
-    to += got;
-    offset += static_cast<std::uint64_t>(got);
-    count -= static_cast<std::size_t>(got);
-  }
 }
 
 void ReleaseSpillFiles(std::vector<std::unique_ptr<SpillFile>>& files) noexcept {

@@ -6,18 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/temporary_file.h"
+
 namespace vorn {
 
-// A file of the program's own for what does not fit in memory: made in TMPDIR (or /tmp)
-// without a name, or, where the file system has no unnamed files, unlinked as soon as it is
-// open, so that it is gone however the program ends, a signal or a crash included, and
-// nothing of it is ever left behind. Written from the start, through
-// a buffer (Claim) or in parts reserved for threads (Reserve, WriteAt), then read anywhere. Its
-// failures name it as "the temporary file in DIR".
+// A TemporaryFile written from the start, through a buffer (Claim) or in parts reserved for
+// threads (Reserve, WriteAt), then read anywhere: where the curator's sorts spill their
+// runs and its journal the entries it keeps.
 class SpillFile {
  public:
   SpillFile();
-  ~SpillFile();
   SpillFile(const SpillFile&) = delete;
   SpillFile& operator=(const SpillFile&) = delete;
 
@@ -30,21 +28,22 @@ class SpillFile {
   std::uint64_t Reserve(std::uint64_t count);
   // Writes `count` bytes at `offset`, within what was reserved; threads may write their
   // own parts of it at once.
-  void WriteAt(const void* bytes, std::size_t count, std::uint64_t offset) const;
+  void WriteAt(const void* bytes, std::size_t count, std::uint64_t offset) const {
+    file_.WriteAt(bytes, count, offset);
+  }
   std::uint64_t size() const noexcept { return size_; }
-  // For a BufferThread that appends to the file from its start: nothing else moves the
-  // file's position (the reads and writes here name their offsets).
-  int descriptor() const noexcept { return fd_; }
+  int descriptor() const noexcept { return file_.descriptor(); }
   // "the temporary file in DIR", as failures name it.
-  const std::string& name() const noexcept { return name_; }
-  // Reads `count` bytes from `offset`, within what was flushed.
-  void ReadAt(void* into, std::size_t count, std::uint64_t offset) const;
+  const std::string& name() const noexcept { return file_.name(); }
+  // Reads `count` bytes from `offset`, within what was flushed; threads may read at once.
+  void ReadAt(void* into, std::size_t count, std::uint64_t offset) const {
+    file_.ReadAt(into, count, offset);
+  }
 
  private:
   static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
 
-  int fd_ = -1;
-  std::string name_;
+  TemporaryFile file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t buffered_ = 0;
   std::uint64_t size_ = 0;

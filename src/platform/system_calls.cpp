@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -234,6 +235,22 @@ int ReadClock(clockid_t clock, timespec* now) noexcept { return ::clock_gettime(
 
 int LocalTime(time_t seconds, tm* local) noexcept {
   return ::localtime_r(&seconds, local) == nullptr ? -1 : 0;
+}
+
+void* MapMemory(std::size_t bytes) noexcept {
+  void* const memory =
+      ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : memory;
+}
+
+int UnmapMemory(void* memory, std::size_t bytes) noexcept { return ::munmap(memory, bytes); }
+
+int AdviseHugePages(void* memory, std::size_t bytes) noexcept {
+  return ::madvise(memory, bytes, MADV_HUGEPAGE);
+}
+
+int PopulatePages(void* memory, std::size_t bytes) noexcept {
+  return ::madvise(memory, bytes, MADV_POPULATE_WRITE);
 }
 
 const char* Environment(const char* name) noexcept { return std::getenv(name); }

@@ -87,6 +87,17 @@ bool InForeground(int fd) noexcept;
 // Whether the reading end of the pipe `fd` writes to has been closed: a write would fail.
 bool PipeReaderGone(int fd) noexcept;
 
+// Memory.
+// Pages of the process's own, zero, for a large buffer (mmap); nullptr with errno.
+void* MapMemory(std::size_t bytes) noexcept;
+int UnmapMemory(void* memory, std::size_t bytes) noexcept;
+// Asks the host for pages of 2 MiB in `memory` where it has them (transparent huge pages,
+// MADV_HUGEPAGE); a host that has none refuses, and the pages stay as they were.
+int AdviseHugePages(void* memory, std::size_t bytes) noexcept;
+// Makes the pages of `memory` ready to be written, the faults of their first writes taken
+// now (MADV_POPULATE_WRITE); a host without it refuses, and they are taken as they come.
+int PopulatePages(void* memory, std::size_t bytes) noexcept;
+
 // The process and its clock.
 // Gives each of descriptors 0, 1 and 2 that the program was started without a stand-in, so
 // that no file it opens later becomes standard input, output or error and receives its

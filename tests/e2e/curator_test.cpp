@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -323,6 +324,100 @@ TEST_F(Curator, UniqueOfAListLargerThanItsMemoryKeepsTheFirstOfEachKey) {
   EXPECT_EQ(run.output, expected);
   EXPECT_EQ(static_cast<std::size_t>(std::count(run.error.begin(), run.error.end(), '\n')),
             20000 - expected.size() / kEntry + 1);
+}
+
+// The keys seen are held while they fit, and past that sorted with those held so far:
+// whenever that happens (never, after some hundred keys, after a few, at a key whose text
+// holds a zero byte of its own), the same entries are kept as a plain model keeps, the
+// first or the last of each key, every entry without one, in the order they came, through
+// several inputs, a pipe among them, and then sorted.
+TEST_F(Curator, UniqueKeepsTheSameEntriesWhereverItsKeysStopFittingInMemory) {
+  struct Made {
+    std::string bytes;
+    std::string key;  // empty: none
+  };
+  std::vector<Made> entries;
+  for (int i = 0; i < 3000; ++i) {
+    const int board = i * 7919 % 600;
+    EntryFields fields{.phone = "1-555-" + std::to_string(1000 + board),
+                       .system = "Board " + std::to_string(board % 450),
+                       .sysop = "Sysop " + std::to_string(i)};
+    std::string key = fields.phone;
+    if (i % 97 == 0) fields.phone = i % 2 == 0 ? "unlisted" : "";
+    if (i % 89 == 50) fields.system = std::string("Zero\0Byte ", 10) + std::to_string(board % 7);
+    entries.push_back({EntryBytes(fields), i % 97 == 0 ? "" : key});
+  }
+  const auto model = [&](const std::vector<Made>& in, bool last, bool by_system) {
+    std::vector<bool> kept(in.size(), true);
+    std::map<std::string, std::size_t> chosen;
+    std::uint64_t doubles = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      // By system: the text as stored, which every entry has.
+      const std::string key = by_system ? in[i].bytes.substr(22, 30).substr(
+                                              0, static_cast<unsigned char>(in[i].bytes[21]))
+                                        : in[i].key;
+      if (key.empty() && !by_system) continue;
+      const auto [at, fresh] = chosen.try_emplace(key, i);
+      if (fresh) continue;
+      ++doubles;
+      kept[last ? at->second : i] = false;
+      if (last) at->second = i;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      if (kept[i]) out += in[i].bytes;
+    }
+    return std::pair{out, doubles};
+  };
+  // Three inputs: two files and, between them, a pipe.
+  std::string first, piped, third;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    (i < 1200 ? first : i < 2000 ? piped : third) += entries[i].bytes;
+  }
+  WriteFile(dir_ / "first.bbs", first);
+  WriteFile(dir_ / "third.bbs", third);
+  for (const bool last : {false, true}) {
+    for (const std::string key : {"--unique", "--unique=system"}) {
+      const auto [expected, doubles] = model(entries, last, key != "--unique");
+      for (const char* memory : {"", "40000", "2000"}) {
+        std::vector<std::string> arguments = {key,     "-f",        "list", "-o",
+                                              "u.bbs", "first.bbs", "-",    "third.bbs"};
+        if (last) arguments.emplace_back("--keep-last");
+        RunOptions options;
+        options.separate_error = true;
+        options.extra_environment = {"TMPDIR=" + tmp_.path().string()};
+        if (*memory != '\0')
+          options.extra_environment.push_back(std::string("VORN_SORT_MEMORY=") + memory);
+        options.input = piped;
+        const ProgramRun run = RunVorn(dir_.path(), arguments, options);
+        ASSERT_EQ(run.exit_code, 0) << run.error;
+        EXPECT_TRUE(ReadFile(dir_ / "u.bbs") == expected) << key << " " << last << " " << memory;
+        EXPECT_EQ(run.error.substr(0, run.error.find(" doubles")),
+                  "vorn: " + std::to_string(doubles))
+            << key << " " << last << " " << memory;
+        // And then sorted: the same entries in the order of the sort.
+        arguments.emplace_back("--sort=sysop");
+        arguments[4] = "s.bbs";
+        const ProgramRun sorted = RunVorn(dir_.path(), arguments, options);
+        ASSERT_EQ(sorted.exit_code, 0) << sorted.error;
+        std::vector<std::string> kept_sorted;
+        for (std::size_t at = 0; at < expected.size(); at += kEntry) {
+          kept_sorted.push_back(expected.substr(at, kEntry));
+        }
+        std::stable_sort(kept_sorted.begin(), kept_sorted.end(),
+                         [](const std::string& a, const std::string& b) {
+                           const auto sysop = [](const std::string& e) {
+                             return e.substr(53, static_cast<unsigned char>(e[52]));
+                           };
+                           return sysop(a) < sysop(b);
+                         });
+        std::string joined;
+        for (const std::string& entry : kept_sorted) joined += entry;
+        EXPECT_TRUE(ReadFile(dir_ / "s.bbs") == joined) << key << " " << last << " " << memory;
+        EXPECT_TRUE(NothingLeftInTmp());
+      }
+    }
+  }
 }
 
 // A list read by name is not copied for the search for doubles: its entries are read

@@ -55,6 +55,24 @@ TEST_F(DoubleSearch, TheJournalGivesBackItsEntriesInOrderAndByPlace) {
       journal.Fetch(place, fetched);
       EXPECT_EQ(fetched.bytes, Numbered(place).bytes) << place;
     }
+    // Read again, passing over entries unread: within what one read brought in, past it,
+    // not back, and past the last.
+    journal.Rewind();
+    std::uint64_t next = 0;
+    for (const std::uint64_t place :
+         {std::uint64_t{0}, std::uint64_t{3}, std::uint64_t{3}, std::uint64_t{2},
+          std::uint64_t{9000}, std::uint64_t{20000}, count + 5}) {
+      const std::uint64_t expected = std::max(place, next);
+      journal.SkipTo(place);
+      const ListRecord* const entry = journal.Next();
+      if (expected >= count) {
+        EXPECT_EQ(entry, nullptr) << count << " " << place;
+        break;
+      }
+      ASSERT_NE(entry, nullptr) << count << " " << place;
+      EXPECT_EQ(entry->bytes, Numbered(expected).bytes) << count << " " << place;
+      next = expected + 1;
+    }
     EXPECT_TRUE(NothingInTmp());
   }
 }
@@ -188,7 +206,9 @@ TEST_F(DoubleSearch, RangesOfRunsMergedInARoundStartWhereTheirPrefixesDo) {
 }
 
 // A few prefixes looked up in ascending order, some held and some not, from memory and
-// from runs of the file (near one another, and far apart: read on, or from a sample).
+// from runs of the file (near one another, and far apart: read on, or from a sample), of
+// places added in any order and in the sort's own (runs that follow one another, read as
+// one).
 TEST_F(DoubleSearch, ARangeSoughtToAPrefixGivesItsPlacesAlone) {
   std::mt19937_64 random(7);
   std::vector<KeyedPlace> all;
@@ -209,28 +229,35 @@ TEST_F(DoubleSearch, ARangeSoughtToAPrefixGivesItsPlacesAlone) {
   }
   sought.push_back(highest);
   std::sort(sought.begin(), sought.end());
-  for (const std::size_t memory :
-       {std::size_t{64} << 20, std::size_t{6000} * sizeof(PackedPlace)}) {
-    KeyedPlaceSorter sorter(memory);
-    for (const KeyedPlace& keyed : all) sorter.Add(keyed.prefix, keyed.place);
-    std::vector<KeyedPlaceRange> ranges = sorter.RangesBetween({});
-    ASSERT_EQ(ranges.size(), 1u);
-    // Each lookup after the last one's places were all read, or only its first.
-    bool all_read = true;
-    for (const EntryKey::Prefix& prefix : sought) {
-      all_read = !all_read;
-      std::vector<std::uint64_t> expected;
-      for (const KeyedPlace& keyed : all) {
-        if (keyed.prefix == prefix) expected.push_back(keyed.place);
+  std::vector<KeyedPlace> ordered = all;
+  std::sort(ordered.begin(), ordered.end(), [](const KeyedPlace& a, const KeyedPlace& b) {
+    return a.prefix == b.prefix ? a.place < b.place : a.prefix < b.prefix;
+  });
+  for (const bool in_order : {false, true}) {
+    if (in_order) all = ordered;
+    for (const std::size_t memory :
+         {std::size_t{64} << 20, std::size_t{6000} * sizeof(PackedPlace)}) {
+      KeyedPlaceSorter sorter(memory);
+      for (const KeyedPlace& keyed : all) sorter.Add(keyed.prefix, keyed.place);
+      std::vector<KeyedPlaceRange> ranges = sorter.RangesBetween({});
+      ASSERT_EQ(ranges.size(), 1u);
+      // Each lookup after the last one's places were all read, or only its first.
+      bool all_read = true;
+      for (const EntryKey::Prefix& prefix : sought) {
+        all_read = !all_read;
+        std::vector<std::uint64_t> expected;
+        for (const KeyedPlace& keyed : all) {
+          if (keyed.prefix == prefix) expected.push_back(keyed.place);
+        }
+        ranges[0].SeekTo(prefix);
+        std::vector<std::uint64_t> got;
+        while (const KeyedPlace* keyed = ranges[0].Next()) {
+          got.push_back(keyed->place);
+          if (!all_read) break;
+        }
+        if (!all_read) expected.resize(std::min<std::size_t>(expected.size(), 1));
+        EXPECT_EQ(got, expected) << prefix.words[3] << " " << memory << " " << in_order;
       }
-      ranges[0].SeekTo(prefix);
-      std::vector<std::uint64_t> got;
-      while (const KeyedPlace* keyed = ranges[0].Next()) {
-        got.push_back(keyed->place);
-        if (!all_read) break;
-      }
-      if (!all_read) expected.resize(std::min<std::size_t>(expected.size(), 1));
-      EXPECT_EQ(got, expected) << prefix.words[3] << " " << memory;
     }
   }
   EXPECT_TRUE(NothingInTmp());

@@ -114,6 +114,42 @@ TEST(ExternalSorter, SpilledRunsMergeIntoTheOrderOfASortInMemory) {
   ::unsetenv("TMPDIR");
 }
 
+// Runs that begin where the ones before them ended are read as one: a list in order, one
+// in order but for a few entries out of place, and one in the reverse order, in memory
+// (in slices) and spilled (in runs of one slice and of many, grouped on threads or not)
+// give the order of a sort in memory, stable.
+TEST(ExternalSorter, InputsInOrderOrNearlySoComeOutInTheOrderOfASortInMemory) {
+  testing::TempDir tmp;
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  const EntryKey key = *EntryKey::Named("phone_digits");
+  std::vector<std::vector<ListRecord>> inputs(3);
+  for (int i = 0; i < 70000; ++i) {
+    // Pairs of one key, so that the order of their places shows.
+    inputs[0].push_back(EntryOf(std::to_string(100000 + i / 2), std::to_string(i)));
+  }
+  inputs[1] = inputs[0];
+  for (std::size_t i = 5000; i < inputs[1].size(); i += 9000)
+    std::swap(inputs[1][i], inputs[1][i - 4000]);
+  inputs[2].assign(inputs[0].rbegin(), inputs[0].rend());
+  for (const std::vector<ListRecord>& entries : inputs) {
+    std::vector<std::size_t> expected(entries.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+      return key.Compare(entries[a], entries[b]) < 0;
+    });
+    for (const std::size_t memory :
+         {std::size_t{0}, std::size_t{300} * 2 * 256, std::size_t{20000} * 2 * 256}) {
+      ExternalSorter sorter(key, memory == 0 ? std::optional<std::size_t>() : memory);
+      for (std::size_t i = 0; i < entries.size(); ++i) sorter.Add(entries[i], 0, i + 1);
+      std::vector<std::size_t> got;
+      while (const SortedEntry* sorted = sorter.Next()) got.push_back(sorted->number - 1);
+      EXPECT_EQ(got, expected) << memory;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  ::unsetenv("TMPDIR");
+}
+
 // With a key of no parts, entries come in the order of the places they are given.
 TEST(ExternalSorter, AKeyOfNoPartsOrdersByPlace) {
   testing::TempDir tmp;

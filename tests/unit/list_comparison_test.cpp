@@ -201,6 +201,28 @@ TEST_F(ListComparisonTest, TellsWhatTheSortedComparisonTells) {
         entry.bytes.begin() + static_cast<std::ptrdiff_t>(system + kSystemName.capacity),
         i % 2 == 0 ? '\0' : 'x');
   }
+  // Lists that do not begin alike, whose old one fits in memory: held there, and what the
+  // new one holds the same paired as it comes (the first of one alike with the first of the
+  // other), the rest sorted.
+  const auto rotated = [](List list) {
+    std::rotate(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() * 2 / 3),
+                list.end());
+    return list;
+  };
+  // Of keys that repeat a lot, alike byte for byte: a list that begins with others.
+  const List repeating = Generated(17, 30000, 300, 3);
+  List repeating_after = Generated(22, 5000, 20000, 40);
+  const List repeating_edited = Edited(repeating, 19, 500, 300);
+  repeating_after.insert(repeating_after.end(), repeating_edited.begin(), repeating_edited.end());
+  // Texts that end with a blank in one list only: the same by texts, but not of the same
+  // key where the key is that text as stored.
+  List blank_ended = base;
+  for (std::size_t i = 0; i < blank_ended.size(); i += 5) {
+    ListRecord& entry = blank_ended[i];
+    const std::uint8_t length = entry.LengthByte(kSystemName);
+    entry.bytes[kSystemName.characters() + length] = ' ';
+    entry.SetLengthByte(kSystemName, length + 1);
+  }
   struct Case {
     const char* what;
     List old_list;
@@ -238,6 +260,17 @@ TEST_F(ListComparisonTest, TellsWhatTheSortedComparisonTells) {
       {"other areas, by texts", base, refilled, "phone_digits", false, Sameness::kTexts},
       {"other areas and entries without a key, by texts", keyless, refilled, "phone_digits", false,
        Sameness::kTexts},
+      {"held, the same", base, rotated(base), "phone_digits", true},
+      {"held, an edition", base, rotated(Edited(base, 18, 300, 20000)), "phone_digits", true},
+      {"held, keys that repeat a lot", repeating, repeating_after, "phone_digits", true},
+      {"held, entries without a key", keyless, rotated(Edited(keyless, 20, 300, 20000)),
+       "phone_digits", true},
+      {"held, other areas, by texts", base, rotated(refilled), "phone_digits", true,
+       Sameness::kTexts},
+      {"held, the same texts of other keys, by texts", base, rotated(blank_ended), "system", true,
+       Sameness::kTexts},
+      {"held, a key wider than a prefix", base, rotated(Edited(base, 21, 300, 20000)),
+       "sysop,system", true},
   };
   // The bound of memory of the tests that spill: the keyed places of 30000 entries in
   // runs of a few thousand, the entries of the sorts in runs of a few hundred.
@@ -262,6 +295,31 @@ TEST_F(ListComparisonTest, TellsWhatTheSortedComparisonTells) {
   std::filesystem::remove(tmp_ / "old.bbs");
   std::filesystem::remove(tmp_ / "new.bbs");
   EXPECT_TRUE(std::filesystem::is_empty(tmp_.path()));
+}
+
+// Two lists alike throughout but for every other entry, changed in place: more runs than
+// are kept (each entry in one is still marked), more entries in none than are fetched, so
+// that only those of the keys not all in runs are sorted; some keys stand in both halves.
+TEST_F(ListComparisonTest, AListChangedThroughoutComparesOnlyTheKeysNotAllInRuns) {
+  const List base = Generated(23, 150000, 100000, 40);
+  List changed = Edited(base, 24, 30, 100000);
+  for (std::size_t i = 1; i < changed.size(); i += 2) {
+    StoreText(changed[i], kSysopName, "Changed " + std::to_string(i % 13));
+  }
+  for (const char* memory : {"", "200000"}) {
+    if (*memory != '\0') ::setenv("VORN_SORT_MEMORY", memory, 1);
+    for (const char* key : {"phone_digits", "system"}) {
+      std::string plain_counts;
+      const std::vector<std::string> plain =
+          Plainly(base, changed, *EntryKey::Named(key), Sameness::kBytes, plain_counts);
+      std::string counts;
+      const std::vector<std::string> got =
+          Compared(base, changed, *EntryKey::Named(key), Sameness::kBytes, true, false, counts);
+      EXPECT_EQ(counts, plain_counts) << key << " " << memory;
+      EXPECT_TRUE(got == plain) << key << " " << memory << ": " << got.size()
+                                << " differences, where " << plain.size();
+    }
+  }
 }
 
 // Lists read again where they are must be as they were: one changed in place (the same

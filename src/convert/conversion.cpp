@@ -55,8 +55,10 @@ class WatchedSink {
   void BeginInput(const std::string& name, bool stamped, bool standard_input) {
     Call([&] { sink_.BeginInput(name, stamped, standard_input); });
   }
-  void InputIsRereadable(const InputFile* file) {
-    Call([&] { sink_.InputIsRereadable(file); });
+  // What was read of an input that fails stays, whatever its file holds by the end: its
+  // entries are kept as they came, never read there again.
+  void InputIsRereadable(const InputFile*) {
+    Call([&] { sink_.InputIsRereadable(nullptr); });
   }
   void Write(const ListRecord& entry) {
     ++entries_;

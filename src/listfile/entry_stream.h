@@ -57,6 +57,7 @@ class EntrySink {
     input_stamped_ = stamped;
     input_is_standard_ = standard_input;
     ++input_turn_;
+    ++inputs_begun_;
   }
   // The name is kept by reference: it must outlive the input's entries.
   void BeginInput(std::string&& name, bool stamped, bool standard_input = false) = delete;
@@ -78,14 +79,12 @@ class EntrySink {
   const std::string& input_name() const { return input_ != nullptr ? *input_ : out_.name(); }
   std::uint64_t Counted() { return ++entries_of_input_; }
   bool input_stamped() const { return input_stamped_; }
-  // The input's name as the command line gave it: "-" for standard input.
-  std::string_view input_as_given() const {
-    return input_is_standard_ ? std::string_view("-") : std::string_view(input_name());
-  }
+  bool input_is_standard() const { return input_is_standard_; }
   // Changes whenever the entries' input does, so that what a sink makes of an input's name
-  // (the mark of --source) is made once an input: a new input's name may stand where the
-  // last one's stood.
+  // (the mark of --source) is made once an input; and at each BeginInput, as a new input's
+  // name may stand where the last one's stood.
   std::uint64_t input_turn() const { return input_turn_; }
+  std::uint64_t inputs_begun() const { return inputs_begun_; }
 
   OutputFile& out_;
 
@@ -95,6 +94,7 @@ class EntrySink {
   bool input_stamped_ = false;
   bool input_is_standard_ = false;
   std::uint64_t input_turn_ = 0;
+  std::uint64_t inputs_begun_ = 0;
 };
 
 }  // namespace vorn

@@ -102,14 +102,9 @@ char* PutJsonObject(char* out, const ListRecord& entry, unsigned* left_out,
   return out;
 }
 
-const SourceMark& MarkOfSource(SourceMark& mark, std::uint64_t turn, const std::string& name,
-                               std::string_view given) {
-  if (!mark.IsFor(turn)) [[unlikely]] {
-    // What a line holds besides: the longest object and the line's end or the comma.
-    mark.Make(turn, name, JsonSourceMembers(given),
-              OutputFile::kBufferSize - kLongestJsonObject - 2);
-  }
-  return mark;
+const SourceMark& MarkOfSource(SourceMarks& marks, const InputOfEntry& input) {
+  // What a line holds besides: the longest object and the line's end or the comma.
+  return marks.Of(input, OutputFile::kBufferSize - kLongestJsonObject - 2, JsonSourceMark);
 }
 
 void TellAreasLeftOut(Warnings& warnings, std::string_view input, std::uint64_t number,

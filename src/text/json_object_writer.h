@@ -38,10 +38,9 @@ static_assert(kLongestJsonObject + 2 <= OutputFile::kBufferSize);
 // "areas", so that every object begins with the same members.
 char* PutJsonObject(char* out, const ListRecord& entry, unsigned* left_out = nullptr,
                     const SourceMark* source = nullptr, std::uint64_t number = 0) noexcept;
-// `mark` made for the input of `turn`, named `name` in messages and `given` on the command
-// line, when it is not yet: the members of the source that JSON's objects carry.
-const SourceMark& MarkOfSource(SourceMark& mark, std::uint64_t turn, const std::string& name,
-                               std::string_view given);
+// The members of the source that JSON's objects carry for the entries of `input`, of the
+// marks a sink keeps.
+const SourceMark& MarkOfSource(SourceMarks& marks, const InputOfEntry& input);
 // Each field of `left_out`, entry `number` of `input`, told of: a loss the user chose.
 void TellAreasLeftOut(Warnings& warnings, std::string_view input, std::uint64_t number,
                       unsigned left_out);

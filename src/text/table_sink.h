@@ -63,14 +63,13 @@ class TableSink final : public EntrySink {
   void WriteHeader();
   // `number`: the entry's in its input.
   void TellWhatIsNotCarried(const ListRecord& entry, const Classes& classes, std::uint64_t number);
-  // The source's cells up to the number, for the input the entries come from now.
-  void MakeSourceMark();
+  // The source's cells up to the number, for the input named `given` on the command line.
+  SourceMark SourceCells(std::string_view given) const;
   Warnings& warnings_;
   const TableSettings settings_;
   bool header_written_ = false;
   std::uint64_t guarded_ = 0;  // texts written with the guard's apostrophe
-  SourceMark source_;
-  unsigned source_guarded_ = 0;  // 1 when the source's name is written so
+  SourceMarks sources_;
 };
 
 namespace table_rows {
@@ -166,10 +165,11 @@ void TableSink<Dialect>::WriteHeader() {
 }
 
 template <typename Dialect>
-void TableSink<Dialect>::MakeSourceMark() {
-  const std::string shown = TableSourceName(input_as_given());
+SourceMark TableSink<Dialect>::SourceCells(std::string_view given) const {
+  const std::string shown = TableSourceName(given);
   const bool guard = settings_.formula_guard && NeedsFormulaGuard(shown);
-  std::string cells(1, Dialect::kSeparator);
+  SourceMark mark{std::string(1, Dialect::kSeparator), guard ? 1U : 0U};
+  std::string& cells = mark.before_number;
   const char special[] = {Dialect::kSeparator, '"', '\0'};
   if (shown.find_first_of(special) != std::string::npos && Dialect::Quoted(shown, kSpecialByte)) {
     cells.append(guard ? "\"'" : "\"");
@@ -179,9 +179,7 @@ void TableSink<Dialect>::MakeSourceMark() {
     cells.append(guard ? "'" : "").append(shown);
   }
   cells.append(1, Dialect::kSeparator);
-  source_guarded_ = guard ? 1 : 0;
-  source_.Make(input_turn(), input_name(), std::move(cells),
-               OutputFile::kBufferSize - table_rows::kLongestRow);
+  return mark;
 }
 
 template <typename Dialect>
@@ -197,10 +195,15 @@ void TableSink<Dialect>::Write(const ListRecord& entry) {
   const Classes classes(entry.bytes.data(), entry.bytes.size());
   const std::uint64_t number = Counted();
   TellWhatIsNotCarried(entry, classes, number);
-  if (settings_.with_source && !source_.IsFor(input_turn())) [[unlikely]]
-    MakeSourceMark();
+  const SourceMark* source = nullptr;
+  if (settings_.with_source) [[unlikely]] {
+    source = &sources_.Of(
+        {input_name(), input_is_standard(), input_turn(), inputs_begun()},
+        OutputFile::kBufferSize - table_rows::kLongestRow,
+        [this](std::string_view given) { return SourceCells(given); });
+  }
   char* const start =
-      out_.Reserve(table_rows::kLongestRow + (settings_.with_source ? source_.size() : 0));
+      out_.Reserve(table_rows::kLongestRow + (source != nullptr ? source->size() : 0));
   char* out = start;
   const auto put_columns = [&]<bool kGuard, std::size_t... I>(std::index_sequence<I...>) {
     ((out = table_rows::PutColumn<Dialect, I, kGuard>(out, entry, classes, guarded_)), ...);
@@ -210,9 +213,9 @@ void TableSink<Dialect>::Write(const ListRecord& entry) {
   } else {
     put_columns.template operator()<false>(std::make_index_sequence<kColumnCount>());
   }
-  if (settings_.with_source) {
-    out = source_.Put(out, number);
-    guarded_ += source_guarded_;
+  if (source != nullptr) {
+    out = source->Put(out, number);
+    guarded_ += source->guarded;
   }
   if (!settings_.lf_line_ends) *out++ = '\r';
   *out++ = '\n';

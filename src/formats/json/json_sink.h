@@ -32,7 +32,7 @@ class JsonSink final : public EntrySink {
   Warnings& warnings_;
   const bool without_areas_;
   const bool with_source_;
-  SourceMark source_;
+  SourceMarks sources_;
   bool begun_ = false;
 };
 

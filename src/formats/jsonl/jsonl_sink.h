@@ -29,7 +29,7 @@ class JsonlSink final : public EntrySink {
   Warnings& warnings_;
   const bool without_areas_;
   const bool with_source_;
-  SourceMark source_;
+  SourceMarks sources_;
 };
 
 std::unique_ptr<EntrySink> MakeJsonlSink(const Writing& writing);

@@ -47,11 +47,14 @@ class Provenance : public ::testing::Test {
     WriteFile(dir_ / "b.bbs", Entries(3, 1));
   }
   ProgramRun Vorn(const std::vector<std::string>& arguments,
-                  std::optional<std::string> input = std::nullopt) {
+                  std::optional<std::string> input = std::nullopt,
+                  const std::string& sort_memory = "") {
     RunOptions options;
     options.separate_error = true;
     options.input = std::move(input);
-    options.extra_environment = {"TZ=UTC"};
+    options.extra_environment = {"TZ=UTC", "TMPDIR=" + dir_.path().string()};
+    if (!sort_memory.empty())
+      options.extra_environment.push_back("VORN_SORT_MEMORY=" + sort_memory);
     return RunVorn(dir_.path(), arguments, options);
   }
 
@@ -211,6 +214,69 @@ TEST_F(Provenance, DamagedEntriesAreLeftOutAndCountedAnInput) {
   const ProgramRun sound = Vorn({"--skip-damaged", "-t", "list", "a.bbs"});
   EXPECT_EQ(sound.output, ReadFile(dir_ / "a.bbs"));
   EXPECT_EQ(sound.error, "");
+}
+
+// Through the curator each entry kept is written with its own input and number, whichever
+// path finds the doubles or sorts (the keys held in memory, their places sorted, the entries
+// sorted), the numbers going on past the damaged entries left out before it.
+TEST_F(Provenance, TheSourceOfAnEntryKeptIsItsOwn) {
+  const std::string zeros(173, '\0');
+  const auto phone = [](int i) { return EntryBytes({.phone = "555-010" + std::to_string(i)}); };
+  WriteFile(dir_ / "dump.bbs", phone(1) + zeros +
+                                   EntryBytes({.phone = "555-0150", .phone_length = 200}) +
+                                   phone(3) + phone(1));
+  WriteFile(dir_ / "other.bbs", phone(3) + phone(4));
+  const std::string piped = phone(4) + zeros + phone(5);
+  struct Case {
+    std::vector<std::string> stages;
+    std::vector<std::string> kept;  // phone's last digit, source, number
+    std::vector<std::string> told;  // among what standard error holds
+  };
+  const Case cases[] = {
+      {{"--unique"}, {"1 dump.bbs 1", "3 dump.bbs 4", "4 other.bbs 2", "5 - 3"}, {}},
+      {{"--unique", "--keep-last"}, {"1 dump.bbs 5", "3 other.bbs 1", "4 - 1", "5 - 3"}, {}},
+      {{"--unique", "--show-doubles"},
+       {"1 dump.bbs 1", "3 dump.bbs 4", "4 other.bbs 2", "5 - 3"},
+       {"dump.bbs: entry 5, a double of dump.bbs's entry 1",
+        "other.bbs: entry 1, a double of dump.bbs's entry 4",
+        "standard input: entry 1, a double of other.bbs's entry 2"}},
+      // A key wider than a prefix: the entries themselves sorted.
+      {{"--unique=phone,system,sysop,description"},
+       {"1 dump.bbs 1", "3 dump.bbs 4", "4 other.bbs 2", "5 - 3"},
+       {}},
+      {{"--sort=phone"},
+       {"1 dump.bbs 1", "1 dump.bbs 5", "3 dump.bbs 4", "3 other.bbs 1", "4 other.bbs 2", "4 - 1",
+        "5 - 3"},
+       {}},
+      {{"--sort=phone", "--unique"},
+       {"1 dump.bbs 1", "3 dump.bbs 4", "4 other.bbs 2", "5 - 3"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string memory : {"", "2000"}) {
+      SCOPED_TRACE(::testing::PrintToString(c.stages) + " " + memory);
+      std::vector<std::string> arguments{"--skip-damaged", "--source", "-t", "jsonl"};
+      arguments.insert(arguments.end(), c.stages.begin(), c.stages.end());
+      for (const std::string input : {"dump.bbs", "other.bbs", "-"}) arguments.push_back(input);
+      const ProgramRun run = Vorn(arguments, piped, memory);
+      ASSERT_EQ(run.exit_code, 0) << run.error;
+      std::vector<std::string> pieces;
+      for (const std::string& kept : c.kept) {
+        const std::size_t space = kept.find(' ', 2);
+        pieces.push_back("\"phone\":\"555-010" + kept.substr(0, 1) + "\"");
+        pieces.push_back(R"("source":")" + kept.substr(2, space - 2) + R"(","source_entry":)" +
+                         kept.substr(space + 1) + "}\n");
+      }
+      ExpectInOrder(run.output, pieces);
+      for (const std::string& told : c.told) {
+        EXPECT_NE(run.error.find("vorn: " + told + " (phone_digits "), std::string::npos)
+            << run.error;
+      }
+      EXPECT_NE(run.error.find("vorn: dump.bbs: 2 damaged entries left out (the first: entry 2)"),
+                std::string::npos)
+          << run.error;
+    }
+  }
 }
 
 // An input that cannot be read is told, as the run would end with it, and passed over; the

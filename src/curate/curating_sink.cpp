@@ -163,9 +163,9 @@ void CuratingSink::Emit(ExternalSorter& sorter) {
 }
 
 CuratingSink::Origin CuratingSink::OriginOf(std::uint64_t place) const {
-  const auto after =
-      std::upper_bound(numbering_.begin(), numbering_.end(), place,
-                       [](std::uint64_t at, const Numbering& from) { return at < from.first_place; });
+  const auto after = std::upper_bound(
+      numbering_.begin(), numbering_.end(), place,
+      [](std::uint64_t at, const Numbering& from) { return at < from.first_place; });
   std::size_t run = static_cast<std::size_t>(after - numbering_.begin()) - 1;
   return OriginFrom(place, run);
 }

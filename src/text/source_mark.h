@@ -58,7 +58,8 @@ class SourceMarks {
   // input is refused (64): only a name longer than any the system opens could be too long.
   template <typename Make>
   const SourceMark& Of(const InputOfEntry& input, std::size_t room, const Make& make) {
-    if (current_ != nullptr && input.turn == turn_) [[likely]] return *current_;
+    if (current_ != nullptr && input.turn == turn_) [[likely]]
+      return *current_;
     if (input.begun != begun_) marks_.clear();
     begun_ = input.begun;
     turn_ = input.turn;

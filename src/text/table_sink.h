@@ -197,10 +197,9 @@ void TableSink<Dialect>::Write(const ListRecord& entry) {
   TellWhatIsNotCarried(entry, classes, number);
   const SourceMark* source = nullptr;
   if (settings_.with_source) [[unlikely]] {
-    source = &sources_.Of(
-        {input_name(), input_is_standard(), input_turn(), inputs_begun()},
-        OutputFile::kBufferSize - table_rows::kLongestRow,
-        [this](std::string_view given) { return SourceCells(given); });
+    source = &sources_.Of({input_name(), input_is_standard(), input_turn(), inputs_begun()},
+                          OutputFile::kBufferSize - table_rows::kLongestRow,
+                          [this](std::string_view given) { return SourceCells(given); });
   }
   char* const start =
       out_.Reserve(table_rows::kLongestRow + (source != nullptr ? source->size() : 0));

@@ -15,7 +15,9 @@ void JsonSink::Write(const ListRecord& entry) {
   const SourceMark* source = nullptr;
   if (without_areas_ || with_source_) [[unlikely]] {
     number = Counted();
-    if (with_source_) source = &MarkOfSource(sources_, {input_name(), input_is_standard(), input_turn(), inputs_begun()});
+    if (with_source_)
+      source = &MarkOfSource(sources_,
+                             {input_name(), input_is_standard(), input_turn(), inputs_begun()});
   }
   char* const start = out_.Reserve(kLongestJsonObject + 2 + (source ? source->size() : 0));
   char* out = begun_ ? PutLiteral(start, ",\n") : PutLiteral(start, "[\n");

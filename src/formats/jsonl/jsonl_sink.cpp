@@ -13,7 +13,9 @@ void JsonlSink::Write(const ListRecord& entry) {
   const SourceMark* source = nullptr;
   if (without_areas_ || with_source_) [[unlikely]] {
     number = Counted();
-    if (with_source_) source = &MarkOfSource(sources_, {input_name(), input_is_standard(), input_turn(), inputs_begun()});
+    if (with_source_)
+      source = &MarkOfSource(sources_,
+                             {input_name(), input_is_standard(), input_turn(), inputs_begun()});
   }
   char* const start = out_.Reserve(kLongestJsonObject + 1 + (source ? source->size() : 0));
   char* out = start;

@@ -263,7 +263,7 @@ TEST_F(Provenance, TheSourceOfAnEntryKeptIsItsOwn) {
       std::vector<std::string> pieces;
       for (const std::string& kept : c.kept) {
         const std::size_t space = kept.find(' ', 2);
-        pieces.push_back("\"phone\":\"555-010" + kept.substr(0, 1) + "\"");
+        pieces.push_back(R"("phone":"555-010)" + kept.substr(0, 1) + "\"");
         pieces.push_back(R"("source":")" + kept.substr(2, space - 2) + R"(","source_entry":)" +
                          kept.substr(space + 1) + "}\n");
       }
@@ -357,7 +357,10 @@ TEST_F(Provenance, AnInputThatCannotBeReadIsPassedOver) {
     const std::string a = jsonl(ReadFile(dir_ / "a.bbs"));
     const std::string b = jsonl(ReadFile(dir_ / "b.bbs"));
     const bool failing_first = c.arguments[0] == "nosuch.bbs";
-    EXPECT_EQ(ReadFile(dir_ / "out.jsonl"), failing_first ? a + b : a + c.kept + b);
+    std::string expected = a;
+    if (!failing_first) expected += c.kept;
+    expected += b;
+    EXPECT_EQ(ReadFile(dir_ / "out.jsonl"), expected);
   }
   // Every failure is told, the first one's number the status; with none opened the output is
   // written all the same, and without a format to write, nothing is.

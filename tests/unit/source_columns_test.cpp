@@ -92,9 +92,11 @@ TEST(SourceColumns, EachEntryIsMarkedWithTheInputAndNumberItIsHandedWith) {
        [](const std::string& name, const std::string& number) {
          return "\t" + (name == "-" ? "'-" : name) + "\t" + number + "\r\n";
        }},
-      {"jsonl", "\"source\":\"first.bbs\",\"source_entry\":1}\n",
+      {"jsonl",
+       R"("source":"first.bbs","source_entry":1})"
+       "\n",
        [](const std::string& name, const std::string& number) {
-         return "\"source\":\"" + name + "\",\"source_entry\":" + number + "}\n";
+         return R"("source":")" + name + R"(","source_entry":)" + number + "}\n";
        }},
   };
   for (const Case& c : cases) {

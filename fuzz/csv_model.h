@@ -232,6 +232,15 @@ inline std::size_t ModelNamedColumns(std::string_view record, char separator) {
   }
 }
 
+// A name of the columns --source writes beside the fields: the program's own, passed over
+// without a word.
+inline bool ModelIsSourceName(std::string_view field) {
+  const std::optional<std::string> name = ModelKeptName(field);
+  if (!name) return false;
+  const std::string folded = ModelFolded(*name);
+  return folded == "source" || folded == "sourceentry";
+}
+
 // The separator: of comma, semicolon and tab, the one whose fields of the first record name
 // the most columns; comma when none does or on a tie.
 inline char ModelSeparator(std::string_view in) {
@@ -314,7 +323,9 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp,
       outcome.failure = vorn::error::kBadFileMode;
       return outcome;
     }
-    if (!header.columns.back()) outcome.told.push_back({Loss::kIgnoredColumn, 0, ""});
+    if (!header.columns.back() && !ModelIsSourceName(name.bytes)) {
+      outcome.told.push_back({Loss::kIgnoredColumn, 0, ""});
+    }
   }
   if (!header.NamesSome()) {
     outcome.failure = vorn::error::kBadFileMode;  // a header that names no field

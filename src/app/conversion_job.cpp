@@ -100,6 +100,7 @@ std::string Plan(const JobContext& job, Conversion& conversion) {
   conversion.without_areas = options.without_areas;
   conversion.encoding = options.encoding;
   conversion.formula_guard = options.formula_guard;
+  conversion.keep_going = options.keep_going;
   std::string wrong;
   const ImportOptions import = ImportOptionsOf(options, wrong);
   if (!wrong.empty()) return wrong;
@@ -134,16 +135,20 @@ int RunConversionJob(JobContext& job) {
   if (const std::string wrong = Plan(job, conversion); !wrong.empty()) return job.Wrong(wrong);
   ModernMessages& messages = job.messages.emplace(job.err, job.options, TotalLength(conversion));
   // Standard output, when it is the output, is never one of the inputs.
-  OpenedInput first = OpenInput(conversion.inputs.front(),
-                                conversion.output ? std::nullopt : StandardOutputReadBack());
+  int failed = 0;
+  std::optional<OpenedInput> first = OpenFirstInput(
+      conversion, conversion.output ? std::nullopt : StandardOutputReadBack(), messages, failed);
   if (conversion.to == nullptr) {
+    // With --keep-going, inputs of which none opened decide no format: nothing is written.
+    if (!first) return failed;
     // A report of a list to read, a list of text to keep.
-    conversion.to = first.format.format == &ListFormat() ? &ReportFormat() : &ListFormat();
+    conversion.to = first->format.format == &ListFormat() ? &ReportFormat() : &ListFormat();
     if (const std::string wrong = Unwritable(conversion); !wrong.empty()) return job.Wrong(wrong);
   }
-  RunConversion(conversion, std::move(first), messages, messages, job.behind);
+  const int status =
+      RunConversion(conversion, std::move(first), messages, messages, job.behind, failed);
   messages.Summarize(false);
-  return 0;
+  return status;
 }
 
 }  // namespace vorn

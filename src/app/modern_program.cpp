@@ -11,26 +11,8 @@
 #include "app/modern_program_messages.h"
 #include "platform/error_stream.h"
 #include "platform/numbered_error.h"
-#include "platform/system_calls.h"
-#include "text/message_text.h"
 
 namespace vorn {
-
-namespace {
-
-// "vorn: NAME: message (what) (the system's reason)", on one line whatever the name holds.
-std::string ErrorLine(const NumberedError& failure) {
-  std::string line = "vorn: ";
-  if (!failure.subject().empty()) line += OneLine(failure.subject()) + ": ";
-  line += ErrorText(failure.number());
-  if (!failure.detail().empty()) line += " (" + MessageOnOneLine(failure.detail()) + ")";
-  if (failure.system_error() != 0) {
-    line += " (" + std::string(sys::ErrorDescription(failure.system_error())) + ")";
-  }
-  return line;
-}
-
-}  // namespace
 
 int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behind) noexcept {
   const ParsedCommandLine parsed = ParseModernCommandLine(arguments);

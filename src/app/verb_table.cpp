@@ -7,6 +7,7 @@
 #include "app/conversion_job.h"
 #include "app/curator_stages.h"
 #include "app/diff_report.h"
+#include "app/entry_stages.h"
 #include "app/modern_help.h"
 #include "formats/registry.h"
 #include "listfile/program_version.h"
@@ -168,6 +169,11 @@ constexpr OptionRow kConversionOptions[] = {
      .help = "every warning is an error",
      .set = SetFlag<&ModernOptions::strict>,
      .goes_with = kReadingJobs},
+    {.long_name = "keep-going",
+     .help = "an input that cannot be read (missing, not of its format, failing as it is "
+             "read) is told and passed over, the rest converted, what was read of it kept; "
+             "the exit status is then the first such input's",
+     .set = SetFlag<&ModernOptions::keep_going>},
 };
 
 constexpr OptionRow kCheckOptions[] = {
@@ -206,6 +212,23 @@ constexpr OptionRow kSortOptions[] = {
      .help = "write the entries sorted by KEY (texts byte by byte as stored, dates as "
              "moments; the same KEY in the order read), in bounded memory however many",
      .set = SetKey<&ModernOptions::sort>,
+     .names_verb = true},
+};
+
+constexpr OptionRow kSkipDamagedOptions[] = {
+    {.long_name = "skip-damaged",
+     .help = "leave out the entries --check calls damaged (a length byte past its area, or "
+             "zero bytes only), and tell how many of each input",
+     .set = SetFlag<&ModernOptions::skip_damaged>,
+     .names_verb = true},
+};
+
+constexpr OptionRow kSourceOptions[] = {
+    {.long_name = "source",
+     .help = "write with each entry where it came from: its input's name as given (- for "
+             "standard input) and its number there, as the members or columns source and "
+             "source_entry (csv, tsv, jsonl and json)",
+     .set = SetFlag<&ModernOptions::source>,
      .names_verb = true},
 };
 
@@ -282,6 +305,18 @@ constexpr VerbRow kVerbs[] = {
      .options = kSortOptions,
      .goes_with = {VerbId::kConvert, VerbId::kUnique},
      .add = AddSort},
+    {.id = VerbId::kSkipDamaged,
+     .name = "skip-damaged",
+     .makes = Makes::kStreamingStage,
+     .options = kSkipDamagedOptions,
+     .goes_with = {VerbId::kConvert, VerbId::kUnique, VerbId::kSort, VerbId::kSource},
+     .add = AddSkipDamaged},
+    {.id = VerbId::kSource,
+     .name = "source",
+     .makes = Makes::kStreamingStage,
+     .options = kSourceOptions,
+     .goes_with = {VerbId::kConvert, VerbId::kUnique, VerbId::kSort},
+     .add = AddSource},
     {.id = VerbId::kDiff,
      .name = "diff",
      .makes = Makes::kJob,

@@ -13,7 +13,7 @@ namespace {
 class Counter {
  public:
   explicit Counter(std::uint64_t& entries) : entries_(entries) {}
-  void BeginInput(const std::string&, bool) noexcept {}
+  void BeginInput(const std::string&, bool, bool) noexcept {}
   void InputIsRereadable(const InputFile*) noexcept {}
   void Write(const ListRecord&) noexcept { ++entries_; }
   void Flush() noexcept {}

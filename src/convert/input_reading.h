@@ -69,7 +69,7 @@ void ReadInput(OpenedInput& opened, const ReadingRules& rules, Sink& sink, JobPr
   const std::unique_ptr<EntrySource> source =
       MakeSource(opened.format, {opened.file, rules.stamp, rules.encoding, rules.warnings,
                                  rules.formula_guard, encoding_found});
-  sink.BeginInput(opened.file.name(), source->StampsEveryEntry());
+  sink.BeginInput(opened.file.name(), source->StampsEveryEntry(), opened.file.is_standard_input());
   sink.InputIsRereadable(opened.format.format->entries_are_bytes ? &opened.file : nullptr);
   CopyEntries(*source, sink, progress);
   TellIfEmpty(opened, rules.warnings);

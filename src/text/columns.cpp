@@ -131,4 +131,8 @@ std::string FoldedName(std::string_view name) {
   return folded;
 }
 
+bool IsSourceName(std::string_view name) noexcept {
+  return NamedAs(name, "source") || NamedAs(name, "source_entry");
+}
+
 }  // namespace vorn

@@ -43,6 +43,10 @@ std::optional<Column> ColumnNamed(std::string_view name) noexcept;
 bool NamedAs(std::string_view name, std::string_view lower_case_name) noexcept;
 // `name` as the rule compares it: ASCII letters in lower case, without blanks, "_" and "-".
 std::string FoldedName(std::string_view name);
+// Whether `name` is one of the columns --source writes beside the nine, source and
+// source_entry, under that rule: the program's own, which a reader passes over without a
+// word, as no list has a field for them.
+bool IsSourceName(std::string_view name) noexcept;
 
 // "phone, system, ..., added_by", for a message that names them all.
 inline std::string ColumnNameList() {

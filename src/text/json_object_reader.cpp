@@ -273,7 +273,9 @@ class JsonObjectReader::Parser {
     }
     const std::optional<Column> column = ColumnNamed(name);
     if (!column) {
-      reader_.TellOfMember(Loss::kIgnoredColumn, name, "is no field of a list");
+      // What --source wrote beside the fields is the program's own: no loss to tell.
+      if (!IsSourceName(name))
+        reader_.TellOfMember(Loss::kIgnoredColumn, name, "is no field of a list");
       Value();
       in_member_ = false;
       return;

@@ -107,6 +107,25 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
       {{"--diff", "--no-areas", "-t", "jsonl", "sample.bbs", "other.bbs"},
        "--no-areas does not go with --diff"},
       {{"--no", "sample.bbs"}, "option '--no' is ambiguous"},
+      // Where each entry came from has room only in a format of named values; damaged entries
+      // are what --check counts and --diff compares; --check goes on past an input already.
+      {{"--source", "sample.bbs"},
+       "--source needs an output of csv, tsv, jsonl or json (-t FORMAT, or -o with its "
+       "extension)"},
+      {{"--source", "-t", "list", "-o", "x", "sample.bbs"},
+       "--source does not go with a list as the output: csv, tsv, jsonl or json carry it"},
+      {{"--source", "-o", "x.txt", "sample.bbs"},
+       "--source does not go with raw text as the output: csv, tsv, jsonl or json carry it"},
+      {{"--source", "-t", "report", "sample.bbs"},
+       "--source does not go with the labelled report as the output: csv, tsv, jsonl or json "
+       "carry it"},
+      {{"--check", "--source", "sample.bbs"}, "--source does not go with --check"},
+      {{"--diff", "--skip-damaged", "sample.bbs", "other.bbs"},
+       "--skip-damaged does not go with --diff"},
+      {{"--check", "--keep-going", "sample.bbs"}, "--keep-going does not go with --check"},
+      {{"--diff", "--keep-going", "sample.bbs", "other.bbs"},
+       "--keep-going does not go with --diff"},
+      {{"--so", "-t", "csv", "sample.bbs"}, "option '--so' is ambiguous"},
       {{"-o", "out.xyz", "sample.bbs"},
        "the extension of 'out.xyz' names no format (.bbs, .txt, .csv, .tsv, .jsonl, .ndjson or "
        ".json "
@@ -137,6 +156,7 @@ TEST(WrongCommandLines, WhatGoesTogetherRuns) {
       {"-q", "-t", "csv", "--to=CSV", "sample.bbs"},
       {"-q", "--quiet", "-t", "csv", "-e", "utf8", "--encoding=UTF-8", "sample.bbs"},
       {"-q", "--unique", "--unique", "-t", "csv", "sample.bbs", "--keep-last", "--keep-last"},
+      {"-q", "--skip-damaged", "--keep-going", "-t", "csv", "sample.bbs"},
   };
   for (const std::vector<std::string>& line : same_lines) {
     const ProgramRun run = RunVorn(dir.path(), line, options);

@@ -264,6 +264,8 @@ void CsvSource::EndHeaderName() {
     case CsvHeader::Name::kColumn:
       return;
     case CsvHeader::Name::kPassedOver: {
+      // What --source wrote beside the fields is the program's own: no loss to tell.
+      if (!name.too_long && IsSourceName(name.kept)) return;
       std::string detail = "the column \"";
       AppendFromData(detail, name.kept, name.too_long);
       warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",

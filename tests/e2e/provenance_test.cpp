@@ -61,9 +61,9 @@ class Provenance : public ::testing::Test {
   TempDir dir_;
 };
 
-// Each entry names its input as the command line gave it ("-" for standard input, as
-// --check names it) and its number there, in every format that has room for it: two
-// columns after the nine, or two members after the nine and before "areas".
+// Each entry names its input as the command line gave it ("standard input" for
+// standard input, as --check names it) and its number there, in every format that has room for it:
+// two columns after the nine, or two members after the nine and before "areas".
 TEST_F(Provenance, EachEntryNamesItsInputAndItsNumberThere) {
   struct Case {
     std::string format;
@@ -71,23 +71,24 @@ TEST_F(Provenance, EachEntryNamesItsInputAndItsNumberThere) {
   };
   const Case cases[] = {
       {"csv",
-       {"added_by,source,source_entry\r\n", ",a.bbs,1\r\n", ",a.bbs,2\r\n", ",'-,1\r\n",
+       {"added_by,source,source_entry\r\n", ",a.bbs,1\r\n", ",a.bbs,2\r\n", ",standard input,1\r\n",
         ",./b.bbs,1\r\n"}},
       {"tsv",
-       {"added_by\tsource\tsource_entry\r\n", "\ta.bbs\t1\r\n", "\ta.bbs\t2\r\n", "\t'-\t1\r\n",
-        "\t./b.bbs\t1\r\n"}},
+       {"added_by\tsource\tsource_entry\r\n", "\ta.bbs\t1\r\n", "\ta.bbs\t2\r\n",
+        "\tstandard input\t1\r\n", "\t./b.bbs\t1\r\n"}},
       {"jsonl",
        {R"("added_by":"Tester","source":"a.bbs","source_entry":1})"
         "\n",
         R"("source":"a.bbs","source_entry":2})"
         "\n",
-        R"("source":"-","source_entry":1})"
+        R"("source":"standard input","source_entry":1})"
         "\n",
         R"("source":"./b.bbs","source_entry":1})"
         "\n"}},
       {"json",
        {"[\n", R"("source":"a.bbs","source_entry":1},)", R"("source":"a.bbs","source_entry":2},)",
-        R"("source":"-","source_entry":1},)", R"("source":"./b.bbs","source_entry":1})", "\n]\n"}},
+        R"("source":"standard input","source_entry":1},)",
+        R"("source":"./b.bbs","source_entry":1})", "\n]\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
@@ -191,10 +192,11 @@ TEST_F(Provenance, DamagedEntriesAreLeftOutAndCountedAnInput) {
       {"--skip-damaged", "--source", "--stamp=@0", "-t", "jsonl", "dump.bbs", "areas.jsonl", "-"},
       Entries(5, 1) + zeros);
   EXPECT_EQ(run.exit_code, 0);
-  ExpectInOrder(run.output, {R"("phone":"555-0111")", R"("source":"dump.bbs","source_entry":1})",
-                             R"("phone":"555-0112")", R"("source":"dump.bbs","source_entry":4})",
-                             R"("phone":"555-0161")", R"("source":"areas.jsonl","source_entry":2})",
-                             R"("phone":"555-0115")", R"("source":"-","source_entry":1})", "\n"});
+  ExpectInOrder(run.output,
+                {R"("phone":"555-0111")", R"("source":"dump.bbs","source_entry":1})",
+                 R"("phone":"555-0112")", R"("source":"dump.bbs","source_entry":4})",
+                 R"("phone":"555-0161")", R"("source":"areas.jsonl","source_entry":2})",
+                 R"("phone":"555-0115")", R"("source":"standard input","source_entry":1})", "\n"});
   EXPECT_EQ(run.error,
             "vorn: dump.bbs: 3 damaged entries left out (the first: entry 2)\n"
             "vorn: areas.jsonl: 1 damaged entry left out (entry 1)\n"
@@ -233,23 +235,25 @@ TEST_F(Provenance, TheSourceOfAnEntryKeptIsItsOwn) {
     std::vector<std::string> told;  // among what standard error holds
   };
   const Case cases[] = {
-      {{"--unique"}, {"1 dump.bbs 1", "3 dump.bbs 4", "4 other.bbs 2", "5 - 3"}, {}},
-      {{"--unique", "--keep-last"}, {"1 dump.bbs 5", "3 other.bbs 1", "4 - 1", "5 - 3"}, {}},
+      {{"--unique"}, {"1 dump.bbs 1", "3 dump.bbs 4", "4 other.bbs 2", "5 standard input 3"}, {}},
+      {{"--unique", "--keep-last"},
+       {"1 dump.bbs 5", "3 other.bbs 1", "4 standard input 1", "5 standard input 3"},
+       {}},
       {{"--unique", "--show-doubles"},
-       {"1 dump.bbs 1", "3 dump.bbs 4", "4 other.bbs 2", "5 - 3"},
+       {"1 dump.bbs 1", "3 dump.bbs 4", "4 other.bbs 2", "5 standard input 3"},
        {"dump.bbs: entry 5, a double of dump.bbs's entry 1",
         "other.bbs: entry 1, a double of dump.bbs's entry 4",
         "standard input: entry 1, a double of other.bbs's entry 2"}},
       // A key wider than a prefix: the entries themselves sorted.
       {{"--unique=phone,system,sysop,description"},
-       {"1 dump.bbs 1", "3 dump.bbs 4", "4 other.bbs 2", "5 - 3"},
+       {"1 dump.bbs 1", "3 dump.bbs 4", "4 other.bbs 2", "5 standard input 3"},
        {}},
       {{"--sort=phone"},
-       {"1 dump.bbs 1", "1 dump.bbs 5", "3 dump.bbs 4", "3 other.bbs 1", "4 other.bbs 2", "4 - 1",
-        "5 - 3"},
+       {"1 dump.bbs 1", "1 dump.bbs 5", "3 dump.bbs 4", "3 other.bbs 1", "4 other.bbs 2",
+        "4 standard input 1", "5 standard input 3"},
        {}},
       {{"--sort=phone", "--unique"},
-       {"1 dump.bbs 1", "3 dump.bbs 4", "4 other.bbs 2", "5 - 3"},
+       {"1 dump.bbs 1", "3 dump.bbs 4", "4 other.bbs 2", "5 standard input 3"},
        {}},
   };
   for (const Case& c : cases) {
@@ -262,7 +266,7 @@ TEST_F(Provenance, TheSourceOfAnEntryKeptIsItsOwn) {
       ASSERT_EQ(run.exit_code, 0) << run.error;
       std::vector<std::string> pieces;
       for (const std::string& kept : c.kept) {
-        const std::size_t space = kept.find(' ', 2);
+        const std::size_t space = kept.rfind(' ');
         pieces.push_back(R"("phone":"555-010)" + kept.substr(0, 1) + "\"");
         pieces.push_back(R"("source":")" + kept.substr(2, space - 2) + R"(","source_entry":)" +
                          kept.substr(space + 1) + "}\n");

@@ -56,8 +56,8 @@ std::string WrittenWithSource(std::string_view format, const Feed& feed) {
 // The name of each input is kept where the job keeps it, and a new input's may stand just
 // where the last one's stood (the job opens each in the same place): each still has its own.
 // An entry handed on with its place in another input (a stage left some out, a gathering
-// stage hands them on in its order) is marked with that input and number, standard input's
-// "-" among them.
+// stage hands them on in its order) is marked with that input and number, standard input
+// (named "standard input") among them.
 TEST(SourceColumns, EachEntryIsMarkedWithTheInputAndNumberItIsHandedWith) {
   const auto feed = [](EntrySink& sink) {
     std::string name = "first.bbs";
@@ -86,17 +86,18 @@ TEST(SourceColumns, EachEntryIsMarkedWithTheInputAndNumberItIsHandedWith) {
   const Case cases[] = {
       {"csv", ",first.bbs,1\r\n",
        [](const std::string& name, const std::string& number) {
-         return "," + (name == "-" ? "'-" : name) + "," + number + "\r\n";
+         return "," + (name == "-" ? "standard input" : name) + "," + number + "\r\n";
        }},
       {"tsv", "\tfirst.bbs\t1\r\n",
        [](const std::string& name, const std::string& number) {
-         return "\t" + (name == "-" ? "'-" : name) + "\t" + number + "\r\n";
+         return "\t" + (name == "-" ? "standard input" : name) + "\t" + number + "\r\n";
        }},
       {"jsonl",
        R"("source":"first.bbs","source_entry":1})"
        "\n",
        [](const std::string& name, const std::string& number) {
-         return R"("source":")" + name + R"(","source_entry":)" + number + "}\n";
+         return R"("source":")" + (name == "-" ? "standard input" : name) + R"(","source_entry":)" +
+                number + "}\n";
        }},
   };
   for (const Case& c : cases) {

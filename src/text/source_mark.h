@@ -12,9 +12,9 @@
 namespace vorn {
 
 // Where an entry came from, written beside it when the user asks (--source): the name of
-// its input as the command line gave it ("standard input" for standard input, as --check and --diff name it) and
-// the entry's number in that input, counted from 1 as every message counts entries. A sink
-// makes the bytes that go before the number once an input, the name spelled as its format
+// its input as the command line gave it ("standard input" for standard input, as --check and --diff
+// name it) and the entry's number in that input, counted from 1 as every message counts entries. A
+// sink makes the bytes that go before the number once an input, the name spelled as its format
 // needs, and then writes them and the number with each entry: no allocation and no look at
 // the name an entry.
 struct SourceMark {
@@ -45,7 +45,9 @@ struct InputOfEntry {
   std::uint64_t begun;
 
   // The name as the command line gave it.
-  std::string_view given() const noexcept { return standard ? std::string_view("standard input") : name; }
+  std::string_view given() const noexcept {
+    return standard ? std::string_view("standard input") : name;
+  }
 };
 
 // The marks of the inputs a sink writes the entries of, each made once, with its input's

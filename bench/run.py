@@ -288,6 +288,17 @@ class Bench:
         # The curator's tools first, while the list is there: the read-backs below leave it
         # removed at the end.
         Curator(self, size, lst).run()
+        # The streaming stages: where each entry came from, written beside it, and the damaged
+        # entries left out (of which the generated list has none, so that every entry is
+        # looked at and written), each within twice the floor of its conversion.
+        for job, arguments, output in (
+                ("--source -t csv", ["--source", "-t", "csv"], "OUT.csv"),
+                ("--source -t jsonl", ["--source", "-t", "jsonl"], "OUT.jsonl"),
+                ("--skip-damaged -t csv", ["--skip-damaged", "-t", "csv"], "OUT.csv"),
+                ("--skip-damaged -t jsonl", ["--skip-damaged", "-t", "jsonl"], "OUT.jsonl")):
+            self.measure(size, job, arguments + [lst.name], lst, output, to_stdout=True,
+                         with_cat=False)
+            remove(self.work / output)
         readers = []
         for job, format_name, output in writers:
             self.measure(size, job, ["-t", format_name, lst.name], lst, output, to_stdout=True,

@@ -20,23 +20,24 @@ _vorn_option_lines() {
 # beginning that names it alone, as the program takes it, "=" after it where it takes a
 # value; nothing when it names none or several.
 _vorn_long_option() {
-  local word=$1 short long found=""
+  local word=$1 short long found="" several=""
   while read -r short long; do
     [[ -n $long ]] || { long=$short short=""; }
     if [[ $word == -? && $word == "$short" ]]; then
-      found=$long
+      found=$long several=""
       break
     elif [[ $word == --* ]]; then
+      # A full name is that option, wherever it stands among those it begins.
       if [[ ${long%=} == "$word" ]]; then
-        found=$long
+        found=$long several=""
         break
       elif [[ ${long%=} == "$word"* ]]; then
-        [[ -z $found ]] || return 0
+        [[ -z $found ]] || several=yes
         found=$long
       fi
     fi
   done <<<"$2"
-  [[ -z $found ]] || printf -- '%s\n' "$found"
+  [[ -z $found || -n $several ]] || printf -- '%s\n' "$found"
 }
 
 _vorn_files() {

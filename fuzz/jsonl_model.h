@@ -63,6 +63,7 @@ class JsonModel {
     area_told_ = {};
     date_told_ = {};
     texts_ = {};
+    nulled_.reset();
     area_done_.reset();
 
     Space();
@@ -133,6 +134,8 @@ class JsonModel {
     // is stored in the area's place, without a word. A text its field cannot hold as it
     // stands says more than any area.
     for (std::size_t column = 0; column < kColumns.size(); ++column) {
+      // A text member null beside an area is the empty text, compared with the area's.
+      if (areas_[column] && nulled_[column]) texts_[column] = std::string();
       if (!areas_[column] || !texts_[column]) continue;
       if (text_told_[column].empty() && SaysAsArea(entry_model_.bytes(), column, *texts_[column]))
         continue;
@@ -252,14 +255,17 @@ class JsonModel {
       Name(name);
       Colon();
       if (in_.Next() % 8 == 0) {
-        text += "null";  // absent, whatever came before
+        text += "null";  // absent, whatever came before; beside an area, the empty text
         entry_model_.Unset(pick);
         texts_[pick].reset();
+        nulled_[pick] = !IsDate(pick);
         text_told_[pick].clear();
         date_told_[pick].clear();
       } else if (IsDate(pick)) {
+        nulled_.reset(pick);
         DateValue(pick);
       } else {
+        nulled_.reset(pick);
         ModelText value = in_.Next() % 8 == 0 ? Number() : String();
         ReadAsNumber(pick, value);
         entry_model_.Text(pick, value.bytes);
@@ -349,11 +355,13 @@ class JsonModel {
       area_done_.set(column);
       Name(name);
       Colon();
-      // An area null, or both its members null, is an area not given: the field's text, if
-      // one was given, is its value.
+      // An area null, or both its members null or empty (as Miller writes a table's empty
+      // cells), is an area not given: the field's text, if one was given, is its value.
       const unsigned absent = in_.Next() % 16;
-      if (absent < 2) {
-        text += absent == 0 ? "null" : R"({"area":null,"length":null})";
+      if (absent < 3) {
+        constexpr std::string_view kAbsent[] = {"null", R"({"area":null,"length":null})",
+                                                R"({"length":"","area":""})"};
+        text += kAbsent[absent];
         if (areas_[column]) {
           entry_model_.ForgetArea(column);
           if (texts_[column]) entry_model_.Text(column, *texts_[column]);
@@ -482,6 +490,7 @@ class JsonModel {
   std::bitset<10> used_;                             // the columns and "areas" given
   std::bitset<11> reserved_;                         // those a fault is to give
   std::bitset<9> areas_;                             // the columns whose areas are given
+  std::bitset<9> nulled_;                            // the text members whose last value is null
   std::array<std::optional<std::string>, 9> texts_;  // the texts given, in code page 437
   std::vector<Told> line_told_;
   std::array<std::vector<Told>, 9> text_told_;

@@ -16,9 +16,10 @@ cd "$work"
 mkdir lists
 touch "list one.bbs" list.txt lists/inner.bbs notes.csv ./-dash.bbs
 all_files="-dash.bbs 'list one.bbs' list.txt lists notes.csv"
-long_options="--added-by= --check --diff --doubles= --encoding= --from= --help --keep= --keep-last
-  --list-input-formats --list-output-formats --no-formula-guard --output= --quiet --show-doubles
-  --sort= --stamp= --strict --texts --to= --unique --version"
+long_options="--added-by= --check --diff --doubles= --encoding= --from= --help --keep=
+  --keep-going --keep-last --lf --list-input-formats --list-output-formats --no-areas
+  --no-formula-guard --output= --quiet --show-doubles --skip-damaged --sort= --source --stamp=
+  --strict --texts --to= --unique --version"
 options="-e -f -o -q -t $long_options"
 
 # The words of the command line up to the cursor, the last one the word being completed,
@@ -27,9 +28,10 @@ options="-e -f -o -q -t $long_options"
 cases=(
   "vorn -                    | $options"
   "vorn --                   | $long_options"
-  "vorn --no                 | --no-formula-guard"
+  "vorn --no                 | --no-areas --no-formula-guard"
+  "vorn --no-f               | --no-formula-guard"
   "vorn --st                 | --stamp= --strict"
-  "vorn --s                  | --show-doubles --sort= --stamp= --strict"
+  "vorn --s                  | --show-doubles --skip-damaged --sort= --source --stamp= --strict"
   "vorn --fr                 | --from="
   "vorn --ver                | --version"
   "vorn -t ''                | report raw csv tsv jsonl json list"
@@ -63,7 +65,7 @@ cases=(
   "vorn --s=                 |"
   "vorn --st = ''            |"
   "vorn --sta ''             |"
-  "vorn --so ''              |"
+  "vorn --sor ''             |"
   "vorn --qu = ''            |"
   "vorn --qu no              | notes.csv"
   "vorn --li = ''            |"
@@ -85,7 +87,7 @@ cases=(
   "vorn -- -                 | -dash.bbs"
   "vorn -- -t ''             | $all_files"
   "vorn sample.bbs -- --st   |"
-  "vorn --ke                 | --keep= --keep-last"
+  "vorn --ke                 | --keep= --keep-going --keep-last"
   # --list-options, which the completion asks, is offered to no one, nor taken for --list-o.
   "vorn --list-o             | --list-output-formats"
   "vorn --list-o ''          | $all_files"

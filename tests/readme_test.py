@@ -7,10 +7,13 @@ runs with its standard output and standard error in one pipe, as on a terminal: 
 comes where the command writes it (a message of a program whose output goes through a pipe
 to another comes before that one's lines, as it is written first). Only what a terminal does
 not show is not compared: the blanks and the CR at the end of a line (a report's padded
-fields, CSV's CR LF). The sizes README gives of the
-packages' programs are checked against the ones built.
+fields, CSV's CR LF). A ```sh block of DuckDB's command lines alone (`duckdb -c "..."`), which
+shows no output, is run in its place among them, each line a step that must succeed; where
+the duckdb program is not installed, its statements run in DuckDB's engine for Node.js
+(tests/duckdb, which tests/run installs into build/tools/duckdb). The sizes README gives of
+the packages' programs are checked against the ones built.
 
-usage: readme_test.py SOURCE_DIR VORN [--sizes DEB_PROGRAM TARBALL_PROGRAM]
+usage: readme_test.py SOURCE_DIR VORN [--duckdb TOOLS_DIR] [--sizes DEB_PROGRAM TARBALL_PROGRAM]
 """
 import os
 import re
@@ -28,13 +31,37 @@ DONE = "__readme_step_done__"
 SIZES = re.compile(r"The \.deb's program is ([0-9.]+) MB and the tarball's ([0-9.]+) MB")
 
 
+def duckdb_steps(lines, first):
+    """The steps of an ```sh block of DuckDB's command lines alone, none shown: (line number,
+    command, None); None for a block that holds anything else."""
+    steps = []
+    for offset, line in enumerate(lines):
+        if not line.strip():
+            continue
+        if not line.startswith("duckdb "):
+            return None
+        steps.append((first + offset + 1, line, None))
+    return steps or None
+
+
 def transcripts(text):
-    """Each console block's steps: (line number, command, the lines shown under it)."""
+    """Each console block's steps: (line number, command, the lines shown under it); and each
+    block of DuckDB's lines, in its place."""
     blocks = []
     lines = text.split("\n")
     number = 0
     while number < len(lines):
-        if lines[number].strip() != "```console":
+        fence = lines[number].strip()
+        if fence == "```sh":
+            end = number + 1
+            while end < len(lines) and lines[end].strip() != "```":
+                end += 1
+            steps = duckdb_steps(lines[number + 1:end], number + 1)
+            if steps:
+                blocks.append(steps)
+            number = end + 1
+            continue
+        if fence != "```console":
             number += 1
             continue
         steps = []
@@ -61,7 +88,7 @@ def shown(lines):
 class Shell:
     """One bash for the whole README, so that cd, variables and files carry on."""
 
-    def __init__(self, clone, scratch):
+    def __init__(self, clone, scratch, duckdb=None):
         environment = {
             "PATH": "/usr/local/bin:/usr/bin:/bin",
             "HOME": scratch,
@@ -81,6 +108,8 @@ class Shell:
             ["faketime", "-f", TOUR_CLOCK, "bash", "--noprofile", "--norc"], cwd=clone,
             env=environment, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.count = 0
+        if duckdb:
+            self.run(f"duckdb() {{ node '{duckdb[0]}' '{duckdb[1]}' \"$@\"; }}")
 
     def run(self, command):
         self.count += 1
@@ -89,11 +118,13 @@ class Shell:
         # step's status is left in $? for the next one, as at a prompt.
         self.process.stdin.write(
             f"{{ {command}\n}} >'{out}.out' 2>&1 </dev/null; __status=$?\n"
-            f"echo {DONE}; (exit $__status)\n")
+            f"echo $__status >'{out}.status'; echo {DONE}; (exit $__status)\n")
         self.process.stdin.flush()
         ready, _, _ = select.select([self.process.stdout], [], [], STEP_SECONDS)
         if not ready or self.process.stdout.readline().strip() != DONE:
             raise SystemExit(f"'{command}' did not end within {STEP_SECONDS} s")
+        with open(out + ".status") as status:
+            self.status = int(status.read())
         with open(out + ".out", errors="replace", newline="") as written:
             lines = written.read().split("\n")
         # The end of the last line ends no line of its own.
@@ -104,24 +135,47 @@ class Shell:
         self.process.wait()
 
 
-def check_transcripts(source, vorn, failures):
+def duckdb_stand_in(source, tools, failures):
+    """What runs `duckdb` in the transcripts: the program where it is installed (None), else
+    (the script, the packages) for DuckDB's engine for Node.js; False when neither is there."""
+    if shutil.which("duckdb", path="/usr/local/bin:/usr/bin:/bin"):
+        return None
+    if os.path.isdir(os.path.join(tools, "node_modules", "@duckdb", "node-api")):
+        return (os.path.abspath(os.path.join(source, "tests", "duckdb", "duckdb_c.js")),
+                os.path.abspath(tools))
+    failures.append(f"README.md has DuckDB's lines, and neither duckdb nor DuckDB for Node.js in "
+                    f"{tools} is installed; tests/run installs it, or: mkdir -p {tools} && cp "
+                    f"{source}/tests/duckdb/package*.json {tools} && npm ci --prefix {tools}")
+    return False
+
+
+def check_transcripts(source, vorn, duckdb_tools, failures):
     with open(os.path.join(source, "README.md")) as readme:
         blocks = transcripts(readme.read())
     if not blocks:
         failures.append("README.md has no console block")
+    duckdb = None
+    if any(expected is None for block in blocks for _, _, expected in block):
+        duckdb = duckdb_stand_in(source, duckdb_tools, failures)
+        if duckdb is False:
+            return
     scratch = tempfile.mkdtemp()
     try:
         clone = os.path.join(scratch, "vorn")
         shutil.copytree(os.path.join(source, "examples"), os.path.join(clone, "examples"))
         os.makedirs(os.path.join(clone, "build", "program"))
         os.symlink(os.path.abspath(vorn), os.path.join(clone, "build", "program", "vorn"))
-        shell = Shell(clone, scratch)
+        shell = Shell(clone, scratch, duckdb)
         steps = 0
         for block in blocks:
             for line, command, expected in block:
                 steps += 1
                 got = shell.run(command)
-                if shown(got) != shown(expected):
+                if expected is None:
+                    if shell.status != 0:
+                        failures.append(f"README.md:{line}: {command}\n  failed:\n" +
+                                        "".join(f"    {text!r}\n" for text in got))
+                elif shown(got) != shown(expected):
                     failures.append(
                         f"README.md:{line}: $ {command}\n  it wrote:\n" +
                         "".join(f"    {text!r}\n" for text in got) +
@@ -163,10 +217,14 @@ def check_sizes(source, deb_program, tarball_program, failures):
 
 def main():
     source, vorn = sys.argv[1], sys.argv[2]
+    options = sys.argv[3:]
+    duckdb_tools = os.path.join(source, "build", "tools", "duckdb")
+    if options[:1] == ["--duckdb"]:
+        duckdb_tools, options = options[1], options[2:]
     failures = []
-    check_transcripts(source, vorn, failures)
-    if len(sys.argv) == 6 and sys.argv[3] == "--sizes":
-        check_sizes(source, sys.argv[4], sys.argv[5], failures)
+    check_transcripts(source, vorn, duckdb_tools, failures)
+    if len(options) == 3 and options[0] == "--sizes":
+        check_sizes(source, options[1], options[2], failures)
     for failure in failures:
         print("FAILED: " + failure)
     return 1 if failures else 0

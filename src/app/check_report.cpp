@@ -1,59 +1,24 @@
 #include "app/check_report.h"
 
-#include <array>
-#include <cstdint>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/error_trap.h"
+#include "app/check_report_verdicts.h"
 #include "app/import_options.h"
 #include "convert/check.h"
+#include "convert/check_inputs.h"
 #include "formats/registry.h"
 #include "listfile/import_stamp.h"
 #include "platform/job_output.h"
 #include "platform/numbered_error.h"
-#include "platform/system_calls.h"
-#include "text/json_string.h"
 #include "text/message_text.h"
 
 namespace vorn {
 
 namespace {
-
-constexpr std::size_t kFindingsShown = 3;  // of each kind, in an input's verdict
-
-// What a check found of each kind of loss, and the first few of each.
-class Findings final : public Warnings {
- public:
-  struct Finding {
-    std::uint64_t entry;
-    std::string field;
-    std::string what;
-  };
-  struct Kind {
-    std::uint64_t count = 0;
-    std::vector<Finding> first;
-  };
-
-  void Warn(Loss loss, std::string_view, std::uint64_t entry, std::string_view field,
-            std::string_view detail) override {
-    Kind& kind = kinds_[static_cast<std::size_t>(loss)];
-    if (kind.count == 0) met_.push_back(loss);
-    if (++kind.count > kFindingsShown) return;
-    kind.first.push_back({entry, std::string(field), std::string(detail)});
-  }
-
-  const Kind& of(Loss loss) const { return kinds_[static_cast<std::size_t>(loss)]; }
-  // The kinds found, in the order the input first showed each.
-  const std::vector<Loss>& met() const { return met_; }
-
- private:
-  std::array<Kind, kLossKindCount> kinds_{};
-  std::vector<Loss> met_;
-};
 
 // The worst of what the checks found: a failure worse than any warning, the first met of
 // the worst.
@@ -73,179 +38,90 @@ class Worst {
   int status_ = 0;
 };
 
-std::string_view DecidedByName(DecidedBy by) {
-  switch (by) {
-    case DecidedBy::kOption:
-      return "option";
-    case DecidedBy::kExtension:
-      return "extension";
-    case DecidedBy::kContent:
-      return "content";
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  return quoted.append(OneLine(text)).append(1, '\'');
+}
+
+// What is wrong with the form the verdicts are asked in: text, or JSON Lines by -t jsonl or
+// by a name of -o that says so; "" when nothing is, `json` then set.
+std::string VerdictsForm(const ModernOptions& options, bool& json) {
+  if (options.to != nullptr && options.to->name != "jsonl") {
+    return "--check writes its verdicts as text, or with -t jsonl as JSON Lines";
   }
+  json = options.to != nullptr;
+  if (!options.output || *options.output == "-") return "";
+  const FormatDescription* named = OutputFormatOfName(*options.output);
+  if (named == nullptr) return "";
+  // Text under the name of a list, CSV or JSON is a file that every other tool will take for
+  // what it is not.
+  if (named->binary || (options.to == nullptr && named->name != "jsonl" && named->name != "raw")) {
+    return std::string("--check writes its verdicts as text or JSON Lines, but the name ")
+        .append(Quoted(*options.output))
+        .append(" says ")
+        .append(named->noun)
+        .append("; give the verdicts a name such as verdicts.txt or verdicts.jsonl");
+  }
+  if (named->name == "jsonl") json = true;
   return "";
 }
 
-std::string_view DecidedByWords(DecidedBy by) {
-  switch (by) {
-    case DecidedBy::kOption:
-      return "by -f";
-    case DecidedBy::kExtension:
-      return "by its extension";
-    case DecidedBy::kContent:
-      return "by its content";
-  }
-  return "";
-}
-
-// How raw text's encoding was taken: by -e, by its content, or not at all (ASCII alone,
-// which both read alike); nothing for the other formats, and for an empty input.
-struct EncodingTaken {
-  std::string_view name;  // "utf-8", "cp437", "ascii"; empty: nothing to tell
-  std::string_view words;
-  std::string_view by;  // "option", "content"; empty for ASCII
-};
-
-EncodingTaken EncodingOf(const CheckedInput& found, std::optional<TextEncoding> ordered) {
-  if (found.format.format == nullptr || found.format.format != FormatNamed("raw") ||
-      found.format.empty) {
-    return {};
-  }
-  const auto named = [](TextEncoding encoding, std::string_view by) {
-    return encoding == TextEncoding::kUtf8 ? EncodingTaken{"utf-8", "UTF-8", by}
-                                           : EncodingTaken{"cp437", "code page 437", by};
-  };
-  if (ordered) return named(*ordered, "option");
-  if (found.encoding) return named(*found.encoding, "content");
-  return {"ascii", "ASCII only", ""};
-}
-
-std::string FailureWords(const NumberedError& failure) {
-  std::string words = ErrorText(failure.number());
-  if (!failure.detail().empty()) words += " (" + MessageOnOneLine(failure.detail()) + ")";
-  if (failure.system_error() != 0) {
-    words += " (" + std::string(sys::ErrorDescription(failure.system_error())) + ")";
-  }
-  return words;
-}
-
-// An input's verdict as text: a line, then its first findings indented.
-std::string TextVerdict(std::string_view name, const CheckedInput& found, const Findings& findings,
-                        const std::optional<NumberedError>& failure, const EncodingTaken& taken) {
-  std::string line = OneLine(name) + ": ";
-  if (found.is_output) return line + "the output of this check, not judged\n";
-  if (found.format.format == nullptr) {
-    return line + "not read, " + FailureWords(*failure) + "\n";
-  }
-  line += std::string(found.format.format->name) + " (" +
-          std::string(DecidedByWords(found.format.decided_by)) + "), ";
-  // What an order or ASCII alone would tell is no news.
-  if (taken.by == "content") line.append(taken.words).append(" by its content, ");
-  line += std::to_string(found.entries) + (found.entries == 1 ? " entry" : " entries");
-  std::string found_words;
-  for (const Loss loss : findings.met()) {
-    found_words += (found_words.empty() ? "" : "; ") + std::string(KindOf(loss).plural) + ": " +
-                   std::to_string(findings.of(loss).count);
-  }
-  if (failure) {
-    line += ", then " + FailureWords(*failure);
-    if (!found_words.empty()) line += "; before it " + found_words;
-  } else {
-    line += found_words.empty() ? ", sound" : ", " + found_words;
-  }
-  line += '\n';
-  for (const Loss loss : findings.met()) {
-    for (const Findings::Finding& finding : findings.of(loss).first) {
-      line += "  ";
-      if (finding.entry > 0) line += "entry " + std::to_string(finding.entry) + ", ";
-      if (!finding.field.empty()) line += finding.field + ": ";
-      line += MessageOnOneLine(finding.what) + "\n";
-    }
-  }
-  return line;
-}
-
-// The same as one JSON object.
-std::string JsonVerdict(std::string_view name, const CheckedInput& found, const Findings& findings,
-                        const std::optional<NumberedError>& failure, int status,
-                        const EncodingTaken& taken) {
-  std::string json = "{\"input\":" + JsonString(name) + ",\"format\":";
-  if (found.format.format == nullptr) {
-    json += "null,\"decided_by\":null";
-  } else {
-    json += JsonString(found.format.format->name) +
-            ",\"decided_by\":" + JsonString(DecidedByName(found.format.decided_by));
-  }
-  json += ",\"encoding\":" + (taken.name.empty() ? "null" : JsonString(taken.name)) +
-          ",\"encoding_decided_by\":" + (taken.by.empty() ? "null" : JsonString(taken.by));
-  json += ",\"entries\":" + std::to_string(found.entries) + ",\"sound\":" +
-          (found.is_output ? "null"
-           : status == 0   ? "true"
-                           : "false") +
-          ",\"status\":" + std::to_string(status) + ",\"findings\":[";
-  bool first_kind = true;
-  for (const Loss met : findings.met()) {
-    const Findings::Kind& kind = findings.of(met);
-    const LossKind& loss = KindOf(met);
-    json += std::string(first_kind ? "" : ",") + "{\"kind\":" + JsonString(loss.plural) +
-            ",\"status\":" + std::to_string(loss.strict_number) +
-            ",\"count\":" + std::to_string(kind.count) + ",\"first\":[";
-    first_kind = false;
-    for (std::size_t i = 0; i < kind.first.size(); ++i) {
-      const Findings::Finding& finding = kind.first[i];
-      json += std::string(i > 0 ? "," : "") + "{\"entry\":" + std::to_string(finding.entry) +
-              ",\"field\":" + (finding.field.empty() ? "null" : JsonString(finding.field)) +
-              ",\"what\":" + JsonString(finding.what) + "}";
-    }
-    json += "]}";
-  }
-  json += "],\"failure\":";
-  if (failure) {
-    json +=
-        "{\"status\":" + std::to_string(failure->number()) +
-        ",\"message\":" + JsonString(ErrorText(failure->number())) +
-        ",\"what\":" + JsonString(failure->detail()) + ",\"reason\":" +
-        (failure->system_error() != 0 ? JsonString(sys::ErrorDescription(failure->system_error()))
-                                      : std::string("null")) +
-        "}";
-  } else {
-    json += "null";
-  }
-  if (found.is_output) json += ",\"output\":true";
-  return json + "}\n";
+JobOutput OpenVerdictsOutput(const ModernOptions& options, WritesBehind& behind) {
+  if (!options.output || *options.output == "-") return JobOutput::StandardOutput(behind);
+  return JobOutput::Replacing(*options.output, *options.output, behind);
 }
 
 }  // namespace
 
 int RunCheck(JobContext& job) {
   const ModernOptions& options = job.options;
-  if (options.to != nullptr && options.to->name != "jsonl") {
-    return job.Wrong("--check writes its verdicts as text, or with -t jsonl as JSON Lines");
+  bool json = false;
+  if (const std::string wrong = VerdictsForm(options, json); !wrong.empty()) {
+    return job.Wrong(wrong);
   }
   // One moment for the whole run, as a conversion's: a date that is none is found alike.
   std::string wrong;
   const ImportOptions import = ImportOptionsOf(options, wrong);
   if (!wrong.empty()) return job.Wrong(wrong);
-  OutputFile out = OutputFile::StandardOutput(&job.behind);
-  // Where the verdicts go, which no input is read as.
-  const std::optional<FileIdentity> output = StandardOutputReadBack();
-  const bool json = options.to != nullptr;
+  JobOutput out = OpenVerdictsOutput(options, job.behind);
   std::vector<std::string> files = options.files;
   if (files.empty()) files.emplace_back("-");
+  // Where the verdicts go is no input: refused before anything is written, or told as such.
+  CheckInputs inputs(std::move(files), out.destinations());
   ImportStamp stamp(import.stamp, import.added_by);
   NoProgress unseen;
   Worst worst;
-  for (const std::string& name : files) {
-    Findings findings;
+  CheckMet met;
+  while (inputs.Next(met)) {
+    CheckFindings findings;
     const ReadingRules rules{stamp, options.encoding, findings, options.formula_guard};
     CheckedInput found;
     std::optional<NumberedError> failure;
     // Each input is a job of its own: its failure is its verdict, and the next goes on.
-    try {
-      CheckInput({name, options.from}, rules, output, unseen, found);
-    } catch (const NumberedError& caught) {
-      failure = caught;
-    } catch (const std::bad_alloc&) {
-      failure = NumberedError(error::kOutOfMemory);
+    if (met.subject == CheckSubject::kFile) {
+      std::optional<InputFile> file;
+      try {
+        file.emplace(inputs.Open());
+      } catch (const NumberedError& caught) {
+        failure = caught;
+      }
+      // Outside the input's own job: an input that is where the verdicts go and held
+      // something ends the run.
+      if (file && inputs.IsTheOutput(*file)) {
+        met.subject = CheckSubject::kOutput;
+        file.reset();
+      }
+      try {
+        if (file) CheckFile(std::move(*file), options.from, rules, unseen, found);
+      } catch (const NumberedError& caught) {
+        failure = caught;
+      } catch (const std::bad_alloc&) {
+        failure = NumberedError(error::kOutOfMemory);
+      }
+    } else if (met.subject == CheckSubject::kNotRead) {
+      failure =
+          NumberedError(ErrorForErrno(met.error, FileAction::kOpenInput), met.error, met.name,
+                        met.kind == EntryKind::kFolder ? "a folder, its files not judged" : "");
     }
     Worst mine;
     for (const Loss loss : findings.met()) mine.Found(KindOf(loss).strict_number);
@@ -255,11 +131,11 @@ int RunCheck(JobContext& job) {
     } else if (mine.status() != 0) {
       worst.Found(mine.status());
     }
-    const EncodingTaken taken = EncodingOf(found, options.encoding);
-    out.Append(json ? JsonVerdict(name, found, findings, failure, mine.status(), taken)
-                    : TextVerdict(name, found, findings, failure, taken));
-    out.Flush();
+    const Verdict verdict{met, found, findings, failure, options.encoding, mine.status()};
+    out.file().Append(json ? JsonVerdict(verdict) : TextVerdict(verdict));
+    out.file().Flush();
   }
+  // -o: put in place only now, the whole check done.
   out.Close();
   return worst.status();
 }

@@ -1,6 +1,10 @@
 #include "app/conversion_job.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -37,6 +41,27 @@ bool HasExtension(std::string_view name) {
   return last.find('.', 1) != std::string_view::npos;
 }
 
+// What is wrong with an option that goes with some formats of output alone, given for a
+// conversion that writes another (or, with no -t and no name of -o that says one, a report
+// or a list): "--lf goes with -t csv or tsv, not jsonl".
+std::string NotForTheOutput(std::span<const OptionRow* const> given, const FormatDescription* to) {
+  for (const OptionRow* option : given) {
+    const std::span<const std::string_view> writes = option->writes;
+    if (writes.empty()) continue;
+    if (to != nullptr && std::find(writes.begin(), writes.end(), to->name) != writes.end()) {
+      continue;
+    }
+    std::string wrong = option->Named() + " goes with -t ";
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      if (i != 0) wrong += i + 1 == writes.size() ? " or " : ", ";
+      wrong += writes[i];
+    }
+    if (to != nullptr) return wrong.append(", not ").append(to->name);
+    return wrong.append(", and neither -t nor the name of -o says one");
+  }
+  return "";
+}
+
 // The conversion the options ask for, its stages added; a wrong combination is a line for
 // the user. The output's format may still be open, to be the default of the first input's.
 std::string Plan(const JobContext& job, Conversion& conversion) {
@@ -70,8 +95,12 @@ std::string Plan(const JobContext& job, Conversion& conversion) {
     }
     if (conversion.to == nullptr) conversion.to = named;
   }
+  if (std::string wrong = NotForTheOutput(job.given, conversion.to); !wrong.empty()) return wrong;
+  conversion.lf_line_ends = options.lf_line_ends;
+  conversion.without_areas = options.without_areas;
   conversion.encoding = options.encoding;
   conversion.formula_guard = options.formula_guard;
+  conversion.keep_going = options.keep_going;
   std::string wrong;
   const ImportOptions import = ImportOptionsOf(options, wrong);
   if (!wrong.empty()) return wrong;
@@ -106,16 +135,20 @@ int RunConversionJob(JobContext& job) {
   if (const std::string wrong = Plan(job, conversion); !wrong.empty()) return job.Wrong(wrong);
   ModernMessages& messages = job.messages.emplace(job.err, job.options, TotalLength(conversion));
   // Standard output, when it is the output, is never one of the inputs.
-  OpenedInput first = OpenInput(conversion.inputs.front(),
-                                conversion.output ? std::nullopt : StandardOutputReadBack());
+  int failed = 0;
+  std::optional<OpenedInput> first = OpenFirstInput(
+      conversion, conversion.output ? std::nullopt : StandardOutputReadBack(), messages, failed);
   if (conversion.to == nullptr) {
+    // With --keep-going, inputs of which none opened decide no format: nothing is written.
+    if (!first) return failed;
     // A report of a list to read, a list of text to keep.
-    conversion.to = first.format.format == &ListFormat() ? &ReportFormat() : &ListFormat();
+    conversion.to = first->format.format == &ListFormat() ? &ReportFormat() : &ListFormat();
     if (const std::string wrong = Unwritable(conversion); !wrong.empty()) return job.Wrong(wrong);
   }
-  RunConversion(conversion, std::move(first), messages, messages, job.behind);
+  const int status =
+      RunConversion(conversion, std::move(first), messages, messages, job.behind, failed);
   messages.Summarize(false);
-  return 0;
+  return status;
 }
 
 }  // namespace vorn

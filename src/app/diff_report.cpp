@@ -183,11 +183,15 @@ int RunDiff(JobContext& job) {
   ModernMessages& messages = job.messages.emplace(job.err, options, std::nullopt);
   ImportStamp stamp(import.stamp, import.added_by);
   const ReadingRules rules{stamp, options.encoding, messages, options.formula_guard};
-  const std::vector<std::string>& names = options.files;
+  const std::vector<std::string>& files = options.files;
   // Neither list is the file the report goes to: it would be written into while read.
   const std::unique_ptr<ListComparison> comparison = ReadListPair(
-      {names[0], options.from}, {names[1], options.from}, *key,
+      {files[0], options.from}, {files[1], options.from}, *key,
       options.texts ? Sameness::kTexts : Sameness::kBytes, rules, StandardOutputReadBack());
+  // The lists as every message names them: standard input by its name there, not "-".
+  std::vector<std::string> names;
+  names.reserve(files.size());
+  for (const std::string& file : files) names.push_back(file == "-" ? "standard input" : file);
   OutputFile out = OutputFile::StandardOutput(&job.behind);
   DiffCounts counts;
   if (options.to != nullptr) {

@@ -12,14 +12,17 @@
 namespace vorn {
 
 struct VerbRow;
+struct OptionRow;
 
 // What the job a command line chose runs with: the options, the stages the line asked for
-// (rows of the verb table, in its order), standard error, and the run's writes behind. A
-// job that tells warnings and progress keeps its messages in `messages`, so that what they
-// counted is told when a failure ends the run at the top.
+// (rows of the verb table, in its order) and the rows of the options it gave, standard
+// error, and the run's writes behind. A job that tells warnings and progress keeps its
+// messages in `messages`, so that what they counted is told when a failure ends the run at
+// the top.
 struct JobContext {
   const ModernOptions& options;
   std::span<const VerbRow* const> stages;
+  std::span<const OptionRow* const> given;  // the options the line gave, each once
   ErrorStream& err;
   WritesBehind& behind;
   std::optional<ModernMessages>& messages;

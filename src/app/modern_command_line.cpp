@@ -76,6 +76,7 @@ class Parse {
     if (before == given_.end()) {
       parsed_.error = option.set(option, value, options);
       given_.push_back({&option, found.verb, Shown(option, value)});
+      parsed_.given.push_back(&option);
       return parsed_.error.empty();
     }
     ModernOptions again = options;

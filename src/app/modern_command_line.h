@@ -25,12 +25,15 @@ bool UsesModernCommandLine(std::span<const std::string> arguments);
 // What the line asks for, or the line that says what is wrong with it: an option the table
 // does not hold or a value it does not take; an option given twice with different values;
 // two jobs at once; an option or a stage that goes with none of the verbs the line asks
-// for; more or fewer files than its job takes.
+// for; more or fewer files than its job takes. What goes with some formats of output
+// alone (OptionRow::writes), the job checks once it knows what it writes.
 struct ParsedCommandLine {
   ModernOptions options;
   const VerbRow* job = nullptr;
   std::vector<const VerbRow*> stages;  // in the order of the table
   std::string error;                   // "" when the command line is right
+  // Each option the line gives, once, as it comes.
+  std::vector<const OptionRow*> given;
 };
 ParsedCommandLine ParseModernCommandLine(std::span<const std::string> arguments);
 

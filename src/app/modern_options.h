@@ -22,6 +22,8 @@ struct ModernOptions {
   bool quiet = false;
   bool strict = false;
   bool formula_guard = true;            // off: --no-formula-guard
+  bool lf_line_ends = false;            // --lf: CSV and TSV
+  bool without_areas = false;           // --no-areas: JSON Lines and JSON
   std::optional<std::string> stamp;     // --stamp, as given
   std::optional<std::string> added_by;  // --added-by, as given
   bool help = false;
@@ -37,6 +39,9 @@ struct ModernOptions {
   bool texts = false;  // --diff compares texts and dates only
   bool show_doubles = false;
   std::optional<std::string> doubles;  // --doubles, the file's name
+  bool skip_damaged = false;  // damaged entries left out
+  bool source = false;        // each entry written with its input and number there
+  bool keep_going = false;    // an input that cannot be read passed over
   bool list_input_formats = false;
   bool list_output_formats = false;
   bool list_options = false;

@@ -11,26 +11,8 @@
 #include "app/modern_program_messages.h"
 #include "platform/error_stream.h"
 #include "platform/numbered_error.h"
-#include "platform/system_calls.h"
-#include "text/message_text.h"
 
 namespace vorn {
-
-namespace {
-
-// "vorn: NAME: message (what) (the system's reason)", on one line whatever the name holds.
-std::string ErrorLine(const NumberedError& failure) {
-  std::string line = "vorn: ";
-  if (!failure.subject().empty()) line += OneLine(failure.subject()) + ": ";
-  line += ErrorText(failure.number());
-  if (!failure.detail().empty()) line += " (" + MessageOnOneLine(failure.detail()) + ")";
-  if (failure.system_error() != 0) {
-    line += " (" + std::string(sys::ErrorDescription(failure.system_error())) + ")";
-  }
-  return line;
-}
-
-}  // namespace
 
 int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behind) noexcept {
   const ParsedCommandLine parsed = ParseModernCommandLine(arguments);
@@ -40,7 +22,7 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
                   behind);
   if (!parsed.error.empty()) return JobContext::TellWrongCommandLine(err, parsed.error);
   std::optional<ModernMessages> messages;
-  JobContext job{options, parsed.stages, err, behind, messages};
+  JobContext job{options, parsed.stages, parsed.given, err, behind, messages};
   // Everything the job does reports its failures here, once.
   try {
     return parsed.job->run(job);

@@ -4,7 +4,9 @@
 #include <limits>
 #include <utility>
 
+#include "app/error_trap.h"
 #include "platform/numbered_error.h"
+#include "platform/system_calls.h"
 #include "text/message_text.h"
 
 namespace vorn {
@@ -48,6 +50,17 @@ std::string HeldBy(const LossKind& kind, std::uint64_t fields, std::uint64_t ent
 }
 
 }  // namespace
+
+std::string ErrorLine(const NumberedError& failure) {
+  std::string line = "vorn: ";
+  if (!failure.subject().empty()) line += OneLine(failure.subject()) + ": ";
+  line += ErrorText(failure.number());
+  if (!failure.detail().empty()) line += " (" + MessageOnOneLine(failure.detail()) + ")";
+  if (failure.system_error() != 0) {
+    line += " (" + std::string(sys::ErrorDescription(failure.system_error())) + ")";
+  }
+  return line;
+}
 
 ModernMessages::ModernMessages(ErrorStream& err, const ModernOptions& options,
                                std::optional<std::uint64_t> total)
@@ -136,6 +149,14 @@ void ModernMessages::Tell(const std::string& line) {
 
 void ModernMessages::TellOfStage(const std::string& line) {
   if (tells_stages_) err_.Print("vorn: " + line);
+}
+
+void ModernMessages::PassedOver(const NumberedError& failure, std::uint64_t entries) {
+  err_.ClearProgress();
+  std::string line = ErrorLine(failure) + "; passed over";
+  if (entries == 1) line += " after its first entry";
+  if (entries > 1) line += " after its first " + std::to_string(entries) + " entries";
+  err_.Print(line);
 }
 
 void ModernMessages::Look() {

@@ -16,6 +16,10 @@
 
 namespace vorn {
 
+// "vorn: NAME: message (what) (the system's reason)", the line of a failure, on one line
+// whatever the name holds.
+std::string ErrorLine(const NumberedError& failure);
+
 // What a run of the new command line tells on standard error: warnings (or, when strict,
 // the first of them as an error), what the job did, and progress while it reads.
 //
@@ -48,6 +52,9 @@ class ModernMessages final : public Warnings, public ConversionProgress {
   // What a stage did is told but with -q; the doubles --show-doubles asks for are told all
   // the same, with their count.
   void TellOfStage(const std::string& line) override;
+  // The failure's line, as the run would end with it, and that the input is passed over;
+  // told even with -q, as every failure is.
+  void PassedOver(const NumberedError& failure, std::uint64_t entries) override;
 
  private:
   // What one file brought of one kind.

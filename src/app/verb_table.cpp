@@ -7,6 +7,7 @@
 #include "app/conversion_job.h"
 #include "app/curator_stages.h"
 #include "app/diff_report.h"
+#include "app/entry_stages.h"
 #include "app/modern_help.h"
 #include "formats/registry.h"
 #include "listfile/program_version.h"
@@ -122,6 +123,10 @@ std::string ToHelp() {
          std::string(ListFormat().name) + " when reading text)";
 }
 
+// The formats an option of the writers goes with alone.
+constexpr std::string_view kTables[] = {"csv", "tsv"};
+constexpr std::string_view kJsonFormats[] = {"jsonl", "json"};
+
 // The jobs that read their inputs as a conversion does, and take its options of reading.
 constexpr VerbSet kReadingJobs{VerbId::kConvert, VerbId::kCheck, VerbId::kDiff};
 
@@ -145,8 +150,9 @@ constexpr OptionRow kConversionOptions[] = {
      .arity = Arity::kValue,
      .value_name = "FILE",
      .help = "write FILE, put in place only when the whole job is done; FILE may be one of the "
-             "inputs (default, and with -: standard output)",
-     .set = SetOutput},
+             "inputs (of --check, only an empty one) (default, and with -: standard output)",
+     .set = SetOutput,
+     .goes_with = {VerbId::kConvert, VerbId::kCheck}},
     {.short_name = 'e',
      .long_name = "encoding",
      .arity = Arity::kValue,
@@ -162,6 +168,17 @@ constexpr OptionRow kConversionOptions[] = {
              "that no spreadsheet runs it as a formula, and read with one apostrophe less",
      .set = SetFlag<&ModernOptions::formula_guard, false>,
      .goes_with = kReadingJobs},
+    {.long_name = "lf",
+     .help = "with -t csv or tsv, each row ended by a line feed alone, not by CR LF, as awk, "
+             "cut and most other tools of Unix read rows (vorn reads either)",
+     .set = SetFlag<&ModernOptions::lf_line_ends>,
+     .writes = kTables},
+    {.long_name = "no-areas",
+     .help = "with -t jsonl or json, objects without the member areas: the texts alone, as a "
+             "web page or a table wants them; the fields whose areas hold more than their "
+             "texts are told of, once for each input, as what is lost",
+     .set = SetFlag<&ModernOptions::without_areas>,
+     .writes = kJsonFormats},
     {.long_name = "stamp",
      .arity = Arity::kValue,
      .value_name = "WHEN",
@@ -186,12 +203,18 @@ constexpr OptionRow kConversionOptions[] = {
      .help = "every warning is an error",
      .set = SetFlag<&ModernOptions::strict>,
      .goes_with = kReadingJobs},
+    {.long_name = "keep-going",
+     .help = "an input that cannot be read (missing, not of its format, failing as it is "
+             "read) is told and passed over, the rest converted, what was read of it kept; "
+             "the exit status is then the first such input's",
+     .set = SetFlag<&ModernOptions::keep_going>},
 };
 
 constexpr OptionRow kCheckOptions[] = {
     {.long_name = "check",
-     .help = "read every input as a conversion would and write nothing but a line for each: "
-             "its format and how that was decided, its entries, and sound or what was found "
+     .help = "read every input as a conversion would, every file beneath a folder given, and "
+             "write nothing but a line for each: its format and how that was decided, its entries, "
+             "and sound or what was found "
              "(with -t jsonl, a JSON object each); the exit status is 0 when all are sound, "
              "else the worst finding's",
      .set = SetFlag<&ModernOptions::check>,
@@ -242,6 +265,23 @@ constexpr OptionRow kSortOptions[] = {
              "down, and FIELD: with letters as sort(1)'s: f case-blind, n the number a text "
              "begins with, r descending (--sort=-last_edited,speed:n)",
      .set = SetKey<&ModernOptions::sort>,
+     .names_verb = true},
+};
+
+constexpr OptionRow kSkipDamagedOptions[] = {
+    {.long_name = "skip-damaged",
+     .help = "leave out the entries --check calls damaged (a length byte past its area, or "
+             "zero bytes only), and tell how many of each input",
+     .set = SetFlag<&ModernOptions::skip_damaged>,
+     .names_verb = true},
+};
+
+constexpr OptionRow kSourceOptions[] = {
+    {.long_name = "source",
+     .help = "write with each entry where it came from: its input's name as given (- for "
+             "standard input) and its number there, as the members or columns source and "
+             "source_entry (csv, tsv, jsonl and json)",
+     .set = SetFlag<&ModernOptions::source>,
      .names_verb = true},
 };
 
@@ -318,6 +358,18 @@ constexpr VerbRow kVerbs[] = {
      .options = kSortOptions,
      .goes_with = {VerbId::kConvert, VerbId::kUnique},
      .add = AddSort},
+    {.id = VerbId::kSkipDamaged,
+     .name = "skip-damaged",
+     .makes = Makes::kStreamingStage,
+     .options = kSkipDamagedOptions,
+     .goes_with = {VerbId::kConvert, VerbId::kUnique, VerbId::kSort, VerbId::kSource},
+     .add = AddSkipDamaged},
+    {.id = VerbId::kSource,
+     .name = "source",
+     .makes = Makes::kStreamingStage,
+     .options = kSourceOptions,
+     .goes_with = {VerbId::kConvert, VerbId::kUnique, VerbId::kSort},
+     .add = AddSource},
     {.id = VerbId::kDiff,
      .name = "diff",
      .makes = Makes::kJob,

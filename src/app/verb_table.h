@@ -17,10 +17,10 @@ namespace vorn {
 
 // The verbs of the new command line, a row each in one table (verb_table.cpp): the jobs
 // (a conversion, --check, --diff, the help, the version, the lists of formats), and the
-// stages of a conversion (--unique, --sort). A row holds the verb's options, with their
-// names, their values, their help and what each sets; what the verb goes with; and what it
-// makes: a job of its own, or a stage of a conversion, one that sees each entry as it comes
-// (convert/streaming_stage.h) or one that gathers them all. The parse, the help's option
+// stages of a conversion (--unique, --sort, --skip-damaged, --source). A row holds the verb's
+// options, with their names, their values, their help and what each sets; what the verb goes with;
+// and what it makes: a job of its own, or a stage of a conversion, one that sees each entry as it
+// comes (convert/streaming_stage.h) or one that gathers them all. The parse, the help's option
 // lines, the completion's list (--list-options) and the checks of what goes with what all
 // read it: a new verb or stage is its row there, and the file that does its work.
 
@@ -30,6 +30,8 @@ enum class VerbId : std::uint8_t {
   kDiff,
   kUnique,
   kSort,
+  kSkipDamaged,
+  kSource,
   kListInputFormats,
   kListOutputFormats,
   kListOptions,
@@ -87,6 +89,10 @@ struct OptionRow {
   bool names_verb = false;
   // The verbs it is taken with, one of which the line must ask for; none: its own row's.
   VerbSet goes_with{};
+  // The formats of the output it goes with, by name, when it goes with some alone (--lf:
+  // csv and tsv); none: whatever its verbs write. The job checks it once it knows what it
+  // writes, from -t or the name of -o, before anything is opened.
+  std::span<const std::string_view> writes{};
   // For the completion alone: not in the help, nor in the completion's list.
   bool hidden = false;
 

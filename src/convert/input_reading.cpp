@@ -31,17 +31,6 @@ OpenedInput OpenInput(const JobInput& input, const std::optional<FileIdentity>& 
   return {std::move(file), format};
 }
 
-std::optional<OpenedInput> OpenInputUnlessOutput(const JobInput& input,
-                                                 const std::optional<FileIdentity>& output) {
-  InputFile file = OpenInputFile(input);
-  if (IsTheOutput(file, output)) {
-    file.Close();
-    return std::nullopt;
-  }
-  const InputFormat format = DecideFormat(input.ordered, input.name, file);
-  return OpenedInput{std::move(file), format};
-}
-
 void TellIfEmpty(const OpenedInput& input, Warnings& warnings) {
   if (input.format.empty || input.file.consumed() == 0) {
     warnings.Warn(Loss::kEmptyInput, input.file.name(), 0, "", "it is empty: it holds no entry");

@@ -53,10 +53,6 @@ void RefuseTheOutput(const InputFile& input, const std::optional<FileIdentity>& 
 // `input` opened and its format decided; one that is `output` is refused (55).
 OpenedInput OpenInput(const JobInput& input,
                       const std::optional<FileIdentity>& output = std::nullopt);
-// The same, for a job whose output is no version of its inputs (--check's verdicts): an
-// input that is `output` is closed and passed over, nothing.
-std::optional<OpenedInput> OpenInputUnlessOutput(const JobInput& input,
-                                                 const std::optional<FileIdentity>& output);
 
 // Once an input has been read: tells that it held nothing, when it did not, for an empty
 // file is as often a copy that failed as a list of no entries.
@@ -73,7 +69,7 @@ void ReadInput(OpenedInput& opened, const ReadingRules& rules, Sink& sink, JobPr
   const std::unique_ptr<EntrySource> source =
       MakeSource(opened.format, {opened.file, rules.stamp, rules.encoding, rules.warnings,
                                  rules.formula_guard, encoding_found});
-  sink.BeginInput(opened.file.name(), source->StampsEveryEntry());
+  sink.BeginInput(opened.file.name(), source->StampsEveryEntry(), opened.file.is_standard_input());
   sink.InputIsRereadable(opened.format.format->entries_are_bytes ? &opened.file : nullptr);
   CopyEntries(*source, sink, progress);
   TellIfEmpty(opened, rules.warnings);

@@ -28,7 +28,7 @@ class Gatherer {
   Gatherer(ListComparison& comparison, std::size_t side, const std::atomic<bool>* stop)
       : comparison_(comparison), side_(side), stop_(stop) {}
   // The comparison is told of the lists it reads again when it is made.
-  void BeginInput(const std::string&, bool) noexcept {}
+  void BeginInput(const std::string&, bool, bool) noexcept {}
   void InputIsRereadable(const InputFile*) noexcept {}
   void Write(const ListRecord& entry) {
     if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw Stopped{};

@@ -12,8 +12,10 @@ StreamingStages::StreamingStages(std::vector<std::unique_ptr<StreamingStage>>& s
       may_leave_out_(std::any_of(stages.begin(), stages.end(),
                                  [](const auto& stage) { return stage->MayLeaveOut(); })) {}
 
-void StreamingStages::BeginInput(const std::string& name, bool stamped) {
-  next_.BeginInput(name, stamped);
+void StreamingStages::BeginInput(const std::string& name, bool stamped, bool standard_input) {
+  next_.BeginInput(name, stamped, standard_input);
+  standard_input_ = standard_input;
+  for (const std::unique_ptr<StreamingStage>& stage : stages_) stage->BeginInput(name);
   input_ = &name;
   number_ = 0;
   left_out_ = false;
@@ -33,16 +35,21 @@ void StreamingStages::Write(const ListRecord& entry) {
   }
   // The next sink counts the entries it is handed: once one was left out, it is told the
   // number each has in its input.
-  if (left_out_) next_.NextIsEntryOf(*input_, number_);
+  if (left_out_) next_.NextIsEntryOf(*input_, number_, standard_input_);
   next_.Write(entry);
 }
 
 std::vector<std::string> StreamingStages::Told() const {
   std::vector<std::string> lines;
   for (const std::unique_ptr<StreamingStage>& stage : stages_) {
-    if (std::string line = stage->Told(); !line.empty()) lines.push_back(std::move(line));
+    for (std::string& line : stage->Told()) lines.push_back(std::move(line));
   }
   return lines;
+}
+
+bool StreamingStages::Silence(Loss loss) const {
+  return std::any_of(stages_.begin(), stages_.end(),
+                     [loss](const auto& stage) { return stage->Silences(loss); });
 }
 
 }  // namespace vorn

@@ -56,12 +56,17 @@ void CuratingSink::InputIsRereadable(const InputFile* file) {
 }
 
 void CuratingSink::Write(const ListRecord& entry) {
-  // The count starts again at each input.
+  // The count starts again at each input, and goes on past what a stage left out.
   const std::uint64_t number = Counted();
-  if (number == 1) {
+  if (turn_ != input_turn() || inputs_.empty()) {
+    turn_ = input_turn();
     inputs_.push_back(input_name());
-    input_starts_.push_back(added_);
+    standard_.push_back(input_is_standard());
+    numbering_.push_back({added_, static_cast<std::uint32_t>(inputs_.size() - 1), number});
+  } else if (number != last_number_ + 1) {
+    numbering_.push_back({added_, numbering_.back().input, number});
   }
+  last_number_ = number;
   if (journal_) {
     // An entry without a key is the double of none: it is not looked for.
     const EntryKey::Prefix prefix = curation_.unique->PrefixOf(entry);
@@ -120,11 +125,11 @@ void CuratingSink::SortFromHere() {
 
 template <typename Each>
 void CuratingSink::ReadBack(EntryJournal& journal, const Each& each) const {
-  std::size_t input = 0;
+  std::size_t run = 0;
   std::uint64_t place = 0;
   while (const ListRecord* const entry = journal.Next()) {
-    while (input + 1 < input_starts_.size() && input_starts_[input + 1] <= place) ++input;
-    each(*entry, input, place - input_starts_[input] + 1, place);
+    const Origin origin = OriginFrom(place, run);
+    each(*entry, origin.input, origin.number, place);
     ++place;
   }
 }
@@ -156,7 +161,7 @@ void CuratingSink::Finish() {
     in_order_->Seal();
     ReadBack(*in_order_,
              [&](const ListRecord& entry, std::size_t input, std::uint64_t number, std::uint64_t) {
-               format_->NextIsEntryOf(inputs_[input], number);
+               NextIs({static_cast<std::uint32_t>(input), number});
                format_->Write(entry);
              });
   } else {
@@ -201,15 +206,17 @@ void CuratingSink::FinishFromSortedEntries() {
 
 void CuratingSink::Emit(ExternalSorter& sorter) {
   while (const SortedEntry* sorted = sorter.Next()) {
-    format_->NextIsEntryOf(inputs_[sorted->input], sorted->number);
+    NextIs({sorted->input, sorted->number});
     format_->Write(sorted->entry);
   }
 }
 
 CuratingSink::Origin CuratingSink::OriginOf(std::uint64_t place) const {
-  const auto after = std::upper_bound(input_starts_.begin(), input_starts_.end(), place);
-  const auto input = static_cast<std::size_t>(after - input_starts_.begin()) - 1;
-  return {static_cast<std::uint32_t>(input), place - input_starts_[input] + 1};
+  const auto after = std::upper_bound(
+      numbering_.begin(), numbering_.end(), place,
+      [](std::uint64_t at, const Numbering& from) { return at < from.first_place; });
+  std::size_t run = static_cast<std::size_t>(after - numbering_.begin()) - 1;
+  return OriginFrom(place, run);
 }
 
 void CuratingSink::TellDouble(const ListRecord& dropped, Origin dropped_from,
@@ -257,11 +264,16 @@ void CuratingSink::WriteDouble(const ListRecord& dropped, Origin dropped_from, O
   const std::size_t object = static_cast<std::size_t>(PutJsonObject(start, dropped) - start) - 1;
   doubles_->Commit(object);
   std::string members = R"(,"source":)";
-  members.append(JsonString(inputs_[dropped_from.input]))
+  // Names as --source writes them.
+  const auto given = [&](std::uint32_t input) {
+    return JsonString(standard_[input] ? std::string_view("standard input")
+                                       : std::string_view(inputs_[input]));
+  };
+  members.append(given(dropped_from.input))
       .append(R"(,"source_entry":)")
       .append(std::to_string(dropped_from.number))
       .append(R"(,"double_of":{"source":)")
-      .append(JsonString(inputs_[kept_from.input]))
+      .append(given(kept_from.input))
       .append(R"(,"source_entry":)")
       .append(std::to_string(kept_from.number))
       .append(R"(,"same":)")

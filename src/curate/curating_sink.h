@@ -120,6 +120,17 @@ class CuratingSink final : public EntrySink {
   // Hands the format's sink every entry of `sorter`, in its order.
   void Emit(ExternalSorter& sorter);
   Origin OriginOf(std::uint64_t place) const;
+  // The same for places read in their order: `run` is where the last one's numbering was
+  // found, from 0.
+  Origin OriginFrom(std::uint64_t place, std::size_t& run) const {
+    while (run + 1 < numbering_.size() && numbering_[run + 1].first_place <= place) ++run;
+    const Numbering& from = numbering_[run];
+    return {from.input, from.first_number + (place - from.first_place)};
+  }
+  // The format's sink is told that its next entry is of `origin`.
+  void NextIs(Origin origin) {
+    format_->NextIsEntryOf(inputs_[origin.input], origin.number, standard_[origin.input]);
+  }
   // The place an entry is gathered at, and back: with --keep-last the places count down, so
   // that of the entries of one key the last comes first, to be kept and named as kept by
   // the doubles told; the same way back.
@@ -159,9 +170,20 @@ class CuratingSink final : public EntrySink {
   Teller tell_;
   OutputFile* doubles_;
   // The inputs' names, in the order they came: a deque, so that each stays where it is;
-  // and the place of each one's first entry.
+  // which of them are standard input.
   std::deque<std::string> inputs_;
-  std::vector<std::uint64_t> input_starts_;
+  std::vector<bool> standard_;
+  // Where the numbering of the entries starts: at each input's first entry, and again after
+  // entries a stage left out (the numbers in their input go on past them), so that an
+  // entry's place gives its number in its input. One a run of entries left out.
+  struct Numbering {
+    std::uint64_t first_place;
+    std::uint32_t input;
+    std::uint64_t first_number;
+  };
+  std::vector<Numbering> numbering_;
+  std::uint64_t turn_ = 0;         // the input of the last entry added (EntrySink::input_turn)
+  std::uint64_t last_number_ = 0;  // and its number
   std::uint64_t added_ = 0;
   // Doubles of a key that fits a prefix: the entries as they came; the keys held, with the
   // places kept while they served (the places before `held_until_`); the keyed places of

@@ -182,7 +182,7 @@ void CuratingSink::FinishFromJournal() {
     if (!kept_ || !kept_->Take(next_kept)) next_kept = none;
   };
   take_kept();
-  std::size_t input = 0;
+  std::size_t run = 0;
   for (std::uint64_t place = 0;; ++place) {
     if (place < held_until_ && place != next_kept) {
       place = std::min(next_kept, held_until_);
@@ -190,7 +190,6 @@ void CuratingSink::FinishFromJournal() {
     }
     const ListRecord* const entry = journal_->Next();
     if (entry == nullptr) break;
-    while (input + 1 < input_starts_.size() && input_starts_[input + 1] <= place) ++input;
     if (place == next_kept) take_kept();
     if (place == next_dropped) {
       for (std::size_t d = 0; d < dropped.size(); ++d) {
@@ -199,11 +198,11 @@ void CuratingSink::FinishFromJournal() {
       next_dropped = *std::min_element(heads.begin(), heads.end());
       continue;
     }
-    const std::uint64_t number = place - input_starts_[input] + 1;
+    const Origin origin = OriginFrom(place, run);
     if (sorted) {
-      sorted->Add(*entry, static_cast<std::uint32_t>(input), number, place);
+      sorted->Add(*entry, origin.input, origin.number, place);
     } else {
-      format_->NextIsEntryOf(inputs_[input], number);
+      NextIs(origin);
       format_->Write(*entry);
     }
   }

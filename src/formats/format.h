@@ -40,7 +40,9 @@ struct Reading {
 // hears a line for the user of what the sink did that is no loss (how many texts were
 // guarded so). The switches a user may turn on: `lf_line_ends`, CSV's and TSV's rows end in
 // LF alone, not CR LF (--lf); `without_areas`, JSON Lines and JSON leave out the `areas`
-// member, each field that has one told of as a loss (--no-areas).
+// member, each field that has one told of as a loss (--no-areas); `with_source`, each entry
+// is written with the name of its input and its number there, as the members or columns
+// `source` and `source_entry` (--source; only a format whose row carries_source has them).
 struct Writing {
   OutputFile& output;
   TextEncoding encoding;
@@ -50,6 +52,7 @@ struct Writing {
   std::function<void(const std::string&)> tell;
   bool lf_line_ends = false;
   bool without_areas = false;
+  bool with_source = false;
 };
 
 using SourceMaker = std::unique_ptr<EntrySource> (*)(const Reading& reading);
@@ -95,6 +98,9 @@ struct FormatDescription {
   SinkMaker make_sink = nullptr;      // nullptr: it is not written
   // How plainly an input is of it, from its first bytes.
   LikenessTest likeness = nullptr;
+  // Whether its sink writes where each entry came from, when asked (Writing::with_source):
+  // a format of named values has room for it; a list, raw text and the report have none.
+  bool carries_source = false;
 };
 
 }  // namespace vorn

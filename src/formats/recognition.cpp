@@ -169,14 +169,18 @@ InputFormat DecideFrom(const FormatDescription* claimed, const FirstBytes& first
 
 namespace {
 
-// DecideFormat's decision, or why the input is refused (empty when it is not).
+// DecideFormat's decision, or why the input is refused (empty when it is not), and what it
+// looks like then, when asked.
 InputFormat Decide(const FormatDescription* ordered, std::string_view name, InputFile& input,
-                   std::string& refusal) {
+                   std::string& refusal, std::string_view* looks_like = nullptr) {
   // Nothing is read yet of an input read as ordered: a FIFO that is also the output must be
   // refused before a read waits for its writer.
   if (ordered != nullptr) return {ordered, DecidedBy::kOption};
   const FormatDescription* claimed = name == "-" ? nullptr : InputFormatOfName(name);
-  return DecideFrom(claimed, ReadFirstBytes(input), refusal);
+  const FirstBytes first = ReadFirstBytes(input);
+  const InputFormat decided = DecideFrom(claimed, first, refusal);
+  if (!refusal.empty() && looks_like != nullptr) *looks_like = LooksLikeWord(first);
+  return decided;
 }
 
 }  // namespace
@@ -194,6 +198,17 @@ bool FormatIsDecided(const FormatDescription* ordered, std::string_view name, In
   std::string refusal;
   decided = Decide(ordered, name, input, refusal);
   return refusal.empty();
+}
+
+bool FormatIsDecided(const FormatDescription* ordered, std::string_view name, InputFile& input,
+                     InputFormat& decided, Refusal& refusal) {
+  decided = Decide(ordered, name, input, refusal.words, &refusal.looks_like);
+  return refusal.words.empty();
+}
+
+std::string_view LooksLikeWord(const FirstBytes& first) noexcept {
+  const FormatDescription* seen = Recognize(first);
+  return seen != nullptr ? seen->name : WordForBytes(first.bytes);
 }
 
 std::unique_ptr<EntrySource> MakeSource(const InputFormat& format, const Reading& reading) {

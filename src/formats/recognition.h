@@ -68,6 +68,17 @@ const FormatDescription* Recognize(const FirstBytes& first) noexcept;
 InputFormat DecideFrom(const FormatDescription* claimed, const FirstBytes& first,
                        std::string& refusal);
 
+// What a refused input looks like, as one short word that stays as it is, for scripts: the
+// name of the format it is of ("jsonl", "report"; "csv" for a table whose first line names
+// none of the columns), or for bytes of no format, what they are (WordForBytes).
+std::string_view LooksLikeWord(const FirstBytes& first) noexcept;
+
+// Why an input is refused: the words of its message, and what it looks like as a word.
+struct Refusal {
+  std::string words;
+  std::string_view looks_like;
+};
+
 // The format `input` (named `name` on the command line, "-" for standard input) is read in:
 // `ordered` when -f gives one, nothing read of it yet; else DecideFrom's. Raises 54 where
 // DecideFrom refuses.
@@ -76,6 +87,9 @@ InputFormat DecideFormat(const FormatDescription* ordered, std::string_view name
 // input. Its first bytes are read all the same (a read that fails still raises).
 bool FormatIsDecided(const FormatDescription* ordered, std::string_view name, InputFile& input,
                      InputFormat& decided);
+// The same, with what the refusal says where there is one.
+bool FormatIsDecided(const FormatDescription* ordered, std::string_view name, InputFile& input,
+                     InputFormat& decided, Refusal& refusal);
 
 // The source that reads an input in the format decided: for one that holds nothing or a byte
 // order mark alone (by -f too), a source of no entry, whatever the format would make of it.

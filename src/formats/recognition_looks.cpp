@@ -10,28 +10,30 @@ namespace vorn {
 
 namespace {
 
-// The marks other files begin with, for the message that refuses one.
+// The marks other files begin with, for the message that refuses one, and the word of
+// --check's verdicts for scripts.
 struct Mark {
   std::string_view bytes;
   std::string_view what;
+  std::string_view word;
 };
 constexpr std::array<Mark, 12> kMarks{{
-    {"\x89PNG\r\n\x1a\n", "a PNG image"},
-    {"\xFF\xD8\xFF", "a JPEG image"},
-    {"GIF8", "a GIF image"},
-    {"%PDF-", "a PDF document"},
-    {"PK\x03\x04", "a ZIP archive"},
-    {"\x1F\x8B", "gzip data"},
-    {"BZh", "bzip2 data"},
+    {"\x89PNG\r\n\x1a\n", "a PNG image", "png"},
+    {"\xFF\xD8\xFF", "a JPEG image", "jpeg"},
+    {"GIF8", "a GIF image", "gif"},
+    {"%PDF-", "a PDF document", "pdf"},
+    {"PK\x03\x04", "a ZIP archive", "zip"},
+    {"\x1F\x8B", "gzip data", "gzip"},
+    {"BZh", "bzip2 data", "bzip2"},
     {"\xFD"
      "7zXZ",
-     "xz data"},
-    {"7z\xBC\xAF\x27\x1C", "a 7-Zip archive"},
+     "xz data", "xz"},
+    {"7z\xBC\xAF\x27\x1C", "a 7-Zip archive", "7z"},
     {"\x7F"
      "ELF",
-     "an ELF program"},
-    {"MZ", "a DOS or Windows program"},
-    {"Rar!\x1A\x07", "a RAR archive"},
+     "an ELF program", "elf"},
+    {"MZ", "a DOS or Windows program", "exe"},
+    {"Rar!\x1A\x07", "a RAR archive", "rar"},
 }};
 
 // The mark of another kind of file that `bytes` begin with; nullptr for none.
@@ -107,6 +109,15 @@ std::string WhatBytesLookLike(std::string_view bytes) {
     return std::string("bytes of ") + kDigits[byte >> 4] + kDigits[byte & 15] + "h only";
   }
   return IsText(bytes) ? "text of no format vorn reads" : "bytes of no format vorn reads";
+}
+
+std::string_view WordForBytes(std::string_view bytes) noexcept {
+  if (const Mark* mark = MarkOf(bytes)) return mark->word;
+  if (Utf16Of(bytes) != Utf16::kNone) return "utf-16";
+  if (OneByteOverAndOver(bytes) && !IsText(bytes)) {
+    return bytes.front() == 0 ? "zeros" : "repeated-byte";
+  }
+  return IsText(bytes) ? "text" : "bytes";
 }
 
 bool MayBeDamagedList(std::string_view bytes) noexcept {

@@ -18,6 +18,11 @@ bool IsOfAnotherKind(std::string_view bytes) noexcept;
 // mostly ASCII.
 std::string WhatBytesLookLike(std::string_view bytes);
 
+// The same as one short word that stays as it is, for scripts: "png", "jpeg", "gif", "pdf",
+// "zip", "gzip", "bzip2", "xz", "7z", "elf", "exe", "rar", "utf-16", "zeros",
+// "repeated-byte", "text", "bytes".
+std::string_view WordForBytes(std::string_view bytes) noexcept;
+
 // Whether bytes of no format may be a list damaged past recognising, that -f list would
 // take apart: bytes, not text, nor another kind's, nor one byte over and over.
 bool MayBeDamagedList(std::string_view bytes) noexcept;

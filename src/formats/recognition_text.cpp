@@ -83,8 +83,8 @@ std::size_t LineCharacters(std::string_view line) noexcept {
   return Utf8Characters(line).value_or(line.size());
 }
 
-bool IsCrLfText(std::string_view bytes) noexcept {
-  if (bytes.find("\r\n") == std::string_view::npos) return false;
+bool IsTextOfLines(std::string_view bytes) noexcept {
+  if (bytes.find_first_of("\r\n") == std::string_view::npos) return false;
   return std::all_of(bytes.begin(), bytes.end(), [](char c) {
     return static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n' ||
            c == '\0' || c == kEndOfText;

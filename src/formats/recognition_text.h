@@ -18,10 +18,10 @@ std::optional<std::size_t> Utf8Characters(std::string_view bytes) noexcept;
 // as code page 437 shows it.
 std::size_t LineCharacters(std::string_view line) noexcept;
 
-// Whether `bytes` are text whose lines end in CR LF: they hold a CR LF, and no control byte
-// but a tab, a line's ends, NUL (the filler of an old area) and the Ctrl-Z that ends a
-// text. No list holds that: its length bytes are control bytes.
-bool IsCrLfText(std::string_view bytes) noexcept;
+// Whether `bytes` are text of lines: they hold a line end of any kind (CR LF, LF or CR),
+// and no control byte but a tab, a line's ends, NUL (the filler of an old area) and the
+// Ctrl-Z that ends a text. A list hardly holds that: its length bytes are control bytes.
+bool IsTextOfLines(std::string_view bytes) noexcept;
 
 // The separators a table's fields are parted by: commas, semicolons, tabs.
 inline constexpr std::string_view kFieldSeparators = ",;\t";

@@ -77,6 +77,7 @@ constexpr std::array kFormats{
         .make_source = MakeCsvSource,
         .make_sink = MakeCsvSink,
         .likeness = LooksLikeCsv,
+        .carries_source = true,
     },
     // Read as CSV parted by tabs, by CSV's reader; by content, without its extension, a
     // table parted by tabs is CSV's, which the table names first.
@@ -91,6 +92,7 @@ constexpr std::array kFormats{
         .make_source = MakeTabPartedCsvSource,
         .make_sink = MakeTsvSink,
         .likeness = LooksLikeTabPartedCsv,
+        .carries_source = true,
     },
     FormatDescription{
         .name = "jsonl",
@@ -105,6 +107,7 @@ constexpr std::array kFormats{
         .make_source = MakeJsonlSource,
         .make_sink = MakeJsonlSink,
         .likeness = LooksLikeJsonLines,
+        .carries_source = true,
     },
     FormatDescription{
         .name = "json",
@@ -117,6 +120,7 @@ constexpr std::array kFormats{
         .make_source = MakeJsonSource,
         .make_sink = MakeJsonSink,
         .likeness = LooksLikeJsonArray,
+        .carries_source = true,
     },
 };
 

@@ -43,6 +43,8 @@ struct LossKind {
   std::string_view consequence;
   // The kind counted: "N more ..." once the first few of one file have been shown.
   std::string_view plural;
+  // The kind as one short word that stays as it is, for scripts (--check's JSON Lines).
+  std::string_view code;
   // A loss of what the output's format cannot carry, which may come with every entry and is
   // the same for each: told once a file, as what so many fields of so many entries hold,
   // after "N fields of M entries" (`held_by_many`) or "1 field of 1 entry" (`held_by_one`);
@@ -55,51 +57,55 @@ struct LossKind {
 
 inline constexpr std::array<LossKind, kLossKindCount> kLossKinds{{
     {Loss::kBytesAfterLastEntry, error::kBadRecordLength, ", passed over",
-     "lists with bytes after their last entry"},
-    {Loss::kTextCut, error::kFieldOverflow, ", cut to fit", "texts cut to fit their fields"},
+     "lists with bytes after their last entry", "bytes-after-last-entry"},
+    {Loss::kTextCut, error::kFieldOverflow, ", cut to fit", "texts cut to fit their fields",
+     "text-cut"},
     {Loss::kNoByteForCharacter, error::kBadFileMode, ", stored as ?",
-     "texts with characters that have no byte in code page 437"},
-    {Loss::kNotUtf8, error::kBadFileMode, ", stored as ?", "texts with bytes that are not UTF-8"},
+     "texts with characters that have no byte in code page 437", "no-byte-for-character"},
+    {Loss::kNotUtf8, error::kBadFileMode, ", stored as ?", "texts with bytes that are not UTF-8",
+     "not-utf-8"},
     {Loss::kRawTextCannotCarry, error::kBadFileMode, ", written as it is",
-     "fields that raw text in code page 437 does not give back",
+     "fields that raw text in code page 437 does not give back", "raw-text-cannot-carry",
      "hold a carriage return, NUL, Ctrl-Z or final line feed, which raw text in code page 437 "
      "does not give back",
      "holds a carriage return, NUL, Ctrl-Z or final line feed, which raw text in code page 437 "
      "does not give back"},
-    {Loss::kIgnoredColumn, error::kBadFileMode, ", passed over", "columns passed over"},
+    {Loss::kIgnoredColumn, error::kBadFileMode, ", passed over", "columns passed over",
+     "column-passed-over"},
     {Loss::kTextOnly, error::kBadFileMode, ", dropped",
-     "fields with bytes past their text that CSV does not carry",
+     "fields with bytes past their text that CSV does not carry", "bytes-past-text",
      "hold bytes past their text that CSV does not carry",
      "holds bytes past its text that CSV does not carry"},
     {Loss::kTextOnlyInTsv, error::kBadFileMode, ", dropped",
-     "fields with bytes past their text that TSV does not carry",
+     "fields with bytes past their text that TSV does not carry", "bytes-past-text-tsv",
      "hold bytes past their text that TSV does not carry",
      "holds bytes past its text that TSV does not carry"},
     {Loss::kAreasLeftOut, error::kBadFileMode, ", left out",
-     "fields with bytes past their text left out by --no-areas",
+     "fields with bytes past their text left out by --no-areas", "areas-left-out",
      "hold bytes past their text, left out by --no-areas",
      "holds bytes past its text, left out by --no-areas",
      "without --no-areas, JSON Lines and JSON carry every byte"},
     {Loss::kLengthByteOnly, error::kBadFileMode, ", dropped",
-     "fields with a length byte that raw text does not carry",
+     "fields with a length byte that raw text does not carry", "length-byte-only",
      "have a length byte that raw text does not carry",
      "has a length byte that raw text does not carry"},
-    {Loss::kFractionOfSecond, error::kBadFileMode, ", dropped",
-     "dates with a fraction of a second"},
+    {Loss::kFractionOfSecond, error::kBadFileMode, ", dropped", "dates with a fraction of a second",
+     "fraction-of-second"},
     {Loss::kDamagedEntry, error::kBadFileMode, ", read as it stands",
-     "damaged fields and entries of zero bytes"},
-    {Loss::kMemberTwice, error::kBadFileMode, ", the last one kept", "members given twice"},
-    {Loss::kEmptyInput, error::kBadFileMode, "", "empty inputs"},
+     "damaged fields and entries of zero bytes", "damaged"},
+    {Loss::kMemberTwice, error::kBadFileMode, ", the last one kept", "members given twice",
+     "member-twice"},
+    {Loss::kEmptyInput, error::kBadFileMode, "", "empty inputs", "empty"},
     {Loss::kShortRow, error::kBadFileMode, ", the fields it lacks taken as not given",
-     "rows shorter than their header"},
+     "rows shorter than their header", "short-row"},
     {Loss::kAfterEndOfText, error::kBadFileMode, ", passed over",
-     "texts with bytes after their end-of-text mark"},
+     "texts with bytes after their end-of-text mark", "after-end-of-text"},
     {Loss::kEntryWithoutValue, error::kBadFileMode, ", written as an entry all the same",
-     "entries that give no field a value"},
+     "entries that give no field a value", "entry-without-value"},
     {Loss::kNoDatesOrAddedBy, error::kBadFileMode, ", left out",
-     "inputs whose dates and \"added by\" the output does not carry"},
+     "inputs whose dates and \"added by\" the output does not carry", "no-dates-or-added-by"},
     {Loss::kHeaderAgain, error::kBadFileMode, ", the rows after it read by its names",
-     "headers again among the rows"},
+     "headers again among the rows", "header-again"},
 }};
 
 constexpr const LossKind& KindOf(Loss loss) noexcept {
@@ -110,6 +116,16 @@ constexpr const LossKind& KindOf(Loss loss) noexcept {
 static_assert([] {
   for (std::size_t i = 0; i < kLossKinds.size(); ++i) {
     if (kLossKinds[i].loss != static_cast<Loss>(i) || kLossKinds[i].plural.empty()) return false;
+  }
+  return true;
+}());
+// And each its own code.
+static_assert([] {
+  for (std::size_t i = 0; i < kLossKinds.size(); ++i) {
+    if (kLossKinds[i].code.empty()) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kLossKinds[j].code == kLossKinds[i].code) return false;
+    }
   }
   return true;
 }());

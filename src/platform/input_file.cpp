@@ -27,6 +27,16 @@ InputFile InputFile::Open(const std::string& path, std::string name) {
   // its carrier) it could wait for ever. The reads afterwards wait for data as usual.
   const int fd = sys::Open(path.c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) RaiseErrno(errno, FileAction::kOpenInput, name);
+  return AdoptOpened(fd, std::move(name));
+}
+
+InputFile InputFile::OpenEntry(int directory, const std::string& entry, std::string name) {
+  const int fd = sys::OpenEntry(directory, entry.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) RaiseErrno(errno, FileAction::kOpenInput, name);
+  return AdoptOpened(fd, std::move(name));
+}
+
+InputFile InputFile::AdoptOpened(int fd, std::string name) {
   if (sys::MakeBlocking(fd) != 0) {
     const int saved = errno;
     sys::Close(fd);

@@ -52,6 +52,9 @@ class InputFile {
   // the same number as any other refused access. `name` is what messages call it.
   static InputFile Open(const std::string& path, std::string name);
   static InputFile Open(const std::string& path) { return Open(path, path); }
+  // The same for the entry `entry` of the open directory `directory`, never through a link
+  // (one there is refused: "Too many levels of symbolic links"): a file met beneath a folder.
+  static InputFile OpenEntry(int directory, const std::string& entry, std::string name);
   // Standard input, which may be a pipe, a terminal or a file; it is never closed.
   static InputFile StandardInput();
   // The length of the regular file `path` names ("-": standard input), nothing for any
@@ -134,6 +137,9 @@ class InputFile {
 
  private:
   InputFile(int fd, std::string name);
+  // Makes the descriptor `fd` opened with O_NONBLOCK blocking, and takes it over; raises
+  // with it closed.
+  static InputFile AdoptOpened(int fd, std::string name);
   // Takes over `fd`, refusing a directory; raises with the descriptor closed.
   static InputFile Adopt(int fd, std::string name);
   bool Refill();

@@ -28,6 +28,12 @@ std::optional<FileIdentity> ReadBackIdentity(const struct stat& status) {
   return IdentityOf(status);
 }
 
+// The same file as a destination of a job's output, when an input could be it.
+std::vector<OutputDestination> DestinationOf(const struct stat& status) {
+  if (!ReadBackIdentity(status)) return {};
+  return {{IdentityOf(status), S_ISREG(status.st_mode) && status.st_size == 0}};
+}
+
 // What standard output writes; nothing when it is closed. Any other failure to tell raises:
 // an output is never taken for another file on a guess.
 std::optional<struct stat> StandardOutputStatus(const std::string& name) {
@@ -66,14 +72,29 @@ class Descriptor {
 }  // namespace
 
 JobOutput::JobOutput(OutputFile file, std::optional<FileIdentity> identity,
+                     std::vector<OutputDestination> destinations,
                      std::optional<ReplacementFile> replacement)
-    : replacement_(std::move(replacement)), file_(std::move(file)), identity_(identity) {}
+    : replacement_(std::move(replacement)),
+      file_(std::move(file)),
+      identity_(identity),
+      destinations_(std::move(destinations)) {}
 
-JobOutput JobOutput::Replacement(const std::string& path, int original, std::string name,
+JobOutput JobOutput::Replacement(const std::string& path, int original,
+                                 const struct stat* original_status, const std::string& name,
                                  WritesBehind& behind) {
+  std::vector<OutputDestination> destinations;
+  if (original_status != nullptr) destinations = DestinationOf(*original_status);
   ReplacementFile replacement = ReplacementFile::Beside(path, original, name);
   const int fd = replacement.TakeDescriptor();
-  return {OutputFile(fd, std::move(name), &behind), std::nullopt, std::move(replacement)};
+  OutputFile file(fd, name, &behind);
+  // The new version is the job's own from its start; an input can reach it only while it
+  // has a name.
+  if (!replacement.temporary_path().empty()) {
+    struct stat status {};
+    if (sys::Fstat(fd, &status) != 0) RaiseErrno(errno, FileAction::kCreateOutput, name);
+    destinations.push_back({IdentityOf(status), true});
+  }
+  return {std::move(file), std::nullopt, std::move(destinations), std::move(replacement)};
 }
 
 JobOutput JobOutput::ForInput(const InputFile& input, const std::string& path, SameFileRule rule,
@@ -100,13 +121,14 @@ JobOutput JobOutput::ForInput(const InputFile& input, const std::string& path, S
     if (rule == SameFileRule::kRefuse || !S_ISREG(status.st_mode)) {
       RaiseError(error::kFileAlreadyOpen, name);
     }
-    return Replacement(CanonicalPath(path), output.Release(), std::move(name), behind);
+    return Replacement(CanonicalPath(path), output.Release(), &status, name, behind);
   }
   // Only now is an old output emptied.
   if (S_ISREG(status.st_mode) && status.st_size > 0 && sys::Ftruncate(fd, 0) != 0) {
     RaiseErrno(errno, FileAction::kCreateOutput, name);
   }
-  return {OutputFile(output.Release(), std::move(name), &behind), ReadBackIdentity(status)};
+  return {OutputFile(output.Release(), std::move(name), &behind), ReadBackIdentity(status),
+          DestinationOf(status)};
 }
 
 JobOutput JobOutput::Replacing(const std::string& path, std::string name, WritesBehind& behind) {
@@ -117,26 +139,30 @@ JobOutput JobOutput::Replacing(const std::string& path, std::string name, Writes
   if (fd < 0) {
     if (errno != ENOENT) RaiseErrno(errno, FileAction::kCreateOutput, name);
     std::string target = LinkTarget(path, name);
-    return Replacement(target, -1, std::move(name), behind);
+    return Replacement(target, -1, nullptr, name, behind);
   }
   Descriptor output(fd);
   struct stat status {};
   if (sys::Fstat(fd, &status) != 0) RaiseErrno(errno, FileAction::kCreateOutput, name);
   if (!S_ISREG(status.st_mode)) {
-    return {OutputFile(output.Release(), std::move(name), &behind), ReadBackIdentity(status)};
+    return {OutputFile(output.Release(), std::move(name), &behind), ReadBackIdentity(status),
+            DestinationOf(status)};
   }
-  return Replacement(CanonicalPath(path), output.Release(), std::move(name), behind);
+  return Replacement(CanonicalPath(path), output.Release(), &status, name, behind);
 }
 
 JobOutput JobOutput::ThroughDescriptor(int number, std::string name, WritesBehind& behind) {
   Descriptor output(DuplicateForWriting(number, name));
   struct stat status {};
   if (sys::Fstat(output.get(), &status) != 0) RaiseErrno(errno, FileAction::kCreateOutput, name);
-  return {OutputFile(output.Release(), std::move(name), &behind), ReadBackIdentity(status)};
+  return {OutputFile(output.Release(), std::move(name), &behind), ReadBackIdentity(status),
+          DestinationOf(status)};
 }
 
 JobOutput JobOutput::StandardOutput(WritesBehind& behind) {
-  return {OutputFile::StandardOutput(&behind), StandardOutputReadBack()};
+  const std::optional<struct stat> status = StandardOutputStatus("standard output");
+  return {OutputFile::StandardOutput(&behind), status ? ReadBackIdentity(*status) : std::nullopt,
+          status ? DestinationOf(*status) : std::vector<OutputDestination>{}};
 }
 
 std::optional<FileIdentity> StandardOutputReadBack() {

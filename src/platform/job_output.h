@@ -2,12 +2,22 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 #include "platform/replacement_file.h"
 
 namespace vorn {
+
+// A file a job's output lands in, which an input could name: which file it is, and whether
+// it held nothing when the job began (a file the shell's > has just emptied, or one the job
+// made), so that what an input finds there can only be the job's own words.
+struct OutputDestination {
+  FileIdentity identity;
+  bool held_nothing = false;
+  friend bool operator==(const OutputDestination&, const OutputDestination&) = default;
+};
 
 // What a job's output may be when it turns out to be its own input.
 enum class SameFileRule {
@@ -43,6 +53,12 @@ class JobOutput {
     return identity_ && *identity_ == input.identity();
   }
   const std::optional<FileIdentity>& read_back_identity() const noexcept { return identity_; }
+  // Every file the output lands in that an input could be: the one its writes go into, a
+  // regular file or a FIFO by whatever name (a replacement's too, which has a name where the
+  // file system has no unnamed files), and the file a replacement takes the place of. For a
+  // job whose output is no version of its inputs (--check's verdicts), which must neither
+  // read what it writes nor put its words in the place of what it reads.
+  const std::vector<OutputDestination>& destinations() const noexcept { return destinations_; }
 
   // Writes what is pending, closes, and puts a replacement in place. Raises on failure;
   // a replacement then leaves the old file as it was. Without Close(), the destructor
@@ -51,14 +67,18 @@ class JobOutput {
 
  private:
   JobOutput(OutputFile file, std::optional<FileIdentity> identity,
+            std::vector<OutputDestination> destinations,
             std::optional<ReplacementFile> replacement = std::nullopt);
-  static JobOutput Replacement(const std::string& path, int original, std::string name,
+  // `original_status` is the original's, when there is one.
+  static JobOutput Replacement(const std::string& path, int original,
+                               const struct stat* original_status, const std::string& name,
                                WritesBehind& behind);
   static JobOutput ThroughDescriptor(int number, std::string name, WritesBehind& behind);
 
   std::optional<ReplacementFile> replacement_;
   OutputFile file_;
   std::optional<FileIdentity> identity_;  // of a file an input would read back, if it is one
+  std::vector<OutputDestination> destinations_;
 };
 
 // The file standard output writes into, when an input would read back what is written there

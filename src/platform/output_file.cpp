@@ -36,6 +36,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
       run_(other.run_),
+      failed_(other.failed_),
       buffer_(std::move(other.buffer_)),
       used_(std::exchange(other.used_, 0)),
       record_ends_(std::move(other.record_ends_)),
@@ -130,6 +131,7 @@ void OutputFile::Sync() {
 }
 
 void OutputFile::FailAndClose(int errno_value, bool writing) {
+  failed_ = true;
   StopWritingBehind();
   if (fd_ >= 0) sys::Close(std::exchange(fd_, -1));
   RaiseErrno(errno_value, writing ? FileAction::kWrite : FileAction::kClose, name_);

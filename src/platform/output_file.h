@@ -77,6 +77,8 @@ class OutputFile {
   const std::string& name() const noexcept { return name_; }
   // Whether it writes to a terminal (as isatty tells).
   bool IsTerminal() const noexcept;
+  // Whether a write or the close of it has failed (and raised): nothing more is written.
+  bool failed() const noexcept { return failed_; }
 
   // Room for `count` bytes (at most kBufferSize) at the end of what is pending; the
   // caller fills some of it and counts them in with Commit().
@@ -127,6 +129,7 @@ class OutputFile {
   int fd_ = -1;
   std::string name_;
   WritesBehind* run_ = nullptr;
+  bool failed_ = false;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::vector<std::size_t> record_ends_;  // in the buffer, since the last flush

@@ -185,6 +185,23 @@ const dirent* ReadDirectory(DIR* directory) noexcept {
 
 int CloseDirectory(DIR* directory) noexcept { return ::closedir(directory); }
 
+int StatEntry(int directory, const char* name, struct stat* status) noexcept {
+  return ::fstatat(directory, name, status, AT_SYMLINK_NOFOLLOW);
+}
+
+ssize_t ReadLinkEntry(int directory, const char* name, char* target, std::size_t size) noexcept {
+  return ::readlinkat(directory, name, target, size);
+}
+
+int OpenEntry(int directory, const char* name, int flags) noexcept {
+  return RetryInterrupted(
+      [&] { return ::openat(directory, name, flags | O_NOFOLLOW | O_CLOEXEC); });
+}
+
+DIR* ListDirectory(int fd) noexcept { return ::fdopendir(fd); }
+
+int DirectoryDescriptor(DIR* directory) noexcept { return ::dirfd(directory); }
+
 bool IsTerminal(int fd) noexcept { return ::isatty(fd) == 1; }
 
 int TerminalRows(int fd) noexcept {

@@ -77,6 +77,16 @@ DIR* OpenDirectory(const char* path) noexcept;
 // The next entry, or nullptr: at the end with errno 0, on a failure with errno set.
 const dirent* ReadDirectory(DIR* directory) noexcept;
 int CloseDirectory(DIR* directory) noexcept;
+// The same calls on the entry `name` of the open directory `directory`, a link never
+// followed: what the entry itself is, what a link holds, the entry opened (O_NOFOLLOW, so
+// that a link there fails with ELOOP), and a directory's listing on its descriptor (taken
+// over; CloseDirectory closes it).
+int StatEntry(int directory, const char* name, struct stat* status) noexcept;
+ssize_t ReadLinkEntry(int directory, const char* name, char* target, std::size_t size) noexcept;
+int OpenEntry(int directory, const char* name, int flags) noexcept;
+DIR* ListDirectory(int fd) noexcept;
+// The descriptor a listing reads, for the calls on its entries.
+int DirectoryDescriptor(DIR* directory) noexcept;
 
 // Terminals and pipes.
 bool IsTerminal(int fd) noexcept;

@@ -9,9 +9,10 @@ namespace vorn {
 
 namespace {
 
-// What the rule passes over in a name.
+// What the rule passes over in a name: the blanks and the line breaks among them (a header's
+// quoted name over two lines), "_" and "-".
 constexpr bool PassedOverInName(char c) noexcept {
-  return c == ' ' || c == '\t' || c == '_' || c == '-';
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '_' || c == '-';
 }
 
 // A name of the table below, folded, and longer than any: a longer name names no column.
@@ -112,7 +113,7 @@ std::optional<Column> ColumnNamed(std::string_view name) noexcept {
 bool NamedAs(std::string_view name, std::string_view lower_case_name) noexcept {
   if (name == lower_case_name) return true;
   // Most names that are not it differ in their first letter: one look.
-  const std::size_t first = name.find_first_not_of(" \t_-");
+  const std::size_t first = name.find_first_not_of(" \t\r\n_-");
   if (first == std::string_view::npos || lower_case_name.empty() ||
       AsciiLower(name[first]) != lower_case_name.front()) {
     return false;
@@ -128,6 +129,10 @@ std::string FoldedName(std::string_view name) {
     if (!PassedOverInName(c)) folded += AsciiLower(c);
   }
   return folded;
+}
+
+bool IsSourceName(std::string_view name) noexcept {
+  return NamedAs(name, "source") || NamedAs(name, "source_entry");
 }
 
 }  // namespace vorn

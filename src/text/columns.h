@@ -31,7 +31,8 @@ inline constexpr std::array<std::string_view, kColumnCount> kColumnNames{
     "software", "first_recorded", "last_edited", "added_by"};
 
 // How a name is looked up, a CSV header's columns, an object's members and the keys of the
-// command line alike: without regard to ASCII case, blanks (spaces and tabs), "_" and "-",
+// command line alike: without regard to ASCII case, blanks (spaces, tabs and line breaks),
+// "_" and "-",
 // so that "Phone Number", "phone_number" and "PhoneNumber" are one name. The columns go by
 // their own names, by the labels of the report, and by a few names other lists give them
 // (columns.cpp has the table); a name that could be either of two fields ("name", the
@@ -42,6 +43,10 @@ std::optional<Column> ColumnNamed(std::string_view name) noexcept;
 bool NamedAs(std::string_view name, std::string_view lower_case_name) noexcept;
 // `name` as the rule compares it: ASCII letters in lower case, without blanks, "_" and "-".
 std::string FoldedName(std::string_view name);
+// Whether `name` is one of the columns --source writes beside the nine, source and
+// source_entry, under that rule: the program's own, which a reader passes over without a
+// word, as no list has a field for them.
+bool IsSourceName(std::string_view name) noexcept;
 
 // "phone, system, ..., added_by", for a message that names them all.
 inline std::string ColumnNameList() {

@@ -74,6 +74,10 @@ class EntryBuilder {
   void EndArea();
   void SetLengthByte(Column column, unsigned length_byte);
   void AreaEnds(Column column);
+  // Whether the column's area is given, so far.
+  bool AreaGiven(Column column) const noexcept {
+    return area_given_[static_cast<std::size_t>(column)];
+  }
   // The column's area is absent after all (an "areas" given again): its text, put aside
   // beside the area, is its value again.
   void ForgetArea(Column column);

@@ -24,13 +24,42 @@ class Discard {
   void AppendCharacter(char32_t) {}
 };
 
+// An escaped character as UTF-8, so that a message shows it as the data holds it (U+0085
+// as \u0085, see message_text.h). A surrogate alone has no UTF-8 of its own: it is given the
+// three bytes its code point would take, which a message shows as bytes that are not UTF-8.
+struct Utf8Character {
+  std::array<char, 4> bytes{};
+  std::size_t size = 0;
+};
+Utf8Character Utf8Of(char32_t character) noexcept {
+  Utf8Character utf8;
+  const auto add = [&utf8](unsigned bits) { utf8.bytes[utf8.size++] = static_cast<char>(bits); };
+  if (character < 0x80) {
+    add(character);
+  } else if (character < 0x800) {
+    add(0xC0 | (character >> 6));
+    add(0x80 | (character & 0x3F));
+  } else if (character < 0x10000) {
+    add(0xE0 | (character >> 12));
+    add(0x80 | ((character >> 6) & 0x3F));
+    add(0x80 | (character & 0x3F));
+  } else {
+    add(0xF0 | (character >> 18));
+    add(0x80 | ((character >> 12) & 0x3F));
+    add(0x80 | ((character >> 6) & 0x3F));
+    add(0x80 | (character & 0x3F));
+  }
+  return utf8;
+}
+
 // A member's name read with escapes, which is ASCII when it names anything. It is kept
 // whole (the object it stands in is bounded), so that no name is taken for another.
 class Name {
  public:
   void Append(std::string_view bytes) { text.append(bytes); }
   void AppendCharacter(char32_t character) {
-    text.push_back(character < 0x80 ? static_cast<char>(character) : '?');
+    const Utf8Character utf8 = Utf8Of(character);
+    text.append(utf8.bytes.data(), utf8.size);
   }
   std::string text;
 };
@@ -45,8 +74,8 @@ class ShortText {
     cut_ = cut_ || bytes.size() > room;
   }
   void AppendCharacter(char32_t character) {
-    const char byte = character < 0x80 ? static_cast<char>(character) : '?';
-    Append({&byte, 1});
+    const Utf8Character utf8 = Utf8Of(character);
+    Append({utf8.bytes.data(), utf8.size});
   }
   std::string_view view() const { return {bytes_.data(), length_}; }
   bool cut() const { return cut_; }
@@ -121,6 +150,15 @@ class JsonObjectReader::Parser {
     Members([this](std::string_view name) { Member(name); });
     SkipSpace();
     if (at_ != text_.size()) Fail("text after the object");
+    // A text member null beside its field's area is the user clearing the field (a tool
+    // that knows nothing of areas sets it so: jq's .sysop=null, an SQL UPDATE ... SET sysop
+    // = NULL): the empty text, an edit where the area holds a text.
+    for (std::size_t i = 0; nulled_.any() && i < kColumnCount; ++i) {
+      const auto column = static_cast<Column>(i);
+      if (!nulled_.test(i) || !reader_.builder_.AreaGiven(column)) continue;
+      reader_.builder_.BeginText(column);
+      reader_.builder_.EndText();
+    }
   }
 
  private:
@@ -133,6 +171,15 @@ class JsonObjectReader::Parser {
     std::string where = "line " + std::to_string(line);
     if (reader_.names_entries_) where += ", entry " + std::to_string(reader_.builder_.number());
     where += ": ";
+    // An object of JSON Lines met unfinished at its line's end goes on over the lines after
+    // it, as jq and json.dump(indent=...) lay objects out.
+    if (!reader_.names_entries_ && !cut_short_ && at_ >= text_.size()) {
+      RaiseError(error::kBadFileMode, reader_.subject_,
+                 where +
+                     "the object does not end on its line, as each does in JSON Lines: jq -c "
+                     "writes one object a line, and -f json reads a JSON array whose objects "
+                     "span lines (as jq -s writes it)");
+    }
     if (in_member_) {
       where += "the member \"";
       AppendFromData(where, path_);
@@ -232,7 +279,9 @@ class JsonObjectReader::Parser {
     }
     const std::optional<Column> column = ColumnNamed(name);
     if (!column) {
-      reader_.TellOfMember(Loss::kIgnoredColumn, name, "is no field of a list");
+      // What --source wrote beside the fields is the program's own: no loss to tell.
+      if (!IsSourceName(name))
+        reader_.TellOfMember(Loss::kIgnoredColumn, name, "is no field of a list");
       Value();
       in_member_ = false;
       return;
@@ -241,8 +290,10 @@ class JsonObjectReader::Parser {
     if (members_seen_.test(static_cast<std::size_t>(*column)))
       reader_.TellOfMember(Loss::kMemberTwice, name, "comes twice");
     members_seen_.set(static_cast<std::size_t>(*column));
+    nulled_.reset(static_cast<std::size_t>(*column));
     if (Null()) {
       builder.Forget(*column);
+      if (!IsDate(*column)) nulled_.set(static_cast<std::size_t>(*column));
     } else if (IsDate(*column)) {
       if (Next() != '"') {
         // A count of seconds since 1970, as some tools write a date, is refused as a date
@@ -268,7 +319,8 @@ class JsonObjectReader::Parser {
   }
 
   // {"length": L, "area": "..."} for a text field; null, or both members null, for an area
-  // not given (as a tool that makes a table of the areas writes those an entry lacks).
+  // not given (as a tool that makes a table of the areas writes those an entry lacks), or
+  // both empty strings (as Miller writes a table's empty cells of them in JSON).
   void Area(std::string_view field) {
     const std::size_t of_areas = path_.size();
     path_.append(".").append(field.substr(0, kBytesShown));
@@ -287,6 +339,7 @@ class JsonObjectReader::Parser {
     }
     bool area = false, length = false;
     bool area_null = false, length_null = false;
+    bool area_empty = false;
     Expect('{', "an object for an area");
     builder.AreaBegins(*column);
     const std::size_t of_area = path_.size();
@@ -296,6 +349,7 @@ class JsonObjectReader::Parser {
         if (std::exchange(area, true))
           reader_.TellOfMember(Loss::kMemberTwice, path_, "comes twice");
         area_null = Null();
+        area_empty = text_.substr(at_, 2) == R"("")";
         if (!area_null) {
           String(builder.BeginArea(*column));
           builder.EndArea();
@@ -303,7 +357,7 @@ class JsonObjectReader::Parser {
       } else if (NamedAs(name, "length")) {
         if (std::exchange(length, true))
           reader_.TellOfMember(Loss::kMemberTwice, path_, "comes twice");
-        length_null = Null();
+        length_null = Null() || EmptyString();
         if (!length_null) builder.SetLengthByte(*column, Number(255));
       } else {
         reader_.TellOfMember(Loss::kIgnoredColumn, path_, "is no part of an area");
@@ -311,8 +365,8 @@ class JsonObjectReader::Parser {
       }
       path_.resize(of_area);
     });
-    const bool area_given = area && !area_null;
     const bool length_given = length && !length_null;
+    const bool area_given = area && !area_null && !(area_empty && !length_given);
     if (!area_given && !length_given) {
       builder.ForgetArea(*column);
     } else if (!area_given || !length_given) {
@@ -335,6 +389,12 @@ class JsonObjectReader::Parser {
       number = number.substr(0, point - start);
     }
     return number;
+  }
+
+  bool EmptyString() {
+    if (text_.substr(at_, 2) != R"("")") return false;
+    at_ += 2;
+    return true;
   }
 
   bool Null() {
@@ -523,6 +583,7 @@ class JsonObjectReader::Parser {
   std::string key_;  // a name with escapes, unescaped
   int depth_ = 0;
   std::bitset<kColumnCount> members_seen_;
+  std::bitset<kColumnCount> nulled_;  // the text members whose last value is null
   std::bitset<kColumnCount> area_fields_;
   bool areas_seen_ = false;
   // The member whose value is being read, for a message: its name, and inside "areas" its

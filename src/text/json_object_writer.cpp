@@ -68,13 +68,16 @@ char* PutJsonMember(char* out, const ListRecord& entry, const JsonClasses& class
 
 }  // namespace
 
-char* PutJsonObject(char* out, const ListRecord& entry, unsigned* left_out) noexcept {
+char* PutJsonObject(char* out, const ListRecord& entry, unsigned* left_out,
+                    const SourceMark* source, std::uint64_t number) noexcept {
   const JsonClasses classes(entry.bytes.data(), entry.bytes.size());
   *out++ = '{';
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((out = PutJsonMember<I>(out, entry, classes)), ...);
   }
   (std::make_index_sequence<kColumnCount>());
+  if (source != nullptr) [[unlikely]]
+    out = source->Put(out, number);
   const unsigned beyond = ColumnsBeyondTheirTexts(entry, classes);
   if (left_out != nullptr) [[unlikely]] {
     *left_out = beyond;
@@ -97,6 +100,11 @@ char* PutJsonObject(char* out, const ListRecord& entry, unsigned* left_out) noex
   }
   *out++ = '}';
   return out;
+}
+
+const SourceMark& MarkOfSource(SourceMarks& marks, const InputOfEntry& input) {
+  // What a line holds besides: the longest object and the line's end or the comma.
+  return marks.Of(input, OutputFile::kBufferSize - kLongestJsonObject - 2, JsonSourceMark);
 }
 
 void TellAreasLeftOut(Warnings& warnings, std::string_view input, std::uint64_t number,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "listfile/list_record.h"
@@ -9,6 +10,7 @@
 #include "platform/output_file.h"
 #include "text/code_page.h"
 #include "text/iso_date.h"
+#include "text/source_mark.h"
 
 namespace vorn {
 
@@ -28,11 +30,17 @@ inline constexpr std::size_t kLongestJsonObject =
     2 * kTextCapacity * kLongestGlyph + 2 * kIsoDateSize + 512;
 static_assert(kLongestJsonObject + 2 <= OutputFile::kBufferSize);
 
-// An entry's object, without a line end, at `out` (room for kLongestJsonObject bytes);
-// gives the end. With `left_out`, the object leaves out its "areas", for those who want the
-// texts alone, and the columns whose areas it would have carried are stored there (bits as
-// ColumnsBeyondTheirTexts gives them).
-char* PutJsonObject(char* out, const ListRecord& entry, unsigned* left_out = nullptr) noexcept;
+// An entry's object, without a line end, at `out` (room for kLongestJsonObject bytes, and
+// the source's size when it has one); gives the end. With `left_out`, the object leaves out
+// its "areas", for those who want the texts alone, and the columns whose areas it would have
+// carried are stored there (bits as ColumnsBeyondTheirTexts gives them). With `source`, its
+// members source and source_entry (entry `number` of that input) follow the nine, before
+// "areas", so that every object begins with the same members.
+char* PutJsonObject(char* out, const ListRecord& entry, unsigned* left_out = nullptr,
+                    const SourceMark* source = nullptr, std::uint64_t number = 0) noexcept;
+// The members of the source that JSON's objects carry for the entries of `input`, of the
+// marks a sink keeps.
+const SourceMark& MarkOfSource(SourceMarks& marks, const InputOfEntry& input);
 // Each field of `left_out`, entry `number` of `input`, told of: a loss the user chose.
 void TellAreasLeftOut(Warnings& warnings, std::string_view input, std::uint64_t number,
                       unsigned left_out);

@@ -16,6 +16,7 @@
 #include "text/columns.h"
 #include "text/formula_guard.h"
 #include "text/iso_date.h"
+#include "text/source_mark.h"
 
 namespace vorn {
 
@@ -28,6 +29,10 @@ struct TableSettings {
   bool lf_line_ends = false;
   // Hears, at the end and only when there are any, how many texts were guarded so.
   std::function<void(const std::string&)> tell = {};
+  // Each row ends with the columns source and source_entry: its input's name and its
+  // number there (source_mark.h). The name is a text like the others: guarded, and quoted
+  // where the dialect quotes a text.
+  bool with_source = false;
 };
 
 // A table of the entries as CSV and TSV write it: a header row naming the nine columns, then
@@ -35,7 +40,8 @@ struct TableSettings {
 // each as its length byte gives it, dates ISO 8601. Every byte of a text is a printable
 // character there (a tab ○, a CR ♪, a LF ◙), so no field holds a separator of rows, nor a
 // tab. A field that holds more than its text (a length byte the import would not give it,
-// filler other than blanks) is told of: only JSON Lines carries it.
+// filler other than blanks) is told of: only JSON Lines carries it. With the source, two
+// more columns end each row.
 //
 // `Dialect` says how the fields are parted and when one is quoted (its quotes then doubled):
 //   static constexpr char kSeparator;
@@ -57,10 +63,13 @@ class TableSink final : public EntrySink {
   void WriteHeader();
   // `number`: the entry's in its input.
   void TellWhatIsNotCarried(const ListRecord& entry, const Classes& classes, std::uint64_t number);
+  // The source's cells up to the number, for the input named `given` on the command line.
+  SourceMark SourceCells(std::string_view given) const;
   Warnings& warnings_;
   const TableSettings settings_;
   bool header_written_ = false;
   std::uint64_t guarded_ = 0;  // texts written with the guard's apostrophe
+  SourceMarks sources_;
 };
 
 namespace table_rows {
@@ -148,7 +157,29 @@ template <typename Dialect>
 void TableSink<Dialect>::WriteHeader() {
   header_written_ = true;
   out_.Append(table_rows::kHeader<Dialect::kSeparator>.view());
+  if (settings_.with_source) {
+    const char separator[] = {Dialect::kSeparator, '\0'};
+    out_.Append(std::string(separator) + "source" + separator + "source_entry");
+  }
   out_.Append(settings_.lf_line_ends ? "\n" : "\r\n");
+}
+
+template <typename Dialect>
+SourceMark TableSink<Dialect>::SourceCells(std::string_view given) const {
+  const std::string shown = TableSourceName(given);
+  const bool guard = settings_.formula_guard && NeedsFormulaGuard(shown);
+  SourceMark mark{std::string(1, Dialect::kSeparator), guard ? 1U : 0U};
+  std::string& cells = mark.before_number;
+  const char special[] = {Dialect::kSeparator, '"', '\0'};
+  if (shown.find_first_of(special) != std::string::npos && Dialect::Quoted(shown, kSpecialByte)) {
+    cells.append(guard ? "\"'" : "\"");
+    for (const char c : shown) cells.append(c == '"' ? 2 : 1, c);
+    cells.append(1, '"');
+  } else {
+    cells.append(guard ? "'" : "").append(shown);
+  }
+  cells.append(1, Dialect::kSeparator);
+  return mark;
 }
 
 template <typename Dialect>
@@ -162,8 +193,16 @@ void TableSink<Dialect>::Write(const ListRecord& entry) {
   if (!header_written_) WriteHeader();
   // Told first, so that --strict stops before the entry it refuses is written.
   const Classes classes(entry.bytes.data(), entry.bytes.size());
-  TellWhatIsNotCarried(entry, classes, Counted());
-  char* const start = out_.Reserve(table_rows::kLongestRow);
+  const std::uint64_t number = Counted();
+  TellWhatIsNotCarried(entry, classes, number);
+  const SourceMark* source = nullptr;
+  if (settings_.with_source) [[unlikely]] {
+    source = &sources_.Of({input_name(), input_is_standard(), input_turn(), inputs_begun()},
+                          OutputFile::kBufferSize - table_rows::kLongestRow,
+                          [this](std::string_view given) { return SourceCells(given); });
+  }
+  char* const start =
+      out_.Reserve(table_rows::kLongestRow + (source != nullptr ? source->size() : 0));
   char* out = start;
   const auto put_columns = [&]<bool kGuard, std::size_t... I>(std::index_sequence<I...>) {
     ((out = table_rows::PutColumn<Dialect, I, kGuard>(out, entry, classes, guarded_)), ...);
@@ -172,6 +211,10 @@ void TableSink<Dialect>::Write(const ListRecord& entry) {
     put_columns.template operator()<true>(std::make_index_sequence<kColumnCount>());
   } else {
     put_columns.template operator()<false>(std::make_index_sequence<kColumnCount>());
+  }
+  if (source != nullptr) {
+    out = source->Put(out, number);
+    guarded_ += source->guarded;
   }
   if (!settings_.lf_line_ends) *out++ = '\r';
   *out++ = '\n';

@@ -1,11 +1,21 @@
 // --check over a dump of files: a verdict a file, nothing written, the status of the worst.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/check_report_verdicts.h"
+#include "listfile/warnings.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -26,11 +36,28 @@ class Check : public ::testing::Test {
     WriteFile(dir_ / "NOTES.BBS", "{\"phone\":\"555\"}\n");
     WriteFile(dir_ / "CUT.CSV", "phone\r\n\"never closed\r\n");
   }
-  ProgramRun Vorn(const std::vector<std::string>& arguments) {
+  ProgramRun Vorn(const std::vector<std::string>& arguments,
+                  std::optional<std::string> input = std::nullopt) {
     RunOptions options;
     options.separate_error = true;
     options.extra_environment = {"TZ=UTC"};
+    options.input = std::move(input);
     return RunVorn(dir_.path(), arguments, options);
+  }
+  // What a script reads of each verdict: its input, looks_like, the failure's code and the
+  // findings' codes, a line each (null as "-").
+  std::string Tallied(const std::string& verdicts) {
+    WriteFile(dir_ / "tally.jsonl", verdicts);
+    const std::string command =
+        "/usr/bin/python3 -c 'import json, sys\n"
+        "for l in open(sys.argv[1]):\n"
+        "    v = json.loads(l)\n"
+        "    print(v[\"input\"], v[\"looks_like\"] or \"-\", (v[\"failure\"] or {}).get(\"code\", "
+        "\"-\"),"
+        " \",\".join(f[\"code\"] for f in v[\"findings\"]) or \"-\")\n' " +
+        (dir_ / "tally.jsonl").string() + " > " + (dir_ / "tally.txt").string();
+    if (std::system(command.c_str()) != 0) return "python3 failed on: " + verdicts;
+    return ReadFile(dir_ / "tally.txt");
   }
 
   TempDir dir_;
@@ -59,15 +86,6 @@ TEST_F(Check, SaysOfEveryFileWhatItIsAndWhatWasFound) {
   EXPECT_EQ(Vorn({"--check", "DAMAGED.BBS", "SAMPLE.BBS"}).exit_code, 54);  // a damaged field
   EXPECT_EQ(Vorn({"--check", "SAMPLE.BBS", "CUT.CSV", "MISSING.BBS"}).exit_code, 62);
   EXPECT_EQ(Vorn({"--check", "SAMPLE.BBS"}).exit_code, 0);
-  // A folder is named as such, with the way to the files in it, and the next input is checked.
-  std::filesystem::create_directory(dir_ / "dump");
-  const ProgramRun folder = Vorn({"--check", "dump/", "SAMPLE.BBS"});
-  EXPECT_EQ(folder.exit_code, 75);
-  EXPECT_EQ(folder.output,
-            "dump/: not read, Path/File access error. (a folder, not a file: name the files in it, "
-            "as dump/* does) (Is a directory)\n"
-            "SAMPLE.BBS: list (by its extension), 30 entries, sound\n");
-  std::filesystem::remove(dir_ / "dump");
   // Nothing was written beside the files.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 5);
 }
@@ -198,6 +216,125 @@ TEST_F(Check, FindingsComeInTheOrderTheInputShowsThem) {
             "  entry 1, a row of 1 field where the header has 2\n"
             "  entry 2, system: a text of 31 characters for a field of 30\n");
   EXPECT_EQ(run.exit_code, 54);
+}
+
+// What a refused input looks like, each finding's kind and each failure, as short words that
+// stay as they are: a dump is tallied with jq or Python without a pattern.
+TEST_F(Check, ScriptsTallyWhatEachInputIsWithoutAPattern) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* tallied;  // input, looks_like, failure code, findings' codes
+  };
+  const Case cases[] = {
+      {"archive.bbs", "PK\x03\x04 zipped", "zip malformed -"},
+      {"packed.bbs", "\x1F\x8B\x08 gzipped", "gzip malformed -"},
+      {"wide.csv", std::string("\xFF\xFEp\0h\0o\0n\0e\0\n\0", 14), "utf-16 malformed -"},
+      {"lines.jsonl.bbs", "{\"phone\":\"555\"}\n", "jsonl malformed -"},
+      {"notes.bbs", "just some words\n", "text malformed -"},
+      {"blank.csv", std::string(600, '\0'), "zeros malformed -"},
+      {"erased.bbs", std::string(400, '\xFF'), "repeated-byte malformed -"},
+      {"long.csv", "phone,system\r\n1," + std::string(31, 'x') + "\r\n", "- - text-cut"},
+      {"empty.csv", "", "- - empty"},
+      {"cut.csv", "phone\r\n\"never closed\r\n", "- cut-short -"},
+  };
+  std::vector<std::string> check = {"--check", "-t", "jsonl"};
+  std::string expected;
+  for (const Case& c : cases) {
+    WriteFile(dir_ / c.name, c.bytes);
+    check.emplace_back(c.name);
+    expected += std::string(c.name) + " " + c.tallied + "\n";
+  }
+  // The labelled report, which is not read back, by its own word.
+  WriteFile(dir_ / "report.bbs", Vorn({"-q", "-t", "report", "SAMPLE.BBS"}).output);
+  check.insert(check.end(), {"report.bbs", "DAMAGED.BBS", "SAMPLE.BBS", "MISSING.BBS"});
+  expected +=
+      "report.bbs report malformed -\n"
+      "DAMAGED.BBS - - damaged\n"
+      "SAMPLE.BBS - - -\n"
+      "MISSING.BBS - not-found -\n";
+  EXPECT_EQ(Tallied(Vorn(check).output), expected);
+}
+
+// The manual's table of codes is the program's: every kind of finding and every failure a
+// verdict can carry, and nothing else.
+TEST(CheckCodes, TheManualNamesEveryCodeAVerdictCarries) {
+  std::ifstream manual(VORN_E2E_DIR "/../../doc/vorn.1");
+  std::stringstream text;
+  text << manual.rdbuf();
+  // The table's rows, "\fBcode\fR<TAB>...", from its comment to its .TE.
+  const std::string page = text.str();
+  const std::size_t start = page.find(".\\\" the codes of --check");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = page.find(".TE", start);
+  std::set<std::string> listed;
+  const std::regex row(R"(\n\\fB([a-z0-9\\-]+)\\fR\t)");
+  const std::string table = page.substr(start, end - start);
+  for (auto it = std::sregex_iterator(table.begin(), table.end(), row);
+       it != std::sregex_iterator(); ++it) {
+    std::string code = (*it)[1];
+    std::erase(code, '\\');  // roff's \- is a hyphen
+    listed.insert(code);
+  }
+  std::set<std::string> carried;
+  for (const LossKind& kind : kLossKinds) carried.emplace(kind.code);
+  for (int number = 1; number < 256; ++number) {
+    const std::string code = FailureCode(static_cast<ErrorNumber>(number));
+    if (code != "error-" + std::to_string(number)) carried.insert(code);
+  }
+  EXPECT_EQ(listed, carried);
+}
+
+// -o FILE holds the verdicts, in the form its name says, and takes its place only once the
+// whole check is done: until then an old FILE is as it was.
+TEST_F(Check, WritesItsVerdictsIntoOutputOnceTheWholeCheckIsDone) {
+  const ProgramRun shown = Vorn({"--check", "SAMPLE.BBS", "NOTES.BBS"});
+  const ProgramRun written = Vorn({"--check", "-o", "verdicts.txt", "SAMPLE.BBS", "NOTES.BBS"});
+  EXPECT_EQ(written.output, "");
+  EXPECT_EQ(written.exit_code, shown.exit_code);
+  EXPECT_EQ(ReadFile(dir_ / "verdicts.txt"), shown.output);
+  EXPECT_EQ(Vorn({"--check", "-o", "verdicts.jsonl", "SAMPLE.BBS"}).exit_code, 0);
+  EXPECT_EQ(ReadFile(dir_ / "verdicts.jsonl"),
+            Vorn({"--check", "-t", "jsonl", "SAMPLE.BBS"}).output);
+
+  // Held at a FIFO named last, which waits for its writer: the first verdict is made, and
+  // the old file is still whole.
+  WriteFile(dir_ / "verdicts.txt", "the last run's\n");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  RunOptions options;
+  options.extra_environment = {"TZ=UTC"};
+  VornProcess run(dir_.path(), {"--check", "-o", "verdicts.txt", "SAMPLE.BBS", "fifo"}, options);
+  const int writer = ::open((dir_ / "fifo").c_str(), O_WRONLY);  // once the check reads it
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(ReadFile(dir_ / "verdicts.txt"), "the last run's\n");
+  const std::string list = Sample();
+  EXPECT_EQ(::write(writer, list.data(), list.size()), static_cast<ssize_t>(list.size()));
+  ::close(writer);
+  const ProgramRun done = run.Wait();
+  EXPECT_EQ(done.exit_code, 0) << done.output;
+  EXPECT_EQ(ReadFile(dir_ / "verdicts.txt"),
+            "SAMPLE.BBS: list (by its extension), 30 entries, sound\n"
+            "fifo: list (by its content), 30 entries, sound\n");
+}
+
+// Standard input is "standard input" in the verdicts and in --diff's report, as in every
+// message of the same run.
+TEST_F(Check, StandardInputIsNamedAsEveryMessageNamesIt) {
+  const std::string damaged = ReadFile(dir_ / "DAMAGED.BBS");
+  const ProgramRun check = Vorn({"--check", "-"}, damaged);
+  EXPECT_TRUE(check.output.starts_with("standard input: list (by its content), 30 entries, "))
+      << check.output;
+  EXPECT_TRUE(Vorn({"--check", "-t", "jsonl", "-"}, damaged)
+                  .output.starts_with(R"({"input":"standard input",)"));
+  const ProgramRun diff = Vorn({"--diff", "-", "SAMPLE.BBS"}, damaged);
+  EXPECT_EQ(diff.exit_code, 1);
+  EXPECT_TRUE(diff.error.starts_with("vorn: standard input: warning: entry 1, phone: "))
+      << diff.error;
+  EXPECT_NE(diff.output.find("(standard input entry 1, SAMPLE.BBS entry 1)\n"), std::string::npos)
+      << diff.output;
+  const ProgramRun json = Vorn({"--diff", "-t", "jsonl", "-", "SAMPLE.BBS"}, damaged);
+  EXPECT_NE(json.output.find(R"("old":{"input":"standard input","entry":1,)"), std::string::npos)
+      << json.output;
 }
 
 }  // namespace

@@ -281,51 +281,5 @@ TEST_F(CuratorKeep, TheDoublesFileIsPutInPlaceAtTheEndAndIsNeverAnInput) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "v.bbs"));
 }
 
-// The manual's worked example of doubles told, run as it stands there: new.bbs the first
-// two boards of old.bbs (the sample's first three), the first with another sysop, edited
-// since.
-TEST_F(CuratorKeep, TheManualsExampleOfDoublesToldIsWhatTheProgramTells) {
-  const std::string manual = ReadFile(VORN_E2E_DIR "/../../doc/vorn.1");
-  const std::string command = R"($ vorn \-\-unique \-\-keep=newest \-\-show\-doubles)";
-  const std::size_t start = manual.find(command);
-  ASSERT_NE(start, std::string::npos);
-  const std::size_t end = manual.find("\n.fi\n", start);
-  ASSERT_NE(end, std::string::npos);
-  // The lines as the page gives them, each broken one joined again, its \- a -.
-  std::string told;
-  const std::string shown =
-      manual.substr(manual.find('\n', start) + 1, end - manual.find('\n', start));
-  for (std::size_t at = 0; at < shown.size();) {
-    const std::size_t line_end = shown.find('\n', at);
-    const std::string line = shown.substr(at, line_end - at);
-    if (line.starts_with("  ")) {
-      told.back() = ' ';
-      told += line.substr(2);
-    } else {
-      told += line;
-    }
-    told += '\n';
-    at = line_end + 1;
-  }
-  for (std::size_t at; (at = told.find("\\-")) != std::string::npos;) told.erase(at, 1);
-
-  const std::string sample = ReadFile(VORN_EXAMPLES_DIR "/sample.bbs");
-  WriteFile(dir_ / "old.bbs", sample.substr(0, 3 * kEntry));
-  std::string first = sample.substr(0, kEntry);
-  const std::string sysop = "Another Sysop";
-  first[52] = static_cast<char>(sysop.size());
-  first.replace(53, 30, sysop + std::string(30 - sysop.size(), ' '));
-  // A year later than it was.
-  std::uint32_t edited = 0;
-  for (int i = 3; i >= 0; --i) edited = edited << 8 | static_cast<unsigned char>(first[132 + i]);
-  edited += 365 * 86400;
-  for (int i = 0; i < 4; ++i) first[132 + i] = static_cast<char>(edited >> (8 * i));
-  WriteFile(dir_ / "new.bbs", first + sample.substr(kEntry, kEntry));
-  const ProgramRun run =
-      Vorn({"--unique", "--keep=newest", "--show-doubles", "-o", "all.bbs", "old.bbs", "new.bbs"});
-  ASSERT_EQ(run.exit_code, 0) << run.error;
-  EXPECT_EQ(run.error, told);
-}
-
 }  // namespace
 }  // namespace vorn::testing

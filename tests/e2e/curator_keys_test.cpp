@@ -264,7 +264,7 @@ TEST_F(CuratorKeys, DiffPairsTheEntriesOfOneKeyLikeWithLike) {
       std::string expected = named.output;
       if (other[1] == "-f") {
         for (std::size_t at; (at = expected.find("old.bbs entry")) != std::string::npos;) {
-          expected.replace(at, 7, "-");
+          expected.replace(at, 7, "standard input");
         }
       } else {
         for (std::size_t at; (at = expected.find("new.bbs entry")) != std::string::npos;) {

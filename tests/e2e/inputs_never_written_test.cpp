@@ -57,6 +57,25 @@ TEST_F(InputsNeverWritten, EveryVerbRefusesAnInputThatIsWhereItsOutputGoes) {
       {{"--unique", "-t", "list", "old.bbs", "new.bbs"}, R"(exec "$0" "$@" >> new.bbs)", "new.bbs"},
       {{"--sort=phone", "-t", "csv", "old.bbs"}, R"(exec "$0" "$@" 1<>old.bbs)", "old.bbs"},
       {{"-t", "jsonl", "old.bbs", "new.bbs"}, R"(exec "$0" "$@" >> new.bbs)", "new.bbs"},
+      // A check's verdicts are no version of a list: appended to one, written over its start or
+      // put in its place, they would damage it. Only a file empty when the check began is its
+      // own output (ACheckTellsItsOwnOutputAsSuchAndJudgesTheRest).
+      {{"--check", "old.bbs", "new.bbs"}, R"(exec "$0" "$@" >> new.bbs)", "new.bbs"},
+      {{"--check", "old.bbs", "new.bbs"}, R"(exec "$0" "$@" 1<>new.bbs)", "new.bbs"},
+      {{"--check", "-"}, R"(exec "$0" "$@" < new.bbs >> new.bbs)", "standard input"},
+      {{"--check", "-t", "jsonl", "-o", "lists/notes.txt", "old.bbs", "lists/notes.txt"},
+       R"(rm -rf lists && mkdir lists && ln new.bbs lists/notes.txt && exec "$0" "$@")",
+       "lists/notes.txt"},
+      {{"--check", "-o", "/dev/stdout", "old.bbs", "new.bbs"},
+       R"(exec "$0" "$@" >> new.bbs)",
+       "new.bbs"},
+      // Beneath a folder, found before the first verdict is written.
+      {{"--check", "old.bbs", "lists"},
+       R"(rm -rf lists && mkdir lists && ln new.bbs lists/edition.bbs && exec "$0" "$@" >> new.bbs)",
+       "lists/edition.bbs"},
+      {{"--check", "-o", "lists/notes.txt", "lists"},
+       R"(rm -rf lists && mkdir lists && ln new.bbs lists/notes.txt && exec "$0" "$@")",
+       "lists/notes.txt"},
   };
   const std::string old_list = ReadFile(dir_ / "old.bbs");
   const std::string new_list = ReadFile(dir_ / "new.bbs");
@@ -69,7 +88,10 @@ TEST_F(InputsNeverWritten, EveryVerbRefusesAnInputThatIsWhereItsOutputGoes) {
         << what;
     EXPECT_TRUE(ReadFile(dir_ / "old.bbs") == old_list) << what;
     EXPECT_TRUE(ReadFile(dir_ / "new.bbs") == new_list) << what;
+    EXPECT_EQ(run.output, "") << what;
   }
+  // Nor is anything left beside them.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 3);
 }
 
 // vorn --check * > verdicts.txt, run twice: the second run finds its own output among the
@@ -91,25 +113,31 @@ TEST_F(InputsNeverWritten, ACheckTellsItsOwnOutputAsSuchAndJudgesTheRest) {
     // The same verdicts, and one more line: the output's own, in its place among the names.
     std::string expected = first_verdicts;
     const std::string own =
-        json
-            ? R"({"input":")" + verdicts +
-                  R"(","format":null,"decided_by":null,"encoding":null,"encoding_decided_by":null,)"
-                  R"("entries":0,"sound":null,"status":0,)"
-                  R"("findings":[],"failure":null,"output":true})"
-                  "\n"
-            : verdicts + ": the output of this check, not judged\n";
+        json ? R"({"input":")" + verdicts +
+                   R"(","format":null,"decided_by":null,"looks_like":null,"encoding":null,)"
+                   R"("encoding_decided_by":null,"entries":0,"sound":null,"status":0,)"
+                   R"("findings":[],"failure":null,"output":true,"same_as":null,"link_to":null})"
+                   "\n"
+             : verdicts + ": the output of this check, not judged\n";
     expected += own;  // the last of the names
     EXPECT_EQ(second_verdicts, expected) << verdicts;
     std::remove((dir_ / verdicts).c_str());
   }
-  // The same with a list named beside its own verdicts: it keeps every byte it had.
-  const std::string list = ReadFile(dir_ / "new.bbs");
-  const ProgramRun appended =
-      Through(R"(exec "$0" "$@" >> new.bbs)", {"--check", "old.bbs", "new.bbs"});
-  EXPECT_EQ(appended.exit_code, 0) << appended.error;
-  EXPECT_EQ(ReadFile(dir_ / "new.bbs"), list +
-                                            "old.bbs: list (by its extension), 30 entries, sound\n"
-                                            "new.bbs: the output of this check, not judged\n");
+  // The same beneath a folder, and with -o onto a file that is empty: its place is the
+  // output's, and nothing of the user's is in it.
+  std::filesystem::create_directory(dir_ / "lists");
+  WriteFile(dir_ / "lists" / "a.bbs", ReadFile(dir_ / "old.bbs"));
+  for (const std::string script :
+       {R"(exec "$0" "$@" > lists/verdicts.txt)", R"(: > lists/verdicts.txt && exec "$0" "$@")"}) {
+    std::vector<std::string> arguments = {"--check", "lists"};
+    if (script.starts_with(":")) arguments.insert(arguments.end(), {"-o", "lists/verdicts.txt"});
+    const ProgramRun run = Through(script, arguments);
+    EXPECT_EQ(run.exit_code, 0) << script << run.error;
+    EXPECT_EQ(ReadFile(dir_ / "lists" / "verdicts.txt"),
+              "lists/a.bbs: list (by its extension), 30 entries, sound\n"
+              "lists/verdicts.txt: the output of this check, not judged\n")
+        << script;
+  }
 }
 
 }  // namespace

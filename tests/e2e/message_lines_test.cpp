@@ -51,6 +51,11 @@ TEST_F(MessageLines, EveryMessageIsOneLineWhateverTheDataAndNamesHold) {
   WriteFile(dir_ / "area.jsonl", R"({"areas":{"no\u000Afield":{}}})"
                                  "\n");
   WriteFile(dir_ / "date.json", R"([{"first_recorded":"1996\t\u0007"}])");
+  // Escapes of characters a terminal or a log may take for a line's end or a control.
+  WriteFile(dir_ / "escaped.jsonl", R"({"phone":"1","x\u0085y":1,"a\u2028b":2})"
+                                    "\n");
+  WriteFile(dir_ / "escaped_date.jsonl", R"({"phone":"1","last_edited":"\u2029x\u0085"})"
+                                         "\n");
   WriteFile(dir_ / "column.csv", "phone,\"notes\nvorn: column.csv: sound\"\r\n1,2\r\n");
   WriteFile(dir_ / "date.csv", "phone,first_recorded\r\n1,\"1996-01-01\nvorn: forged\"\r\n");
   WriteFile(dir_ / "cut\n.csv", "speed\r\n" + Repeated("115200\r\n", 5));
@@ -72,6 +77,12 @@ TEST_F(MessageLines, EveryMessageIsOneLineWhateverTheDataAndNamesHold) {
        54,
        1,
        R"(first_recorded: not a date (YYYY-MM-DDTHH:MM:SS): "1996\t\x07")"},
+      {{"-t", "csv", "escaped.jsonl"}, 0, 2, R"(the member "x\u0085y" is no field)"},
+      {{"-t", "csv", "escaped.jsonl"}, 0, 2, R"(the member "a\u2028b" is no field)"},
+      {{"-t", "csv", "escaped_date.jsonl"},
+       54,
+       1,
+       R"(last_edited: not a date (YYYY-MM-DDTHH:MM:SS): "\u2029x\u0085")"},
       {{"-t", "jsonl", "column.csv"}, 0, 1, R"(the column "notes\nvorn: column.csv: sound" is)"},
       {{"-t", "jsonl", "date.csv"},
        54,

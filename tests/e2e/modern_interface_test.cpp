@@ -758,7 +758,7 @@ TEST_F(ModernInterface, ReadsAPipesLinesAsTheyCome) {
     const char* error;
   };
   const Case cases[] = {
-      {"jsonl", R"({"phone":"555-0100"}\n{"phone":\n)",
+      {"jsonl", R"({"phone":"555-0100"}\n{"phone":x}\n)",
        "vorn: standard input: Bad File Mode. (line 2: the member \"phone\": expected a string "
        "or a number)\n"},
       {"csv", R"(phone,first_recorded\n555-0100,\n555-0101,soon\n)",

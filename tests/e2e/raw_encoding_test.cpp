@@ -71,8 +71,9 @@ TEST_F(RawEncoding, TheOldToolsRawTextReadsAsCodePage437WithoutBeingTold) {
             "utf8.txt: raw (by its extension), UTF-8 by its content, 30 entries, sound\n");
   EXPECT_EQ(Vorn({"--check", "-t", "jsonl", "-e", "cp437", "SAMPLE.TXT"}).output,
             "{\"input\":\"SAMPLE.TXT\",\"format\":\"raw\",\"decided_by\":\"extension\","
-            "\"encoding\":\"cp437\",\"encoding_decided_by\":\"option\",\"entries\":30,"
-            "\"sound\":true,\"status\":0,\"findings\":[],\"failure\":null}\n");
+            "\"looks_like\":null,\"encoding\":\"cp437\",\"encoding_decided_by\":\"option\","
+            "\"entries\":30,\"sound\":true,\"status\":0,\"findings\":[],\"failure\":null,"
+            "\"output\":false,\"same_as\":null,\"link_to\":null}\n");
 }
 
 TEST_F(RawEncoding, TheFirstLineBeyondAsciiDecidesForItAndEveryLineAfterIt) {
@@ -158,7 +159,7 @@ TEST_F(RawEncoding, TheFirstLineBeyondAsciiDecidesForItAndEveryLineAfterIt) {
     EXPECT_EQ(run.error, c.error) << c.what;
     std::vector<std::string> check = c.options;
     check.insert(check.end(), {"--check", "-"});
-    EXPECT_EQ(Vorn(check, c.text).output, "-: " + c.check) << c.what;
+    EXPECT_EQ(Vorn(check, c.text).output, "standard input: " + c.check) << c.what;
     // What is not UTF-8 in a text taken for UTF-8 is refused when strict.
     check.insert(check.begin(), "--strict");
     EXPECT_EQ(Vorn(check, c.text).exit_code, c.error.empty() ? 0 : 54) << c.what;

@@ -155,6 +155,12 @@ TEST_F(RecognitionBorders, AnInputCloseToTwoFormatsIsDecidedAlikeHoweverItComes)
        ".txt", text_of_no_format,
        "raw (by its extension), 1 entry, then Input past end of file. (entry 2: the text ends "
        "after 1 of its six lines; only CR ends a line)\n"},
+      {"raw text with LF line ends, shorter than an entry",
+       Lines({"", "My BBS", "Me", "Desc", "2400", "Soft"}, "\n"), ".txt",
+       "not read, Bad File Mode. (no format vorn reads: it looks like text of no format vorn "
+       "reads)\n",
+       "not read, Bad File Mode. (not raw text: none of its first lines ends in CR LF, or it is "
+       "not text; it looks like text of no format vorn reads)\n"},
       {"a list cut short inside its first entry", Sample().substr(0, 100), ".bbs",
        "list (by its content), 0 entries, lists with bytes after their last entry: 1\n",
        "list (by its extension), 0 entries, lists with bytes after their last entry: 1\n"},
@@ -233,8 +239,8 @@ TEST_F(RecognitionBorders, AnEmptyInputOfEveryFormatHoldsNoEntry) {
   }
   // An empty input of no name is a list: what is written of it by default is the report.
   EXPECT_EQ(Vorn({"--check", "-"}, "\xEF\xBB\xBF").output,
-            "-: list (by its content), 0 entries, empty inputs: 1\n  it is empty: it holds no "
-            "entry\n");
+            "standard input: list (by its content), 0 entries, empty inputs: 1\n  it is empty: "
+            "it holds no entry\n");
 }
 
 // A refusal says what the input is: UTF-16 named so with the iconv that makes UTF-8 of it,

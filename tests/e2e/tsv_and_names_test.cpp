@@ -66,10 +66,10 @@ TEST_F(TsvAndNames, TheExtensionIsAClaimTheContentIsCheckedAgainst) {
       {{"LIST.TSV"}, std::nullopt, 0, "LIST.TSV: tsv (by its extension), 30 entries, sound\n"},
       // Without the name, a table parted by tabs is CSV's, read the same.
       {{"tabbed"}, std::nullopt, 0, "tabbed: csv (by its content), 30 entries, sound\n"},
-      {{"-"}, tsv, 0, "-: csv (by its content), 30 entries, sound\n"},
+      {{"-"}, tsv, 0, "standard input: csv (by its content), 30 entries, sound\n"},
       {{"tabbed.csv"}, std::nullopt, 0, "tabbed.csv: csv (by its extension), 30 entries, sound\n"},
       {{"-f", "tsv", "tabbed"}, std::nullopt, 0, "tabbed: tsv (by -f), 30 entries, sound\n"},
-      {{"-f", "tsv"}, tsv, 0, "-: tsv (by -f), 30 entries, sound\n"},
+      {{"-f", "tsv"}, tsv, 0, "standard input: tsv (by -f), 30 entries, sound\n"},
       {{"empty.tsv"},
        std::nullopt,
        0,

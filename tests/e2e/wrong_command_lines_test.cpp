@@ -81,7 +81,6 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
       {{"--unique", "--doubles", "-", "sample.bbs"}, "--doubles writes a file: give it a name"},
       {{"--texts", "-t", "csv", "sample.bbs"}, "--texts goes with --diff"},
       {{"--check", "--texts", "sample.bbs"}, "--texts goes with --diff"},
-      {{"--check", "-o", "out.txt", "sample.bbs"}, "--output does not go with --check"},
       {{"--diff", "-o", "x", "sample.bbs", "other.bbs"}, "--output does not go with --diff"},
       {{"--list-input-formats", "-t", "csv"}, "--to does not go with --list-input-formats"},
       {{"-q", "--list-output-formats"}, "--quiet does not go with --list-output-formats"},
@@ -102,8 +101,52 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
       // What a job finds wrong with its options before it opens anything.
       {{"--check", "-t", "csv", "sample.bbs"},
        "--check writes its verdicts as text, or with -t jsonl as JSON Lines"},
+      // Verdicts under the name of a list, CSV or JSON, which other tools would take for one.
+      {{"--check", "-o", "verdicts.csv", "sample.bbs"},
+       "--check writes its verdicts as text or JSON Lines, but the name 'verdicts.csv' says CSV; "
+       "give the verdicts a name such as verdicts.txt or verdicts.jsonl"},
+      {{"--check", "-t", "jsonl", "-o", "verdicts.bbs", "sample.bbs"},
+       "--check writes its verdicts as text or JSON Lines, but the name 'verdicts.bbs' says a "
+       "list; give the verdicts a name such as verdicts.txt or verdicts.jsonl"},
       {{"--diff", "-t", "csv", "sample.bbs", "other.bbs"},
        "--diff writes its report as text, or with -t jsonl as JSON Lines"},
+      // An option of the writers with an output it does not go with, by -t or by -o's name,
+      // or where the output is the report or the list a conversion writes by default.
+      {{"--lf", "-t", "jsonl", "sample.bbs"}, "--lf goes with -t csv or tsv, not jsonl"},
+      {{"--lf", "-o", "out.json", "sample.bbs"}, "--lf goes with -t csv or tsv, not json"},
+      {{"-t", "raw", "sample.bbs", "--lf"}, "--lf goes with -t csv or tsv, not raw"},
+      {{"--lf", "sample.bbs"},
+       "--lf goes with -t csv or tsv, and neither -t nor the name of -o says one"},
+      {{"--no-areas", "-t", "csv", "sample.bbs"}, "--no-areas goes with -t jsonl or json, not csv"},
+      {{"--no-areas", "-o", "out.bbs", "sample.bbs"},
+       "--no-areas goes with -t jsonl or json, not list"},
+      {{"--no-areas", "-t", "report", "--lf", "sample.bbs"},
+       "--no-areas goes with -t jsonl or json, not report"},
+      {{"--lf", "--no-areas", "-t", "csv", "sample.bbs"},
+       "--no-areas goes with -t jsonl or json, not csv"},
+      {{"--check", "--lf", "sample.bbs"}, "--lf does not go with --check"},
+      {{"--diff", "--no-areas", "-t", "jsonl", "sample.bbs", "other.bbs"},
+       "--no-areas does not go with --diff"},
+      {{"--no", "sample.bbs"}, "option '--no' is ambiguous"},
+      // Where each entry came from has room only in a format of named values; damaged entries
+      // are what --check counts and --diff compares; --check goes on past an input already.
+      {{"--source", "sample.bbs"},
+       "--source needs an output of csv, tsv, jsonl or json (-t FORMAT, or -o with its "
+       "extension)"},
+      {{"--source", "-t", "list", "-o", "x", "sample.bbs"},
+       "--source does not go with a list as the output: csv, tsv, jsonl or json carry it"},
+      {{"--source", "-o", "x.txt", "sample.bbs"},
+       "--source does not go with raw text as the output: csv, tsv, jsonl or json carry it"},
+      {{"--source", "-t", "report", "sample.bbs"},
+       "--source does not go with the labelled report as the output: csv, tsv, jsonl or json "
+       "carry it"},
+      {{"--check", "--source", "sample.bbs"}, "--source does not go with --check"},
+      {{"--diff", "--skip-damaged", "sample.bbs", "other.bbs"},
+       "--skip-damaged does not go with --diff"},
+      {{"--check", "--keep-going", "sample.bbs"}, "--keep-going does not go with --check"},
+      {{"--diff", "--keep-going", "sample.bbs", "other.bbs"},
+       "--keep-going does not go with --diff"},
+      {{"--so", "-t", "csv", "sample.bbs"}, "option '--so' is ambiguous"},
       {{"-o", "out.xyz", "sample.bbs"},
        "the extension of 'out.xyz' names no format (.bbs, .txt, .csv, .tsv, .jsonl, .ndjson or "
        ".json "
@@ -135,6 +178,7 @@ TEST(WrongCommandLines, WhatGoesTogetherRuns) {
       {"-q", "--quiet", "-t", "csv", "-e", "utf8", "--encoding=UTF-8", "sample.bbs"},
       {"-q", "--unique", "--unique", "-t", "csv", "sample.bbs", "--keep-last", "--keep-last"},
       {"-q", "--unique", "-t", "csv", "sample.bbs", "--keep=last", "--keep-last", "--keep=last"},
+      {"-q", "--skip-damaged", "--keep-going", "-t", "csv", "sample.bbs"},
   };
   for (const std::vector<std::string>& line : same_lines) {
     const ProgramRun run = RunVorn(dir.path(), line, options);

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "csv_model.h"
 #include "formats/csv/csv_source.h"
 #include "listfile/list_record.h"
+#include "support/reading.h"
 #include "text/columns.h"
 #include "text_source_checks.h"
 
@@ -141,7 +143,7 @@ TEST(CsvHeaders, AHeaderAgainIsToldAndTheRowsAfterItAreReadByItsNames) {
        {{"1", "", ""}},
        {passed_over, again}},
       {"a date held back while the row may be a header, then refused",
-       "phone,first_recorded,system\n\nphone,system,x\xC3\xA9\n",
+       "phone,first_recorded,system\n\nphone,x\xC3\xA9,y\n",
        {},
        {},
        error::kBadFileMode},
@@ -152,7 +154,7 @@ TEST(CsvHeaders, AHeaderAgainIsToldAndTheRowsAfterItAreReadByItsNames) {
        {{"", "", ""}},
        {passed_over, passed_over, {Loss::kShortRow, 1, ""}}},
       {"a field beyond the header held back, then told",
-       "phone\n\nphone,system,x\n",
+       "phone\n\nphone,x,y\n",
        {{"phone", "", ""}},
        {{Loss::kIgnoredColumn, 1, ""}}},
       {"the input ending in a quoted field after names",
@@ -160,6 +162,40 @@ TEST(CsvHeaders, AHeaderAgainIsToldAndTheRowsAfterItAreReadByItsNames) {
        {{"1", "a", ""}},
        {},
        error::kInputPastEnd},
+      // Where a table begins anew, a header of other columns too, as Miller writes one.
+      {"Miller's, with a column that is no field",
+       "phone,system\n1,a\n\nphone,system,note\n2,b,x\n\nphone,system\n3,c\n",
+       {{"1", "a", ""}, {"2", "b", ""}, {"3", "c", ""}},
+       {again, again}},
+      {"a row of data after an empty line that names a field in one place: data",
+       "phone,system,sysop\n1,a,b\n\n555-0100,Harbor,Sysop\n",
+       {{"1", "a", "b"}, {"555-0100", "Harbor", "Sysop"}},
+       {}},
+      {"half names after an empty line, but an empty field: data",
+       "phone,system\n1,a\n\nphone,\n",
+       {{"1", "a", ""}, {"phone", "", ""}},
+       {}},
+      // cat of two files: a byte order mark or a "sep=" line begins the second.
+      {"cat of two files with byte order marks",
+       "\xEF\xBB\xBFphone,system\r\n1,a\r\n\xEF\xBB\xBFphone,system\r\n2,b\r\n",
+       {{"1", "a", ""}, {"2", "b", ""}},
+       {again}},
+      {"cat of two files with byte order marks and other columns",
+       "\xEF\xBB\xBFphone,system\r\n1,a\r\n\xEF\xBB\xBFsysop,phone,city\r\nc,2,Rome\r\n",
+       {{"1", "a", ""}, {"2", "", "c"}},
+       {again}},
+      {"cat of two files that declare their separators",
+       "sep=;\r\nphone;system\r\n1;a\r\nsep=,\r\nphone,system\r\n2,b\r\n",
+       {{"1", "a", ""}, {"2", "b", ""}},
+       {again}},
+      {"a sep= line among the rows of one column",
+       "phone\n1\nsep=;\nphone\n2\n",
+       {{"1", "", ""}, {"2", "", ""}},
+       {again}},
+      {"cat of two files whose columns stand in other places",
+       "phone,system\n1,a\nsystem,phone\nb,2\n",
+       {{"1", "a", ""}, {"2", "b", ""}},
+       {again}},
       // Entries are numbered without the header again.
       {"what is told after it names the entry by its number",
        "phone,system\n1,a\n\nsystem,phone\n" + std::string(31, 'b') + ",2\n",
@@ -181,6 +217,97 @@ TEST(CsvHeaders, AHeaderAgainIsToldAndTheRowsAfterItAreReadByItsNames) {
     EXPECT_EQ(expected.failure, got.failure) << c.what << ", the model";
     EXPECT_TRUE(expected.entries == got.entries) << c.what << ", the model";
     EXPECT_TRUE(expected.told == got.told) << c.what << ", the model";
+  }
+}
+
+// Columns as Miller and pandas flatten JSON Lines' "areas": a text field's length byte and
+// whole area, stored as JSON Lines stores them, the reader and the model of CSV alike.
+TEST(CsvHeaders, ColumnsOfAreasGiveTheFieldsTheirAreasAsJsonLinesDoes) {
+  const std::string header = "sysop,areas.sysop.length,areas.sysop.area\n";
+  const std::string nul = "\xE2\x90\x80";  // U+2400, the glyph a NUL byte is written as
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::string area;  // the first seven bytes of the sysop's field
+    unsigned length;
+    ErrorNumber failure = 0;
+  };
+  const Case cases[] = {
+      {"an area and its length", header + "Bob,3,Bob" + nul + "\n",
+       "Bob" + std::string(1, '\0') + "   ", 3},
+      {"the text left out", "areas.sysop.length,areas.sysop.area\n3,Bob" + nul + "\n",
+       "Bob" + std::string(1, '\0') + "   ", 3},
+      {"a text unlike the area: an edit", header + "Rob,3,Bob" + nul + "\n", "Rob    ", 3},
+      {"both empty: no area", header + "Rob,,\n", "Rob    ", 3},
+      {"an empty area beside a length: blanks", "areas.sysop.length,areas.sysop.area\n5,\n",
+       "       ", 5},
+      {"an empty text beside an area: an edit", header + ",3,Bob\n", "       ", 0},
+      {"a length with a fraction of zeros, as pandas writes it",
+       header + "Bob,3.0,Bob" + nul + "\n", "Bob" + std::string(1, '\0') + "   ", 3},
+      {"in other names and places",
+       "Areas.Sysop Name.AREA,phone,AREAS.sysop.Length\nBob" + nul + ",1,3\n",
+       "Bob" + std::string(1, '\0') + "   ", 3},
+      // An area is read as it stands: no writer here guards one.
+      {"an area beginning as a formula", "areas.sysop.length,areas.sysop.area\n2,'+\n", "'+     ",
+       2},
+      {"an area without its length", header + "Bob,,Bob\n", "", 0, error::kBadFileMode},
+      {"a length that is none", header + "Bob,x,Bob\n", "", 0, error::kBadFileMode},
+      {"a length past a byte", header + "Bob,256,Bob\n", "", 0, error::kBadFileMode},
+      {"an area's column named twice", header.substr(0, header.size() - 1) + ",Areas.Sysop.Area\n",
+       "", 0, error::kBadFileMode},
+  };
+  for (const Case& c : cases) {
+    ImportStamp stamp;
+    const Outcome got = fuzzing::Read<CsvSource>(c.csv, stamp);
+    const Outcome expected = fuzzing::ModelCsv(c.csv, stamp);
+    EXPECT_EQ(got.failure, c.failure) << c.what;
+    EXPECT_EQ(expected.failure, got.failure) << c.what << ", the model";
+    EXPECT_TRUE(expected.entries == got.entries) << c.what << ", the model";
+    EXPECT_TRUE(expected.told == got.told) << c.what << ", the model";
+    if (c.failure != 0) continue;
+    ASSERT_EQ(got.entries.size(), 1u) << c.what;
+    ListRecord entry;
+    std::copy(got.entries[0].begin(), got.entries[0].end(), entry.bytes.begin());
+    EXPECT_EQ(std::string(entry.Characters(kSysopName)).substr(0, 7), c.area) << c.what;
+    EXPECT_EQ(entry.LengthByte(kSysopName), c.length) << c.what;
+  }
+  // The refusals name what they refuse.
+  EXPECT_EQ(testing::ReadThrough<CsvSource>(header + "Bob,,Bob\n").detail,
+            "entry 1, areas.sysop: an area needs its length and its area (its length is empty)");
+  EXPECT_EQ(testing::ReadThrough<CsvSource>(header + "Bob,x1,Bob\n").detail,
+            "entry 1, areas.sysop.length: not a number from 0 to 255: \"x1\"");
+}
+
+// A column named twice is named as written, two names of one field both; a name whose
+// words a quoted line break parts is the name with a blank there; and a header whose first
+// record goes on over lines is recognised by that record.
+TEST(CsvHeaders, NamesAreReadAsAHeaderWritesThem) {
+  const std::pair<std::string, std::string> twice[] = {
+      {"Phone,Modem Speed,Baud\n1,2,3\n",
+       R"(line 1: the columns "Modem Speed" and "Baud" both name speed)"},
+      {"phone,phone\n", "line 1: the column \"phone\" comes twice"},
+      {"sysop,areas.sysop.length,Areas.Sysop.Length\n",
+       "line 1: the columns \"areas.sysop.length\" and \"Areas.Sysop.Length\" both name "
+       "areas.sysop.length"},
+  };
+  for (const auto& [csv, detail] : twice) {
+    const testing::Outcome got = testing::ReadThrough<CsvSource>(csv);
+    EXPECT_EQ(got.number, error::kBadFileMode) << csv;
+    EXPECT_EQ(got.detail, detail) << csv;
+  }
+  EXPECT_EQ(ColumnNamed("Phone\nNumber"), Column::kPhone);
+  EXPECT_EQ(ColumnNamed("Sysop\r\nName"), Column::kSysop);
+  for (const std::string csv :
+       {"\"Phone\nNumber\",system\n555,Harbor\n", "\"Notes\nmore\";phone;system\nx;555;Harbor\n"}) {
+    EXPECT_EQ(LooksLikeCsv({csv, true}), Likeness::kPlainly) << csv;
+    const testing::Outcome got = testing::ReadThrough<CsvSource>(csv);
+    ASSERT_EQ(got.entries.size(), 1u) << csv;
+    EXPECT_EQ(Text(got.entries[0], kPhoneNumber), "555") << csv;
+    EXPECT_EQ(Text(got.entries[0], kSystemName), "Harbor") << csv;
+    ImportStamp stamp;
+    EXPECT_TRUE(fuzzing::ModelCsv(csv, stamp).entries ==
+                fuzzing::Read<CsvSource>(csv, stamp).entries)
+        << csv;
   }
 }
 

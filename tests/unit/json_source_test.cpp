@@ -115,6 +115,49 @@ TEST(JsonSource, RefusesWhatIsNotAnArrayOfObjectsNamingTheLine) {
   EXPECT_EQ(refused.detail, "line 1, entry 1: an object longer than 1048576 bytes");
 }
 
+// JSON Lines laid out over many lines (jq . of it, json.dump with an indent): the first
+// object met unfinished at its line's end says that it goes on past its line, and what reads
+// such objects. An object that the input's end cuts short stays one cut short.
+TEST(JsonlSource, AnObjectOverManyLinesSaysSoAndWhatReadsIt) {
+  const std::string spans =
+      "the object does not end on its line, as each does in JSON Lines: jq -c writes one "
+      "object a line, and -f json reads a JSON array whose objects span lines (as jq -s "
+      "writes it)";
+  struct Case {
+    std::string text;
+    ErrorNumber number;
+    std::string detail;
+    std::size_t entries;
+  };
+  const Case cases[] = {
+      {"{\n  \"phone\": \"1\",\n  \"system\": \"a\"\n}\n", 54, "line 1: " + spans, 0},
+      {R"({"phone":"1"})"
+       "\n{\"phone\": \"2\",\n\"system\": \"b\"}\n",
+       54, "line 2: " + spans, 1},
+      {R"({"phone":"1","areas":{"phone":{"length":)"
+       "\n1}}}\n",
+       54, "line 1: " + spans, 0},
+      {R"({"description":"goes on)"
+       "\n\"}\n",
+       54, "line 1: " + spans, 0},
+      // Met before the line's end, a failure is what it is.
+      {"{\"phone\":x\n}\n", 54, "line 1: the member \"phone\": expected a string or a number", 0},
+      {R"({"phone":"1")", 62, "line 1: the input ends inside the object, with no line end after it",
+       0},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = Read<JsonlSource>(c.text);
+    EXPECT_EQ(got.number, c.number) << c.text;
+    EXPECT_EQ(got.detail, c.detail) << c.text;
+    EXPECT_EQ(got.entries.size(), c.entries) << c.text;
+  }
+  // What the message advises reads it: the same objects in an array over many lines.
+  const Outcome array =
+      Read<JsonSource>("[\n{\n  \"phone\": \"1\"\n},\n{\n  \"phone\": \"2\"\n}\n]\n");
+  EXPECT_EQ(array.number, 0);
+  EXPECT_EQ(array.entries.size(), 2u);
+}
+
 // Where two lists part, by entry: -1 when they are the same.
 std::ptrdiff_t FirstDifferingEntry(const std::string& got, const std::string& expected) {
   if (got == expected) return -1;

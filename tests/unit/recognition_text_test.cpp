@@ -93,14 +93,17 @@ TEST(RecognitionText, Utf16IsToldByItsMarkOrItsZeroBytes) {
   for (const Case& c : cases) EXPECT_EQ(Utf16Of(c.bytes), c.kind) << c.what;
 }
 
-TEST(RecognitionText, CrLfTextHoldsNoControlByteButTextsOwn) {
+TEST(RecognitionText, TextOfLinesHoldsNoControlByteButTextsOwn) {
   using std::string_literals::operator""s;
-  EXPECT_TRUE(IsCrLfText("\r\nMy BBS\r\n\tJoe\0\0\r\n\x1a"s));
-  EXPECT_FALSE(IsCrLfText("My BBS\nJoe\n"));  // no CR LF
+  EXPECT_TRUE(IsTextOfLines("\r\nMy BBS\r\n\tJoe\0\0\r\n\x1a"s));
+  // Line ends of any kind.
+  EXPECT_TRUE(IsTextOfLines("\nMy BBS\nJoe\n"));
+  EXPECT_TRUE(IsTextOfLines("\rMy BBS\rJoe\r"));
+  EXPECT_FALSE(IsTextOfLines("My BBS"));  // no line end
   // A list's length bytes are control bytes.
   EXPECT_FALSE(
-      IsCrLfText("\x0E"
-                 "1-783-555-9150\r\n\x12The Copper Lantern"));
+      IsTextOfLines("\x0E"
+                    "1-783-555-9150\r\n\x12The Copper Lantern"));
 }
 
 }  // namespace

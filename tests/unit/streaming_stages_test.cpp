@@ -47,7 +47,9 @@ class LeavesOutEven final : public StreamingStage {
     ++left_out_;
     return false;
   }
-  std::string Told() const override { return std::to_string(left_out_) + " even left out"; }
+  std::vector<std::string> Told() const override {
+    return {std::to_string(left_out_) + " even left out"};
+  }
 
  private:
   int left_out_ = 0;

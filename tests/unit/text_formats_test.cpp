@@ -449,6 +449,17 @@ TEST(JsonlSource, ATextUnlikeItsAreaIsAnEditThatTakesTheAreasPlace) {
       {R"({"sysop":"Rob",)" + area + "}", "Rob    ", 3, {}},
       {"{" + area + R"(,"sysop":"Bobby"})", "Bobby  ", 5, {}},
       {"{" + area + R"(,"sysop":""})", "       ", 0, {}},
+      // A text member null beside an area is the field cleared, in either order (jq's
+      // .sysop=null, DuckDB's SET sysop = NULL): the empty text, an edit of a text that was
+      // not empty; of an empty one, the same, the area kept.
+      {R"({"sysop":null,)" + area + "}", "       ", 0, {}},
+      {"{" + area + R"(,"sysop":null})", "       ", 0, {}},
+      {R"({"sysop":null,"areas":{"sysop":{"length":0,"area":"   \u2400"}}})",
+       "   " + std::string(1, '\0') + "   ",
+       0,
+       {}},
+      {R"({"sysop":null,"sysop":"Bob",)" + area + "}", kept, 3, {Loss::kMemberTwice}},
+      {R"({"sysop":"Bob","sysop":null,)" + area + "}", "       ", 0, {Loss::kMemberTwice}},
       // A text longer than the field is an edit, though its first thirty characters agree
       // with the area; what it loses is told.
       {R"({"sysop":"Bob)" + std::string(27, ' ') + R"(and more",)" + area + "}",
@@ -477,6 +488,8 @@ TEST(JsonlSource, ATextUnlikeItsAreaIsAnEditThatTakesTheAreasPlace) {
       {R"({"areas":{"sysop":null},"sysop":"Rob"})", "Rob    ", 3, {}},
       {R"({"areas":{"sysop":{"length":null,"area":null}},"sysop":"Rob"})", "Rob    ", 3, {}},
       {R"({"areas":{"sysop":{}}})", "       ", 0, {}},
+      // So is one whose members are both empty, as Miller writes a table's empty cells.
+      {R"({"areas":{"sysop":{"length":"","area":""}},"sysop":"Rob"})", "Rob    ", 3, {}},
       {"{" + area.substr(0, area.size() - 1) + R"(,"sysop":null},"sysop":"Rob"})",
        "Rob    ",
        3,

@@ -56,6 +56,27 @@ char SeparatorOf(std::string_view first_line) {
   return separator;
 }
 
+std::size_t RecordEnd(std::string_view chunk, RecordReading& reading) noexcept {
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    const char c = chunk[i];
+    // A quote opens a quoted name where a name begins, after any separator the record may
+    // be parted by; in it, a quote closes it, but for one right after it: two are a quote.
+    if (reading.quoted) {
+      reading.quoted = c != '"';
+      reading.closed = !reading.quoted;
+    } else if (c == '"') {
+      reading.quoted = reading.at_name_start || reading.closed;
+      reading.closed = false;
+    } else if (c == '\r' || c == '\n') {
+      return i;
+    } else {
+      reading.closed = false;
+    }
+    reading.at_name_start = kSeparatorsFound.find(c) != std::string_view::npos;
+  }
+  return chunk.size();
+}
+
 std::optional<char> DeclaredSeparator(std::string_view line) noexcept {
   if (line.size() != 5 || !EqualIgnoringAsciiCase(line.substr(0, 4), "sep=") || line[4] == '"') {
     return std::nullopt;
@@ -65,13 +86,15 @@ std::optional<char> DeclaredSeparator(std::string_view line) noexcept {
 
 namespace {
 
-// How plainly `first` is CSV parted by what its first line says, or by tabs alone.
+// How plainly `first` is CSV parted by what its first record says (its first line, and
+// those a quoted name goes on over), or by tabs alone.
 Likeness LooksLikeCsvParted(const FirstBytes& first, bool tab_parted) noexcept {
   std::string_view bytes = WithoutByteOrderMark(first.bytes);
   const auto next_line = [&bytes] {
     bytes.remove_prefix(std::min(bytes.find_first_not_of("\r\n"), bytes.size()));
-    const std::size_t end = bytes.find_first_of("\r\n");
-    return std::pair{bytes.substr(0, end), end != std::string_view::npos};
+    RecordReading reading;
+    const std::size_t end = RecordEnd(bytes, reading);
+    return std::pair{bytes.substr(0, end), end < bytes.size()};
   };
   auto [line, ended] = next_line();
   std::optional<char> declared = DeclaredSeparator(line);

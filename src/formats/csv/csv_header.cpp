@@ -23,10 +23,38 @@ void NameInPieces::Append(std::string_view piece) {
       too_long_ || (piece.size() > room && piece.find_first_not_of(' ', room) != std::string::npos);
 }
 
+std::optional<NamedPart> PartNamed(std::string_view name) noexcept {
+  if (const std::optional<Column> column = ColumnNamed(name)) {
+    return NamedPart{*column, ColumnPart::kValue};
+  }
+  // areas.FIELD.length, areas.FIELD.area: three names parted by dots.
+  const std::size_t first_dot = name.find('.');
+  const std::size_t last_dot = name.rfind('.');
+  if (first_dot == std::string_view::npos || first_dot == last_dot ||
+      !NamedAs(name.substr(0, first_dot), "areas")) {
+    return std::nullopt;
+  }
+  const std::optional<Column> column =
+      ColumnNamed(name.substr(first_dot + 1, last_dot - first_dot - 1));
+  if (!column || IsDate(*column)) return std::nullopt;
+  const std::string_view part = name.substr(last_dot + 1);
+  if (NamedAs(part, "length")) return NamedPart{*column, ColumnPart::kLength};
+  if (NamedAs(part, "area")) return NamedPart{*column, ColumnPart::kArea};
+  return std::nullopt;
+}
+
+std::string NameOf(NamedPart part) {
+  std::string name(part.part == ColumnPart::kValue ? "" : "areas.");
+  name.append(NameOf(part.column));
+  if (part.part == ColumnPart::kLength) name.append(".length");
+  if (part.part == ColumnPart::kArea) name.append(".area");
+  return name;
+}
+
 CsvHeader::Name CsvHeader::Add(KeptName name) {
   const std::uint64_t index = columns_.count++;
-  const std::optional<Column> column = name.too_long ? std::nullopt : ColumnNamed(name.kept);
-  if (!column) {
+  const std::optional<NamedPart> named = name.too_long ? std::nullopt : PartNamed(name.kept);
+  if (!named) {
     if (name.too_long) return Name::kPassedOver;
     const std::string folded = FoldedName(name.kept);
     if (folded.empty()) {
@@ -40,35 +68,43 @@ CsvHeader::Name CsvHeader::Add(KeptName name) {
     }
     return Name::kPassedOver;
   }
-  last_column_ = *column;
+  last_part_ = *named;
   for (std::size_t i = 0; i < columns_.known_count; ++i) {
-    if (columns_.known[i].column == *column) return Name::kTwice;
+    if (columns_.known[i].column == named->column && columns_.known[i].part == named->part) {
+      earlier_name_ = written_[i];
+      return Name::kTwice;
+    }
   }
-  columns_.known[columns_.known_count++] = {index, *column};
+  written_[columns_.known_count].assign(name.kept);
+  columns_.known[columns_.known_count++] = {index, named->column, named->part};
+  columns_.has_areas = columns_.has_areas || named->part != ColumnPart::kValue;
   return Name::kColumn;
 }
 
 bool CsvHeader::IsName(KeptName name) const {
   if (name.too_long) return false;
-  if (ColumnNamed(name.kept)) return true;
+  if (PartNamed(name.kept)) return true;
   const std::string folded = FoldedName(name.kept);
   if (folded.empty()) return passed_over_empty_;
   return std::find(passed_over_.begin(), passed_over_.end(), folded) != passed_over_.end();
 }
 
-bool CsvHeader::IsAgain(const CsvHeader& again, bool named_twice,
-                        bool after_empty_line) const noexcept {
-  const CsvColumns& row = again.columns();
-  if (named_twice || row.known_count == 0) return false;
-  if (after_empty_line) return true;
-  if (row.count != columns_.count || row.known_count != columns_.known_count) return false;
-  for (std::size_t k = 0; k < row.known_count; ++k) {
-    if (row.known[k].index != columns_.known[k].index ||
-        row.known[k].column != columns_.known[k].column) {
-      return false;
-    }
-  }
-  return true;
+bool CsvHeader::IsAgain(const CsvHeader& again, const RowOfNames& row, bool anew) const noexcept {
+  const CsvColumns& named = again.columns();
+  if (row.named_twice || named.known_count == 0) return false;
+  const bool all_names = row.names == named.count;
+  if (anew) return all_names || (!row.empty_field && 2 * row.names >= named.count);
+  if (!all_names || named.known_count != columns_.known_count) return false;
+  // The same fields, in any places: each of the row's is one of the header's.
+  return std::all_of(named.known.begin(), named.known.begin() + named.known_count,
+                     [this](const CsvColumns::Known& known) {
+                       const auto begin = columns_.known.begin();
+                       return std::any_of(begin, begin + columns_.known_count,
+                                          [&known](const CsvColumns::Known& own) {
+                                            return own.column == known.column &&
+                                                   own.part == known.part;
+                                          });
+                     });
 }
 
 }  // namespace vorn

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "formats/csv/csv_first_line.h"
 #include "text/formula_guard.h"
 
 #if defined(__SSE2__)
@@ -159,6 +160,8 @@ template <bool kQuick>
 bool Store(const SimpleRow& row, const CsvColumns& columns, EntryBuilder& builder) {
   // A row shorter than its header, and one that gives no field a value, are told of: the
   // full reader does that. Of the writer's nine columns, a field that holds a byte gives one.
+  // Areas are stored by the full reader alone.
+  if (columns.has_areas) return false;
   if (columns.writers_order && row.fields() == kColumnCount) {
     return row.value_bytes() > 0 &&
            StoreInWritersOrder<kQuick>(builder, row, columns.formula_guard,
@@ -219,6 +222,10 @@ class alignas(LineBatches::kCacheLine) CsvRowMatcher final : public LineMatcher 
   bool Match(std::string_view line, ListRecord& entry) noexcept override {
     SimpleRow row;
     if (!row.Find(line, columns_.separator) || AllNames(row, header_)) return false;
+    // "sep=" and a byte, before its line end: another file's declaration.
+    if (row.length() <= 7 && DeclaredSeparator(line.substr(0, line.find_first_of("\r\n")))) {
+      return false;
+    }
     builder_.Begin(0);
     if (!Store<true>(row, columns_, builder_) || !builder_.IsWhole()) return false;
     entry = builder_.entry();
@@ -238,13 +245,17 @@ bool StoreSimpleRow(const SimpleRow& row, const CsvColumns& columns, EntryBuilde
   return Store<false>(row, columns, builder);
 }
 
-std::optional<CsvHeader> RowAsHeader(const SimpleRow& row, const CsvHeader& header,
-                                     bool& named_twice) {
-  if (!AllNames(row, header)) return std::nullopt;
+std::optional<CsvHeader> RowAsHeader(const SimpleRow& row, const CsvHeader& header, bool anew,
+                                     RowOfNames& names) {
+  if (!anew && !AllNames(row, header)) return std::nullopt;
   CsvHeader again;
-  named_twice = false;
+  names = {};
   for (std::size_t i = 0; i < row.fields(); ++i) {
-    named_twice = again.Add(KeepName(row.Field(i))) == CsvHeader::Name::kTwice || named_twice;
+    const KeptName name = KeepName(row.Field(i));
+    const bool is_name = header.IsName(name);
+    names.names += is_name ? 1 : 0;
+    names.empty_field = names.empty_field || (!is_name && name.kept.empty());
+    names.named_twice = again.Add(name) == CsvHeader::Name::kTwice || names.named_twice;
   }
   return again;
 }

@@ -66,10 +66,10 @@ class SimpleRow {
 };
 
 // The row read as a header of its own names, when each of its fields is a name of a field
-// or one that `header` passed over (see CsvHeader); `named_twice` when it names a field
-// twice.
-std::optional<CsvHeader> RowAsHeader(const SimpleRow& row, const CsvHeader& header,
-                                     bool& named_twice);
+// or one that `header` passed over, or, where the table begins `anew`, whatever its fields
+// (see CsvHeader); `names` gets what the row shows of itself.
+std::optional<CsvHeader> RowAsHeader(const SimpleRow& row, const CsvHeader& header, bool anew,
+                                     RowOfNames& names);
 
 // A simple row's fields stored by the builder, when the full reader would tell nothing of
 // the row: no field beyond the header's columns, no text longer than its field. False, with
@@ -77,8 +77,8 @@ std::optional<CsvHeader> RowAsHeader(const SimpleRow& row, const CsvHeader& head
 bool StoreSimpleRow(const SimpleRow& row, const CsvColumns& columns, EntryBuilder& builder);
 
 // Makes the entries of the lines that are simple rows of whole entries, of a CSV input
-// under `header`, on a worker's thread; a row that may be a header again is left to the
-// reader.
+// under `header`, on a worker's thread; a row that may be a header again, or a "sep=" line,
+// is left to the reader, and so is every row of a header that gives areas.
 std::unique_ptr<LineMatcher> MakeCsvRowMatcher(const CsvHeader& header, const std::string& name);
 
 }  // namespace vorn

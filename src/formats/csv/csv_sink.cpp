@@ -8,7 +8,8 @@ std::unique_ptr<EntrySink> MakeCsvSink(const Writing& writing) {
   return std::make_unique<CsvSink>(writing.output, writing.warnings,
                                    TableSettings{.formula_guard = writing.formula_guard,
                                                  .lf_line_ends = writing.lf_line_ends,
-                                                 .tell = writing.tell});
+                                                 .tell = writing.tell,
+                                                 .with_source = writing.with_source});
 }
 
 }  // namespace vorn

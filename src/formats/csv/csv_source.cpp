@@ -40,19 +40,42 @@ void CsvSource::SkipEmptyLines() {
     }
     Consume(i);
     // A line end here is one after the row's own: an empty line.
-    after_empty_line_ = after_empty_line_ || i > 0;
+    starts_anew_ = starts_anew_ || i > 0;
     if (i < next.size()) return;
   }
 }
 
 void CsvSource::TakeFirstLine() {
+  RecordReading reading;  // a line end inside quotes is a name's
   for (std::string_view chunk = text_.Peek(); !chunk.empty(); chunk = text_.Peek()) {
-    const std::size_t end = std::min(chunk.find_first_of("\r\n"), chunk.size());
+    const std::size_t end = RecordEnd(chunk, reading);
     const std::size_t taken = std::min(end, LineBatches::kLongestLine - first_line_.size());
     first_line_.append(chunk.substr(0, taken));
     text_.Consume(taken);
     if (taken < chunk.size()) return;
   }
+}
+
+void CsvSource::PassOverAnotherFilesStart() {
+  std::string_view next = Peek();
+  // Most rows begin with neither: one look at the first byte.
+  if (next.empty() || (next[0] != kByteOrderMark[0] && next[0] != 's' && next[0] != 'S')) return;
+  if (next.starts_with(kByteOrderMark)) {
+    Consume(kByteOrderMark.size());
+    starts_anew_ = true;
+    next = Peek();
+  }
+  const std::size_t end = next.find_first_of("\r\n");
+  if (end == std::string_view::npos) return;
+  const std::optional<char> declared = DeclaredSeparator(next.substr(0, end));
+  if (!declared || (tab_parted_ && *declared != '\t')) return;
+  Consume(end + (next.substr(end, 2) == "\r\n" ? 2 : 1));
+  ++line_;
+  separator_ = *declared;
+  starts_anew_ = true;
+  // The rows made ahead were parted by the separator before.
+  made_rows_taken_ = false;
+  SkipEmptyLines();
 }
 
 void CsvSource::ReadHeader() {
@@ -80,7 +103,7 @@ void CsvSource::ReadHeader() {
                    (tab_parted_ ? ", parted by tabs" : ", parted by commas, semicolons or tabs"));
   }
   first_line_ = {};
-  after_empty_line_ = false;  // lines before the header come before no row of the data
+  starts_anew_ = false;  // lines before the header come before no row of the data
   UseHeader();
   // The rows after the header are read in batches, the simple ones made ahead.
   batches_.emplace(text_, LineBatches::LongLines::kSplit, IsEmptyLine,
@@ -93,15 +116,17 @@ void CsvSource::UseHeader() {
   header.formula_guard = formula_guard_;
   header.writers_order = header.count == kColumnCount && header.known_count == kColumnCount;
   for (std::size_t k = 0; k < header.known_count; ++k) {
-    header.writers_order =
-        header.writers_order && header.known[k].index == k && header.known[k].column == Column(k);
+    header.writers_order = header.writers_order && header.known[k].index == k &&
+                           header.known[k].column == Column(k) &&
+                           header.known[k].part == ColumnPart::kValue;
   }
 }
 
 void CsvSource::ChangeHeader(CsvHeader&& again, std::uint64_t line) {
   std::string detail = "line " + std::to_string(line) + ": a header again (";
   for (std::size_t k = 0; k < again.columns().known_count; ++k) {
-    detail.append(k > 0 ? ", " : "").append(NameOf(again.columns().known[k].column));
+    const CsvColumns::Known& known = again.columns().known[k];
+    detail.append(k > 0 ? ", " : "").append(NameOf(NamedPart{known.column, known.part}));
   }
   warnings_.Warn(Loss::kHeaderAgain, text_.name(), 0, "", detail.append(")"));
   header_ = std::move(again);
@@ -138,14 +163,18 @@ bool CsvSource::HasNext() {
       return false;
     }
     next_ = ReadEntry();
-    after_empty_line_ = false;
+    starts_anew_ = false;
   }
   return true;
 }
 
 const ListRecord* CsvSource::ReadEntry() {
   ++rows_;
-  if (const ListRecord* made = TakeMadeRow()) return made;
+  PassOverAnotherFilesStart();
+  // A row made ahead was made as an entry; where a table begins anew, it may be a header.
+  if (!starts_anew_) {
+    if (const ListRecord* made = TakeMadeRow()) return made;
+  }
   builder_.Begin(rows_);
   const Simple simple = TakeSimpleRow();
   if (simple == Simple::kEntry) return &builder_.Finish();
@@ -174,8 +203,14 @@ void CsvSource::BeginField(std::size_t index, bool header) {
     target_ = Target::kNowhere;
     return;
   }
-  column_ = header_columns.known[next_known_++].column;
-  if (IsDate(column_)) {
+  const CsvColumns::Known& known = header_columns.known[next_known_++];
+  column_ = known.column;
+  if (known.part == ColumnPart::kLength) {
+    target_ = Target::kLength;
+    date_length_ = 0;
+  } else if (known.part == ColumnPart::kArea) {
+    target_ = Target::kArea;
+  } else if (IsDate(column_)) {
     target_ = Target::kDate;
     date_length_ = 0;
   } else {
@@ -188,7 +223,8 @@ void CsvSource::BeginField(std::size_t index, bool header) {
 void CsvSource::Append(std::string_view run) {
   if (run.empty()) return;
   nonempty_ = true;
-  row_has_value_ = row_has_value_ || target_ == Target::kText || target_ == Target::kDate;
+  row_has_value_ = row_has_value_ || target_ == Target::kText || target_ == Target::kDate ||
+                   target_ == Target::kLength || target_ == Target::kArea;
   if (may_be_header_) name_.Append(run);
   switch (target_) {
     case Target::kText:
@@ -196,12 +232,23 @@ void CsvSource::Append(std::string_view run) {
       filler_->Append(run);
       return;
     case Target::kDate:
+    case Target::kLength:
       if (date_length_ < date_.size()) {
         std::memcpy(date_.data() + date_length_, run.data(),
                     std::min(run.size(), date_.size() - date_length_));
       }
       date_length_ += run.size();
       return;
+    case Target::kArea: {
+      const auto index = static_cast<std::size_t>(column_);
+      if (!area_given_[index]) {
+        area_given_.set(index);
+        builder_.AreaBegins(column_);
+        filler_ = &builder_.BeginArea(column_);
+      }
+      filler_->Append(run);
+      return;
+    }
     case Target::kName:
       name_.Append(run);
       return;
@@ -217,16 +264,27 @@ void CsvSource::EndHeaderName() {
     case CsvHeader::Name::kColumn:
       return;
     case CsvHeader::Name::kPassedOver: {
+      // What --source wrote beside the fields is the program's own: no loss to tell.
+      if (!name.too_long && IsSourceName(name.kept)) return;
       std::string detail = "the column \"";
       AppendFromData(detail, name.kept, name.too_long);
       warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",
                      detail.append("\" is no field of a list"));
       return;
     }
-    case CsvHeader::Name::kTwice:
-      RaiseError(error::kBadFileMode, text_.name(),
-                 "line " + std::to_string(row_line_) + ": the column \"" +
-                     std::string(NameOf(header_.last_column())) + "\" comes twice");
+    case CsvHeader::Name::kTwice: {
+      // Named as written: two names may fold alike, or be two names of one field.
+      std::string detail = "line " + std::to_string(row_line_) + ": ";
+      if (header_.earlier_name() == name.kept) {
+        AppendFromData(detail.append("the column \""), name.kept);
+        detail.append("\" comes twice");
+      } else {
+        AppendFromData(detail.append("the columns \""), header_.earlier_name());
+        AppendFromData(detail.append("\" and \""), name.kept);
+        detail.append("\" both name ").append(NameOf(header_.last_part()));
+      }
+      RaiseError(error::kBadFileMode, text_.name(), detail);
+    }
   }
 }
 
@@ -236,13 +294,19 @@ void CsvSource::EndField() {
     return;
   }
   if (may_be_header_) {
-    // A field of names: the row read as a header of its own names too, begun afresh with
-    // the row's first name.
+    // A field of names (or of anything, where the table begins anew): the row read as a
+    // header of its own names too, begun afresh with the row's first name.
     const KeptName name = name_.name();
-    if (header_.MayBeName(name.kept) && header_.IsName(name)) {
-      if (!row_as_header_begun_) row_as_header_ = CsvHeader();
+    const bool is_name = header_.MayBeName(name.kept) && header_.IsName(name);
+    if (is_name || (starts_anew_ && !name.kept.empty())) {
+      if (!row_as_header_begun_) {
+        row_as_header_ = CsvHeader();
+        row_of_names_ = {};
+      }
       row_as_header_begun_ = true;
-      row_names_twice_ = row_as_header_.Add(name) == CsvHeader::Name::kTwice || row_names_twice_;
+      row_of_names_.names += is_name ? 1 : 0;
+      row_of_names_.named_twice =
+          row_as_header_.Add(name) == CsvHeader::Name::kTwice || row_of_names_.named_twice;
     } else {
       NoHeaderAgain();
     }
@@ -258,6 +322,18 @@ void CsvSource::EndField() {
         EndDate(column_, {date_.data(), std::min(date_length_, date_.size())},
                 date_length_ > date_.size());
       }
+      return;
+    case Target::kLength:
+      if (nonempty_) {
+        GivenLength& length = lengths_[static_cast<std::size_t>(column_)];
+        length.length = std::min(date_length_, kLongestLengthText);
+        std::memcpy(length.text.data(), date_.data(), length.length);
+        length.cut = date_length_ > kLongestLengthText;  // no length, shown as cut
+        length_given_.set(static_cast<std::size_t>(column_));
+      }
+      return;
+    case Target::kArea:
+      if (area_given_[static_cast<std::size_t>(column_)]) builder_.EndArea();
       return;
     case Target::kBeyond:
       // Told once a row, however many of its fields go beyond.
@@ -307,6 +383,55 @@ void CsvSource::NoHeaderAgain() {
   if (std::exchange(held_beyond_, false)) TellBeyond();
 }
 
+namespace {
+
+// A length byte as a table writes one: digits, perhaps with a fraction of zeros (14.0, as
+// pandas writes a column of numbers with gaps).
+std::optional<unsigned> LengthByteOf(std::string_view text) noexcept {
+  const std::size_t point = std::min(text.find('.'), text.size());
+  const std::string_view digits = text.substr(0, point);
+  if (digits.empty() || digits.size() > 3 ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos ||
+      (point < text.size() && text.find_first_not_of('0', point + 1) != std::string_view::npos)) {
+    return std::nullopt;
+  }
+  unsigned value = 0;
+  for (const char digit : digits) value = value * 10 + static_cast<unsigned>(digit - '0');
+  if (value > 255) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void CsvSource::StoreAreas() {
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    if (!length_given_[i] && !area_given_[i]) continue;  // both empty: no area given
+    const auto column = static_cast<Column>(i);
+    const std::string where =
+        "entry " + std::to_string(rows_) + ", areas." + std::string(NameOf(column));
+    if (!length_given_[i]) {
+      RaiseError(error::kBadFileMode, text_.name(),
+                 where + ": an area needs its length and its area (its length is empty)");
+    }
+    const GivenLength& given = lengths_[i];
+    const std::string_view text(given.text.data(), given.length);
+    const std::optional<unsigned> length = given.cut ? std::nullopt : LengthByteOf(text);
+    if (!length) {
+      std::string what = where + ".length: not a number from 0 to 255: \"";
+      AppendFromData(what, text, given.cut);
+      RaiseError(error::kBadFileMode, text_.name(), what.append("\""));
+    }
+    // An empty area beside a length is an area of blanks.
+    if (!area_given_[i]) {
+      builder_.AreaBegins(column);
+      builder_.BeginArea(column);
+      builder_.EndArea();
+    }
+    builder_.SetLengthByte(column, *length);
+    builder_.AreaEnds(column);
+  }
+}
+
 bool CsvSource::ReadRow(bool header) {
   enum class State { kStart, kUnquoted, kQuoted, kQuote };
   State state = State::kStart;
@@ -319,9 +444,13 @@ bool CsvSource::ReadRow(bool header) {
   may_be_header_ = !header;
   if (may_be_header_) {
     row_as_header_begun_ = false;
-    row_names_twice_ = false;
+    row_of_names_ = {};
     held_date_count_ = 0;
     held_beyond_ = false;
+  }
+  if (columns().has_areas) {
+    length_given_.reset();
+    area_given_.reset();
   }
   BeginField(field, header);
   for (std::string_view chunk = Peek(); !chunk.empty(); chunk = Peek()) {
@@ -398,12 +527,13 @@ void CsvSource::EndRow(std::size_t fields, bool header) {
   EndField();
   if (header) return;
   if (may_be_header_) {
-    if (header_.IsAgain(row_as_header_, row_names_twice_, after_empty_line_)) {
+    if (row_as_header_begun_ && header_.IsAgain(row_as_header_, row_of_names_, starts_anew_)) {
       ChangeHeader(std::move(row_as_header_), row_line_);
       return;
     }
     NoHeaderAgain();
   }
+  if (columns().has_areas) StoreAreas();
   if (fields < columns().count) {
     warnings_.Warn(Loss::kShortRow, text_.name(), rows_, "",
                    std::string("a row of ")
@@ -421,9 +551,9 @@ void CsvSource::EndRow(std::size_t fields, bool header) {
 CsvSource::Simple CsvSource::TakeSimpleRow() {
   SimpleRow row;
   if (!row.Find(Peek(), separator_)) return Simple::kNotSimple;
-  bool twice = false;
-  if (std::optional<CsvHeader> again = RowAsHeader(row, header_, twice)) {
-    if (header_.IsAgain(*again, twice, after_empty_line_)) {
+  RowOfNames names;
+  if (std::optional<CsvHeader> again = RowAsHeader(row, header_, starts_anew_, names)) {
+    if (header_.IsAgain(*again, names, starts_anew_)) {
       ++line_;
       Consume(row.length());
       ChangeHeader(std::move(*again), line_ - 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,13 +25,21 @@ namespace vorn {
 // CSV read by its header's names, in any column order: a column that is missing is an
 // absent value, a column that is no field of a list is told of and passed over, and a
 // header that names no field at all is refused. Fields are parted by commas, semicolons or
-// tabs, whichever the header's first line names the most columns with (or the one the
+// tabs, whichever the header's first record names the most columns with (or the one the
 // source is made with, TSV's tab). Rows end in LF, CR
 // LF or a lone CR; quoted fields may hold separators, quotes and line breaks. Every file
 // starts with its header, and an empty line is no row; a row that is a header again (see
-// CsvHeader) is told of, and the rows after it are read by its names. With `formula_guard`,
-// a text that begins with apostrophes and then a character that starts a formula loses one
-// apostrophe, the one the writer put there (see formula_guard.h).
+// CsvHeader) is told of, and the rows after it are read by its names; a byte order mark or
+// a "sep=" line among the rows begins another file's text (`cat` of two files), the
+// separator the one it declares. With `formula_guard`, a text that begins with apostrophes
+// and then a character that starts a formula loses one apostrophe, the one the writer put
+// there (see formula_guard.h).
+//
+// Columns named areas.FIELD.length and areas.FIELD.area (as Miller flattens the "areas" of
+// JSON Lines) give a text field its length byte and whole area, as JSON Lines' areas do: an
+// area is stored while the field's text, if given, stands for the area's text, and both
+// empty are an area not given. Their cells are read as they stand, with no formula guard
+// (no writer of CSV here writes them). A header that has them is read row by row, in line.
 //
 // The rows after the header come in batches whose simple rows (most rows of most files) are
 // made into entries ahead, on worker threads; each is taken where a row begins at its
@@ -49,12 +58,16 @@ class CsvSource final : public EntrySource {
 
  private:
   // Where the bytes of the field being read go.
-  enum class Target { kText, kDate, kName, kNowhere, kBeyond };
+  enum class Target { kText, kDate, kLength, kArea, kName, kNowhere, kBeyond };
 
   void ReadHeader();
-  // The first line of the header, without its line end, taken out of the input into
-  // `first_line_` (up to the longest line), to be read from there.
+  // The first record of the header (its first line, and those a quoted name goes on over),
+  // without its line end, taken out of the input into `first_line_` (up to the longest
+  // line), to be read from there.
   void TakeFirstLine();
+  // A byte order mark or a "sep=" line where a row would begin, passed over: another file's
+  // text begins, whose first row may be a header of other columns.
+  void PassOverAnotherFilesStart();
   void SkipEmptyLines();
   // The next row's entry; nullptr when the row was a header again, whose names the rows
   // after it are read by.
@@ -80,6 +93,8 @@ class CsvSource final : public EntrySource {
   void Append(std::string_view run);
   void EndField();
   void EndHeaderName();
+  // What the area columns of an entry's row gave, stored once the row is known for an entry.
+  void StoreAreas();
   // What a field of an entry's row does that shows: a date stored (which may raise) and the
   // fields beyond the header told of; held back while the row may still be a header again.
   void EndDate(Column column, std::string_view text, bool cut);
@@ -111,9 +126,11 @@ class CsvSource final : public EntrySource {
   std::size_t next_known_ = 0;  // the first known column at or after the field being read
   std::uint64_t row_line_ = 1;  // the line the row being read starts on
   bool header_read_ = false;
-  bool ended_ = false;             // by a Ctrl-Z
-  bool after_empty_line_ = false;  // the row being read follows an empty line
-  std::string beyond_detail_;      // what a row with fields beyond the header's is told with
+  bool ended_ = false;  // by a Ctrl-Z
+  // The row being read begins a table anew: it follows an empty line, a byte order mark or a
+  // "sep=" line, and may be a header of other columns.
+  bool starts_anew_ = false;
+  std::string beyond_detail_;  // what a row with fields beyond the header's is told with
   std::uint64_t rows_ = 0;
   std::uint64_t line_ = 1;
   // The field being read.
@@ -133,7 +150,7 @@ class CsvSource final : public EntrySource {
   bool may_be_header_ = false;
   CsvHeader row_as_header_;
   bool row_as_header_begun_ = false;
-  bool row_names_twice_ = false;
+  RowOfNames row_of_names_;
   struct HeldDate {
     Column column;
     std::array<char, kLongestDateText> text;
@@ -141,6 +158,17 @@ class CsvSource final : public EntrySource {
     bool cut;
   };
   std::array<HeldDate, 2> held_dates_{};
+  // The area columns of the row: each text field's length as written (a number a few
+  // digits long: a longer text is none), and which areas were given a byte.
+  static constexpr std::size_t kLongestLengthText = 16;
+  struct GivenLength {
+    std::array<char, kLongestLengthText> text;
+    std::size_t length;
+    bool cut;
+  };
+  std::array<GivenLength, kColumnCount> lengths_{};
+  std::bitset<kColumnCount> length_given_;
+  std::bitset<kColumnCount> area_given_;
   std::size_t held_date_count_ = 0;
   bool held_beyond_ = false;
 };

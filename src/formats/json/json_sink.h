@@ -7,17 +7,22 @@
 #include "listfile/list_record.h"
 #include "listfile/warnings.h"
 #include "platform/output_file.h"
+#include "text/source_mark.h"
 
 namespace vorn {
 
 // A JSON array of the entries' objects, as JSON Lines has them (lossless the same way): "["
 // on a line of its own, one object a line with a comma after each but the last, and "]":
-// what jq -s, pandas and DuckDB read as records. `without_areas`: as JsonlSink's.
+// what jq -s, pandas and DuckDB read as records. `without_areas` and `with_source`: as
+// JsonlSink's.
 class JsonSink final : public EntrySink {
  public:
   explicit JsonSink(OutputFile& out, Warnings& warnings = Warnings::None(),
-                    bool without_areas = false)
-      : EntrySink(out), warnings_(warnings), without_areas_(without_areas) {}
+                    bool without_areas = false, bool with_source = false)
+      : EntrySink(out),
+        warnings_(warnings),
+        without_areas_(without_areas),
+        with_source_(with_source) {}
   void Write(const ListRecord& entry) override;
   // The closing bracket, or the whole of an empty array: a run that fails before any entry
   // leaves nothing half begun.
@@ -26,6 +31,8 @@ class JsonSink final : public EntrySink {
  private:
   Warnings& warnings_;
   const bool without_areas_;
+  const bool with_source_;
+  SourceMarks sources_;
   bool begun_ = false;
 };
 

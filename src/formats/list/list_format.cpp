@@ -29,10 +29,12 @@ Likeness LooksLikeList(const FirstBytes& first) noexcept {
     return Likeness::kNone;
   }
   // A whole input shorter than an entry, whose first byte could be the phone number's
-  // length: a list cut short, read as one so that the loss is told. Text whose lines end in
-  // CR LF is none, though it begins with a line end.
+  // length: a list cut short, read as one so that the loss is told. Text of lines, of any
+  // line ends (raw text whose phone line is empty), is none, though it begins with a line
+  // end.
   if (first.whole && !bytes.empty() && bytes.size() < kEntrySize) {
-    return static_cast<unsigned char>(bytes.front()) <= kPhoneNumber.capacity && !IsCrLfText(bytes)
+    return static_cast<unsigned char>(bytes.front()) <= kPhoneNumber.capacity &&
+                   !IsTextOfLines(bytes)
                ? Likeness::kPerhaps
                : Likeness::kNone;
   }

@@ -39,9 +39,9 @@ struct ModernOptions {
   bool texts = false;  // --diff compares texts and dates only
   bool show_doubles = false;
   std::optional<std::string> doubles;  // --doubles, the file's name
-  bool skip_damaged = false;  // damaged entries left out
-  bool source = false;        // each entry written with its input and number there
-  bool keep_going = false;    // an input that cannot be read passed over
+  bool skip_damaged = false;           // damaged entries left out
+  bool source = false;                 // each entry written with its input and number there
+  bool keep_going = false;             // an input that cannot be read passed over
   bool list_input_formats = false;
   bool list_output_formats = false;
   bool list_options = false;

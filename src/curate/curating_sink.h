@@ -58,7 +58,8 @@ struct Curation {
 // order of the key), only the keys' prefixes and places are sorted, the keys held so far
 // among them, and the places of the doubles found passed over as the journal is read back.
 // Kept by when they were edited (--keep=newest or oldest), the key held keeps the moment of
-// the one picked so far, and past the keys held each double's moment is read where it is.
+// the one picked so far, and past the keys held each keyed place carries the rank of its
+// entry's edit (KeyedOf), so that the one kept comes first of its key, as the first does.
 // Doubles of a wider key, and those kept by edit and told of (each naming the one kept, which
 // only the end of its key knows), are found by sorting the entries themselves by it.
 //

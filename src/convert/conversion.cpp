@@ -39,9 +39,10 @@ void RefuseAmongTheInputs(const Conversion& conversion, const std::optional<Open
   if (is_output) RaiseError(error::kFileAlreadyOpen, name, "it is also where the output goes");
   if (!identity) return;
   for (std::size_t i = 0; i < conversion.inputs.size(); ++i) {
-    const bool same = i == 0 && first ? first->file.identity() == *identity
-                             : conversion.inputs[i].name != "-" &&
-                                   InputFile::IdentityOf(conversion.inputs[i].name) == identity;
+    const bool same = i == 0 && first
+                          ? first->file.identity() == *identity
+                          : conversion.inputs[i].name != "-" &&
+                                InputFile::IdentityOf(conversion.inputs[i].name) == identity;
     if (same) RaiseError(error::kFileAlreadyOpen, name, "it is one of the inputs");
   }
 }

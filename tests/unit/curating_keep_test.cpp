@@ -101,6 +101,7 @@ TEST(CuratingKeep, EveryWayOfKeepingByEditKeepsWhatTheRuleSays) {
         for (const Board& board : boards) sink.Write(board.entry);
         sink.Finish();
         std::vector<std::string> systems;
+        systems.reserve(kept.size());
         for (const ListRecord& entry : kept) systems.emplace_back(TextOf(entry, kSystemName));
         const std::vector<std::string> expected = Model(boards, keep);
         EXPECT_EQ(systems, expected) << memory << " " << ranked;

@@ -31,9 +31,7 @@ CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, C
       tell_(std::move(tell)),
       doubles_(doubles) {
   const std::size_t memory = ExternalSorter::DefaultMemory();
-  // Kept by when they were edited, doubles told of are found by sorting the entries, which
-  // holds each beside the one it doubles.
-  if (curation_.unique && curation_.unique->FitsPrefix() && !(KeptByEdit() && Telling())) {
+  if (curation_.unique && curation_.unique->FitsPrefix()) {
     journal_ = std::make_unique<EntryJournal>();
     // Doubles told of are told in the order of the key: the keyed places sorted from the
     // start.

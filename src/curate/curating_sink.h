@@ -60,8 +60,7 @@ struct Curation {
 // Kept by when they were edited (--keep=newest or oldest), the key held keeps the moment of
 // the one picked so far, and past the keys held each keyed place carries the rank of its
 // entry's edit (KeyedOf), so that the one kept comes first of its key, as the first does.
-// Doubles of a wider key, and those kept by edit and told of (each naming the one kept, which
-// only the end of its key knows), are found by sorting the entries themselves by it.
+// Doubles of a wider key are found by sorting the entries themselves by it.
 //
 // A sort alone keeps the entries in a journal of their own while they come in its order
 // (a list sorted before, sorted again): they are then read back as they came, with no

@@ -41,9 +41,9 @@ bool HasExtension(std::string_view name) {
   return last.find('.', 1) != std::string_view::npos;
 }
 
-// What is wrong with an option that goes with some formats of output alone, given for a
-// conversion that writes another (or, with no -t and no name of -o that says one, a report
-// or a list): "--lf goes with -t csv or tsv, not jsonl".
+// What is wrong with an option that goes with some formats of output alone (--lf, --no-areas,
+// --source), given for a conversion that writes another (or, with no -t and no name of -o
+// that says one, a report or a list): "--lf goes with -t csv or tsv, not jsonl".
 std::string NotForTheOutput(std::span<const OptionRow* const> given, const FormatDescription* to) {
   for (const OptionRow* option : given) {
     const std::span<const std::string_view> writes = option->writes;

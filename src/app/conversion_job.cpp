@@ -12,6 +12,7 @@
 #include "app/import_options.h"
 #include "app/verb_table.h"
 #include "convert/conversion.h"
+#include "convert/input_reading.h"
 #include "formats/registry.h"
 #include "platform/input_file.h"
 #include "platform/job_output.h"
@@ -133,6 +134,9 @@ bool OutputIsTerminal(const std::optional<std::string>& output) {
 int RunConversionJob(JobContext& job) {
   Conversion conversion;
   if (const std::string wrong = Plan(job, conversion); !wrong.empty()) return job.Wrong(wrong);
+  std::vector<std::string> names;
+  for (const Conversion::Input& input : conversion.inputs) names.push_back(input.name);
+  RefuseStandardErrorAmong(names);
   ModernMessages& messages = job.messages.emplace(job.err, job.options, TotalLength(conversion));
   // Standard output, when it is the output, is never one of the inputs.
   int failed = 0;

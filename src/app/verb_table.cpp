@@ -122,7 +122,8 @@ constexpr OptionRow kConversionOptions[] = {
      .arity = Arity::kValue,
      .value_name = "FILE",
      .help = "write FILE, put in place only when the whole job is done; FILE may be one of the "
-             "inputs (of --check, only an empty one) (default, and with -: standard output)",
+             "inputs (of --check, it is told as the output, not judged) (default, and with -: "
+             "standard output)",
      .set = SetOutput,
      .goes_with = {VerbId::kConvert, VerbId::kCheck}},
     {.short_name = 'e',

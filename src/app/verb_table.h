@@ -90,8 +90,8 @@ struct OptionRow {
   // The verbs it is taken with, one of which the line must ask for; none: its own row's.
   VerbSet goes_with{};
   // The formats of the output it goes with, by name, when it goes with some alone (--lf:
-  // csv and tsv; --source: those of named values); none: whatever its verbs write. The job checks it once it knows what it
-  // writes, from -t or the name of -o, before anything is opened.
+  // csv and tsv; --source: those of named values); none: whatever its verbs write. The job checks
+  // it once it knows what it writes, from -t or the name of -o, before anything is opened.
   std::span<const std::string_view> writes{};
   // For the completion alone: not in the help, nor in the completion's list.
   bool hidden = false;

@@ -156,8 +156,7 @@ void ReadSideBySide(OpenedInput old_list, OpenedInput new_list, const ReadingRul
 // refuses it, with advice that fits a job of two lists: the pattern of its files, which a
 // conversion's refusal offers, would name more of them than --diff takes.
 OpenedInput OpenList(const JobInput& list, const std::optional<FileIdentity>& output) {
-  if (const std::optional<NamedEntry> named =
-          list.name == "-" ? std::nullopt : LookAt(list.name);
+  if (const std::optional<NamedEntry> named = list.name == "-" ? std::nullopt : LookAt(list.name);
       named && named->kind == EntryKind::kFolder) {
     std::string folder = list.name;
     while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();

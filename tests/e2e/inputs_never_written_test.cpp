@@ -100,8 +100,7 @@ TEST_F(InputsNeverWritten, EveryVerbRefusesAnInputThatIsWhereStandardErrorGoes) 
       {{"--unique", "--keep-going", "-t", "csv", "old.bbs", "missing.bbs", "new.bbs"},
        {R"(exec "$0" "$@" 2>>new.bbs)"}},
       {{"--diff", "old.bbs", "new.bbs"}, {R"(exec "$0" "$@" 2>>new.bbs)"}},
-      {{"--diff=system,sysop,description", "new.bbs", "old.bbs"},
-       {R"(exec "$0" "$@" 2>>new.bbs)"}},
+      {{"--diff=system,sysop,description", "new.bbs", "old.bbs"}, {R"(exec "$0" "$@" 2>>new.bbs)"}},
       {{"--check", "-t", "jsonl", "old.bbs", "new.bbs"}, {R"(exec "$0" "$@" 2>>new.bbs)"}},
       {{"--check", "-o", "verdicts.txt", "old.bbs", "lists"},
        {R"(rm -rf lists && mkdir lists && ln new.bbs lists/edition.bbs && exec "$0" "$@" 2>>new.bbs)"}},
@@ -125,7 +124,8 @@ TEST_F(InputsNeverWritten, EveryVerbRefusesAnInputThatIsWhereStandardErrorGoes) 
   std::filesystem::remove_all(dir_ / "lists");
   std::filesystem::create_directory(dir_ / "lists");
   WriteFile(dir_ / "lists" / "a.bbs", old_list);
-  const ProgramRun both = Through(R"(exec "$0" "$@" > lists/verdicts.txt 2>&1)", {"--check", "lists"});
+  const ProgramRun both =
+      Through(R"(exec "$0" "$@" > lists/verdicts.txt 2>&1)", {"--check", "lists"});
   EXPECT_EQ(both.exit_code, 0);
   EXPECT_EQ(ReadFile(dir_ / "lists" / "verdicts.txt"),
             "lists/a.bbs: list (by its extension), 30 entries, sound\n"

@@ -2,16 +2,44 @@
 
 #include <utility>
 
+#include "platform/job_output.h"
 #include "platform/numbered_error.h"
 
 namespace vorn {
 
 InputFile OpenInputFile(const JobInput& input) {
-  if (input.name == "-") return InputFile::StandardInput();
+  if (input.name == "-") {
+    InputFile file = InputFile::StandardInput();
+    RefuseStandardError(file);
+    return file;
+  }
   InputFile file = InputFile::Open(input.name);
+  RefuseStandardError(file);
   // What was read of a file that changed meanwhile is no version of it.
   file.RefuseChangeWhileRead();
   return file;
+}
+
+void RefuseStandardError(const InputFile& input) {
+  const std::optional<FileIdentity> error_file = StandardErrorFile();
+  if (error_file && *error_file == input.identity()) {
+    RaiseError(error::kFileAlreadyOpen, input.name(), kWhereStandardErrorGoes);
+  }
+}
+
+void RefuseStandardErrorAmong(std::span<const std::string> names) {
+  const std::optional<FileIdentity> error_file = StandardErrorFile();
+  if (!error_file) return;
+  for (const std::string& name : names) {
+    if (InputFile::IdentityOf(name) == error_file) {
+      RaiseError(error::kFileAlreadyOpen, name == "-" ? "standard input" : name,
+                 kWhereStandardErrorGoes);
+    }
+  }
+}
+
+bool RefusesStandardError(const NumberedError& failure) noexcept {
+  return failure.number() == error::kFileAlreadyOpen && failure.detail() == kWhereStandardErrorGoes;
 }
 
 bool IsTheOutput(const InputFile& input, const std::optional<FileIdentity>& output) noexcept {

@@ -245,6 +245,14 @@ TEST_F(CuratorKeys, DiffPairsTheEntriesOfOneKeyLikeWithLike) {
        {a, none},
        "0 removed, 0 added, 0 changed, 2 the same\n",
        0},
+      // An empty phone or system is named, so that each word of the line stands alone.
+      {"an empty phone, an empty system",
+       {Board("", "K", "Op")},
+       {Board("1-372-555-5423", "", "Op")},
+       "- (no phone) K (old.bbs entry 1) (phone_digits: none)\n"
+       "+ 1-372-555-5423 (no system) (new.bbs entry 1)\n"
+       "1 removed, 1 added, 0 changed, 0 the same\n",
+       1},
       {"an entry without a key, edited", {none}, {Board("unlisted", "Nameless", "New")}, "", 1},
   };
   for (const Case& c : cases) {

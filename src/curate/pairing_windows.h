@@ -27,11 +27,11 @@ namespace vorn {
 // fills them up again; a turn keeps a quarter of a window at least (the most alike first),
 // so that the pairing moves on. Entries are so paired with those near them in their lists:
 // a side's entries in the same order as the other's, however many, pair as they would all
-// at once; an entry added or removed among them is carried on to the end of the key, where
-// what is left of one side, once the other is used up, is removed or added. A key of no
-// more than kWindow entries a side is paired all at once.
+// at once; an entry with no like near it is carried on, turn after turn, until it pairs
+// with one so carried on the other side, or that side is used up and it is removed or
+// added. A key of no more than kWindow entries a side is paired all at once.
 //
-// What a pairing works with is made once for the many keys it pairs (some 80 KiB, written
+// What a pairing works with is made once for the many keys it pairs (some 70 KiB, written
 // before it is read).
 class PairingWindows {
  public:

@@ -196,6 +196,12 @@ TEST(CsvHeaders, AHeaderAgainIsToldAndTheRowsAfterItAreReadByItsNames) {
        "phone,system\n1,a\nsystem,phone\nb,2\n",
        {{"1", "a", ""}, {"2", "b", ""}},
        {again}},
+      // The separator is found from the first record read by all three; the header is then
+      // read by the one found, in which a quote after a comma inside a name is a quote.
+      {"a header parted by semicolons ends at its line's end",
+       "System Name;Sysop Name;Notes,\"a\r\nb\"\r\nded;BBS Software\n",
+       {{"", "b\"", ""}, {"", "ded", "BBS Software"}},
+       {passed_over, {Loss::kShortRow, 1, ""}, {Loss::kShortRow, 2, ""}}},
       // Entries are numbered without the header again.
       {"what is told after it names the entry by its number",
        "phone,system\n1,a\n\nsystem,phone\n" + std::string(31, 'b') + ",2\n",

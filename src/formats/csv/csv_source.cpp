@@ -102,7 +102,9 @@ void CsvSource::ReadHeader() {
                    ColumnNameList() +
                    (tab_parted_ ? ", parted by tabs" : ", parted by commas, semicolons or tabs"));
   }
-  first_line_ = {};
+  // The record the separator was found from may go on past the header's own: a quote
+  // after another separator opened a name there, inside an unquoted name of this one. What
+  // is left of it is the first rows, read from it.
   starts_anew_ = false;  // lines before the header come before no row of the data
   UseHeader();
   // The rows after the header are read in batches, the simple ones made ahead.
@@ -583,6 +585,11 @@ std::string_view CsvSource::Peek() {
 void CsvSource::Consume(std::size_t count) {
   if (first_line_at_ < first_line_.size()) {
     first_line_at_ += count;
+    // Read through: as long as the longest line, it is not kept for the rest of the input.
+    if (first_line_at_ == first_line_.size()) {
+      first_line_ = {};
+      first_line_at_ = 0;
+    }
   } else if (batches_) {
     at_ += count;
   } else {

@@ -63,6 +63,8 @@ void CsvSource::PassOverAnotherFilesStart() {
   if (next.starts_with(kByteOrderMark)) {
     Consume(kByteOrderMark.size());
     starts_anew_ = true;
+    // An empty line after the mark is no row, as anywhere else.
+    SkipEmptyLines();
     next = Peek();
   }
   const std::size_t end = next.find_first_of("\r\n");

@@ -89,6 +89,14 @@ class CsvSource final : public EntrySource {
   // through the batches.
   std::string_view Peek();
   void Consume(std::size_t count);
+  // A field of a row parted by tabs that begins with a quote, read on from `i` in `chunk`:
+  // true once it is known whether it is a quoted field (which is then stored), `i` at the
+  // byte after it (a tab or line end, or a byte after a quote alone); false when the chunk
+  // ends before that is known.
+  bool ReadTabQuoted(std::string_view chunk, std::size_t& i, bool header);
+  // The quoted field so read ends, `closed` by a quote alone before a tab, a line end or
+  // the end of the input: its text stored, or the field as it stands.
+  void TabQuotedEnds(bool closed, bool header);
   void BeginField(std::size_t index, bool header);
   void Append(std::string_view run);
   void EndField();
@@ -135,6 +143,11 @@ class CsvSource final : public EntrySource {
   std::uint64_t line_ = 1;
   // The field being read.
   Target target_ = Target::kNowhere;
+  // A field of a row parted by tabs that begins with a quote: its bytes after the quote as
+  // they stand, until it is known whether it is a quoted field; as long as a line at most.
+  std::string tab_quoted_;
+  std::string tab_unquoted_;
+  bool tab_quote_pending_ = false;  // a quote that may close it, or be the first of two
   Column column_ = Column::kPhone;
   AreaFiller* filler_ = nullptr;
   GuardedFieldStart guarded_start_;

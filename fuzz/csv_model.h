@@ -431,7 +431,13 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp,
                             (anew ? all_names || (!empty_field && 2 * names >= row.size())
                                   : all_names && fields_named(again) == fields_named(header));
       if (is_again) {
+        // Told, and its columns that are no field as the first header's are.
         outcome.told.push_back({Loss::kHeaderAgain, 0, ""});
+        for (std::size_t f = 0; f < row.size(); ++f) {
+          if (!again.columns[f] && !ModelIsSourceName(row[f].DataBytes())) {
+            outcome.told.push_back({Loss::kIgnoredColumn, 0, ""});
+          }
+        }
         header = again;
         continue;
       }

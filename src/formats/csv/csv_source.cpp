@@ -133,12 +133,17 @@ void CsvSource::UseHeader() {
 }
 
 void CsvSource::ChangeHeader(CsvHeader&& again, std::uint64_t line) {
+  // Named as written, and its columns that are no field told as the first header's are.
   std::string detail = "line " + std::to_string(line) + ": a header again (";
-  for (std::size_t k = 0; k < again.columns().known_count; ++k) {
-    const CsvColumns::Known& known = again.columns().known[k];
-    detail.append(k > 0 ? ", " : "").append(NameOf(NamedPart{known.column, known.part}));
+  bool first = true;
+  for (const CsvHeader::WrittenName& name : again.names_written()) {
+    AppendFromData(detail.append(std::exchange(first, false) ? "" : ", "), name.name,
+                   name.too_long);
   }
   warnings_.Warn(Loss::kHeaderAgain, text_.name(), 0, "", detail.append(")"));
+  for (const CsvHeader::WrittenName& name : again.names_written()) {
+    if (!name.names) WarnColumnPassedOver({name.name, name.too_long});
+  }
   header_ = std::move(again);
   UseHeader();
   beyond_detail_.clear();
@@ -268,20 +273,23 @@ void CsvSource::Append(std::string_view run) {
   }
 }
 
+void CsvSource::WarnColumnPassedOver(KeptName name) {
+  // What --source wrote beside the fields is the program's own: no loss to tell.
+  if (!name.too_long && IsSourceName(name.kept)) return;
+  std::string detail = "the column \"";
+  AppendFromData(detail, name.kept, name.too_long);
+  warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",
+                 detail.append("\" is no field of a list"));
+}
+
 void CsvSource::EndHeaderName() {
   const KeptName name = name_.name();
   switch (header_.Add(name)) {
     case CsvHeader::Name::kColumn:
       return;
-    case CsvHeader::Name::kPassedOver: {
-      // What --source wrote beside the fields is the program's own: no loss to tell.
-      if (!name.too_long && IsSourceName(name.kept)) return;
-      std::string detail = "the column \"";
-      AppendFromData(detail, name.kept, name.too_long);
-      warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",
-                     detail.append("\" is no field of a list"));
+    case CsvHeader::Name::kPassedOver:
+      WarnColumnPassedOver(name);
       return;
-    }
     case CsvHeader::Name::kTwice: {
       // Named as written: two names may fold alike, or be two names of one field.
       std::string detail = "line " + std::to_string(row_line_) + ": ";

@@ -101,6 +101,8 @@ class CsvSource final : public EntrySource {
   void Append(std::string_view run);
   void EndField();
   void EndHeaderName();
+  // A header's column that is no field, passed over: told, unless --source wrote it.
+  void WarnColumnPassedOver(KeptName name);
   // What the area columns of an entry's row gave, stored once the row is known for an entry.
   void StoreAreas();
   // What a field of an entry's row does that shows: a date stored (which may raise) and the

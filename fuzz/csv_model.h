@@ -389,7 +389,9 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp,
       }
     }
     const CsvRow& row = rows[r];
-    const bool anew = row.after_empty_line || std::exchange(begins_anew, false);
+    // (Both read: the row after another file's start begins anew once, whatever it follows.)
+    const bool after_start = std::exchange(begins_anew, false);
+    const bool anew = row.after_empty_line || after_start;
     // A row may be a header again while each of its fields is a name (or, where the table
     // begins anew, not empty); nothing of reading it as an entry shows meanwhile, nor when
     // the input ends inside a quoted field after such fields.

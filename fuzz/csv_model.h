@@ -37,9 +37,9 @@ struct CsvRow : std::vector<CsvField> {
 // no row; a field that starts with a quote runs to the quote that closes it (two quotes in
 // it are one), and whatever follows that up to the next separator or line end is taken as it
 // stands. Parted by tabs, a field is quoted only on its own line, closed before its end; a
-// row of the data takes it so only when its text needs the quotes. A UTF-8 byte order mark at the start is no part of the text.
-// A Ctrl-Z where a row after the first would start ends the input; `after_end` gets how many
-// bytes follow it.
+// row of the data takes it so only when its text needs the quotes. A UTF-8 byte order mark at the
+// start is no part of the text. A Ctrl-Z where a row after the first would start ends the input;
+// `after_end` gets how many bytes follow it.
 inline std::vector<CsvRow> SplitCsv(std::string_view in, char separator, bool at_start = true,
                                     std::size_t* after_end = nullptr) {
   std::vector<CsvRow> rows;
@@ -68,8 +68,7 @@ inline std::vector<CsvRow> SplitCsv(std::string_view in, char separator, bool at
           } else if (j + 1 < in.size() && in[j + 1] == '"') {
             value.push_back(in[++j]);
           } else {
-            if (j + 1 == in.size() || in[j + 1] == '\t' || in[j + 1] == '\r' ||
-                in[j + 1] == '\n') {
+            if (j + 1 == in.size() || in[j + 1] == '\t' || in[j + 1] == '\r' || in[j + 1] == '\n') {
               field.bytes = value;
               if (!value.empty() && value.find('"') == std::string::npos) {
                 field.as_written = std::string(in.substr(i, j + 1 - i));

@@ -209,7 +209,7 @@ TEST(OtherTools, TheirTsvThatQuotesNothingReadsBackAsTheTexts) {
                                     EntryBytes({.phone = "555-0002",
                                                 .system = "  \"lead",
                                                 .sysop = "trail\"",
-                                                .description = "\"a\"\"b\"",
+                                                .description = R"("a""b")",
                                                 .speed = "",
                                                 .software = "\"\""}));
   const std::string in_dir = "cd " + dir.path().string() + " && ";
@@ -225,14 +225,15 @@ TEST(OtherTools, TheirTsvThatQuotesNothingReadsBackAsTheTexts) {
   };
   const Tool tools[] = {
       {"Miller", vorn + "-t jsonl quotes.bbs | mlr --ijsonl --otsv cat > out.tsv"},
-      {"SQLite", "sqlite3 :memory: '.import --csv quotes.csv t' '.headers on' '.mode tabs' "
-                 "'SELECT * FROM t' > out.tsv"},
+      {"SQLite",
+       "sqlite3 :memory: '.import --csv quotes.csv t' '.headers on' '.mode tabs' "
+       "'SELECT * FROM t' > out.tsv"},
   };
   std::string expected = ReadFile(dir / "texts");
   // Two quotes alone, and a quote that begins a text holding two together and ends it, are
   // quoted fields as the writers that quote write them: read as such.
   for (const auto& [text, read] : {std::pair<std::string, std::string>{R"(,"\"\""])", R"(,""])"},
-                                    {R"("\"a\"\"b\"")", R"("a\"b")"}}) {
+                                   {R"("\"a\"\"b\"")", R"("a\"b")"}}) {
     const std::size_t at = expected.find(text);
     ASSERT_NE(at, std::string::npos) << expected;
     expected.replace(at, text.size(), read);

@@ -233,9 +233,10 @@ TEST_F(RecognitionBorders, AnEmptyInputOfEveryFormatHoldsNoEntry) {
         EXPECT_EQ(done.output, "") << what;
         EXPECT_EQ(done.error, "vorn: " + run.name + ": warning: " + told + "\n") << what;
       }
-      EXPECT_EQ(Vorn({"--check", named}).output,
-                named + ": " + format.name + " (by its extension), 0 entries, empty inputs: 1\n  " +
-                    told + "\n");
+      std::string verdict = named;
+      verdict.append(": ").append(format.name).append(" (by its extension), 0 entries, ");
+      verdict.append("empty inputs: 1\n  ").append(told).append("\n");
+      EXPECT_EQ(Vorn({"--check", named}).output, verdict);
     }
   }
   // An empty input of no name is a list: what is written of it by default is the report.

@@ -39,7 +39,7 @@ struct Outcome {
   std::vector<std::string> entries;
   std::vector<Told> told;
   ErrorNumber number = 0;
-  std::string detail;  // of the failure
+  std::string detail;                 // of the failure
   std::vector<std::string> messages;  // the words of each warning
 };
 

@@ -46,7 +46,7 @@ TEST(TsvQuotes, AQuoteBeginsAQuotedFieldOnlyWhereAWriterQuotesOne) {
       {"a quote inside, quoted", "1\t\"a\"\"b\"\n", {"a\"b"}},
       {"an empty text, quoted", "1\t\"\"\tme\n", {""}},
       {"quoted at the end of the input", "1\t\"\"\"x\"", {"\"x"}},
-      {"two quotes before the end of the input", "1\t\"x\"\"", {"\"x\"\""}},
+      {"two quotes before the end of the input", "1\t\"x\"\"", {R"("x"")"}},
   };
   for (const Case& c : cases) {
     const std::string tsv = "phone\tsystem\tsysop\n" + c.row;

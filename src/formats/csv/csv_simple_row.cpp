@@ -53,8 +53,9 @@ bool SimpleRow::Find(std::string_view bytes, char separator) noexcept {
          found &= found - 1) {
       if (!AddReturn(i + static_cast<std::size_t>(std::countr_zero(found)))) return false;
     }
-    for (unsigned found = mask(_mm_cmpeq_epi8(chunk, comma)) & before & ~(inside & hidden_by_quotes); found != 0;
-         found &= found - 1) {
+    for (unsigned found =
+             mask(_mm_cmpeq_epi8(chunk, comma)) & before & ~(inside & hidden_by_quotes);
+         found != 0; found &= found - 1) {
       if (!AddComma(i + static_cast<std::size_t>(std::countr_zero(found)))) return false;
     }
     if (feeds != 0) {

@@ -27,7 +27,9 @@ namespace vorn {
 // header that names no field at all is refused. Fields are parted by commas, semicolons or
 // tabs, whichever the header's first record names the most columns with (or the one the
 // source is made with, TSV's tab). Rows end in LF, CR
-// LF or a lone CR; quoted fields may hold separators, quotes and line breaks. Every file
+// LF or a lone CR; quoted fields may hold separators, quotes and line breaks, but for fields
+// parted by tabs, which are read as TSV is written (a quote begins a quoted field only where
+// the field is quoted on its line and its text needs the quotes; see ReadRow). Every file
 // starts with its header, and an empty line is no row; a row that is a header again (see
 // CsvHeader) is told of, and the rows after it are read by its names; a byte order mark or
 // a "sep=" line among the rows begins another file's text (`cat` of two files), the

@@ -4,6 +4,7 @@
 
 #include "platform/job_output.h"
 #include "platform/numbered_error.h"
+#include "text/byte_order_mark.h"
 
 namespace vorn {
 
@@ -61,7 +62,12 @@ OpenedInput OpenInput(const JobInput& input, const std::optional<FileIdentity>& 
 
 void TellIfEmpty(const OpenedInput& input, Warnings& warnings) {
   if (input.format.empty || input.file.consumed() == 0) {
-    warnings.Warn(Loss::kEmptyInput, input.file.name(), 0, "", "it is empty: it holds no entry");
+    // An input found empty is not read: what it holds is still in the buffer.
+    const bool mark_alone =
+        input.file.consumed() == 0 && input.file.buffered_bytes() == kByteOrderMark;
+    warnings.Warn(Loss::kEmptyInput, input.file.name(), 0, "",
+                  mark_alone ? "it holds only a byte order mark: it holds no entry"
+                             : "it is empty: it holds no entry");
   }
 }
 

@@ -23,6 +23,10 @@ namespace vorn::fuzzing {
 struct CsvField {
   std::string bytes;
   bool unterminated = false;  // the input ended inside its quotes
+  // Parted by tabs, a quoted field whose text needs no quotes (it holds none and is not
+  // empty): as a row of the data has it, the field as it stands.
+  std::optional<std::string> as_written;
+  const std::string& DataBytes() const { return as_written ? *as_written : bytes; }
 };
 struct CsvRow : std::vector<CsvField> {
   bool after_empty_line = false;  // a line with nothing on it came right before it
@@ -32,9 +36,10 @@ struct CsvRow : std::vector<CsvField> {
 // RFC 4180, a byte at a time: rows end in LF, CR LF or CR, and a line with nothing on it is
 // no row; a field that starts with a quote runs to the quote that closes it (two quotes in
 // it are one), and whatever follows that up to the next separator or line end is taken as it
-// stands. A UTF-8 byte order mark at the start is no part of the text.
-// A Ctrl-Z where a row after the first would start ends the input; `after_end` gets how many
-// bytes follow it.
+// stands. Parted by tabs, a field is quoted only on its own line, closed before its end; a
+// row of the data takes it so only when its text needs the quotes. A UTF-8 byte order mark at the
+// start is no part of the text. A Ctrl-Z where a row after the first would start ends the input;
+// `after_end` gets how many bytes follow it.
 inline std::vector<CsvRow> SplitCsv(std::string_view in, char separator, bool at_start = true,
                                     std::size_t* after_end = nullptr) {
   std::vector<CsvRow> rows;
@@ -52,7 +57,28 @@ inline std::vector<CsvRow> SplitCsv(std::string_view in, char separator, bool at
     row.offset = i;
     for (;;) {
       CsvField& field = row.emplace_back();
-      if (i < in.size() && in[i] == '"') {
+      if (i < in.size() && in[i] == '"' && separator == '\t') {
+        // Parted by tabs, a field is quoted only when its quote closes before the tab or the
+        // line end that ends it, the quotes before that doubled; else it stands as it is.
+        std::string value;
+        for (std::size_t j = i + 1; j < in.size(); ++j) {
+          if (in[j] == '\t' || in[j] == '\r' || in[j] == '\n') break;
+          if (in[j] != '"') {
+            value.push_back(in[j]);
+          } else if (j + 1 < in.size() && in[j + 1] == '"') {
+            value.push_back(in[++j]);
+          } else {
+            if (j + 1 == in.size() || in[j + 1] == '\t' || in[j + 1] == '\r' || in[j + 1] == '\n') {
+              field.bytes = value;
+              if (!value.empty() && value.find('"') == std::string::npos) {
+                field.as_written = std::string(in.substr(i, j + 1 - i));
+              }
+              i = j + 1;
+            }
+            break;
+          }
+        }
+      } else if (i < in.size() && in[i] == '"') {
         ++i;
         for (;;) {
           if (i == in.size()) {
@@ -362,13 +388,15 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp,
       }
     }
     const CsvRow& row = rows[r];
-    const bool anew = row.after_empty_line || std::exchange(begins_anew, false);
+    // (Both read: the row after another file's start begins anew once, whatever it follows.)
+    const bool after_start = std::exchange(begins_anew, false);
+    const bool anew = row.after_empty_line || after_start;
     // A row may be a header again while each of its fields is a name (or, where the table
     // begins anew, not empty); nothing of reading it as an entry shows meanwhile, nor when
     // the input ends inside a quoted field after such fields.
     const auto keeps = [&](const CsvField& field) {
-      if (header.IsName(field.bytes)) return true;
-      const std::optional<std::string> name = ModelKeptName(field.bytes);
+      if (header.IsName(field.DataBytes())) return true;
+      const std::optional<std::string> name = ModelKeptName(field.DataBytes());
       return anew && (!name || !name->empty());
     };
     std::size_t kept = 0;
@@ -385,10 +413,10 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp,
       std::size_t names = 0;
       bool empty_field = false;
       for (const CsvField& name : row) {
-        again.Add(name.bytes);
-        const bool is_name = header.IsName(name.bytes);
+        again.Add(name.DataBytes());
+        const bool is_name = header.IsName(name.DataBytes());
         names += is_name ? 1 : 0;
-        const std::optional<std::string> kept_name = ModelKeptName(name.bytes);
+        const std::optional<std::string> kept_name = ModelKeptName(name.DataBytes());
         empty_field = empty_field || (!is_name && kept_name && kept_name->empty());
       }
       const auto fields_named = [](const ModelHeader& h) {
@@ -404,7 +432,13 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp,
                             (anew ? all_names || (!empty_field && 2 * names >= row.size())
                                   : all_names && fields_named(again) == fields_named(header));
       if (is_again) {
+        // Told, and its columns that are no field as the first header's are.
         outcome.told.push_back({Loss::kHeaderAgain, 0, ""});
+        for (std::size_t f = 0; f < row.size(); ++f) {
+          if (!again.columns[f] && !ModelIsSourceName(row[f].DataBytes())) {
+            outcome.told.push_back({Loss::kIgnoredColumn, 0, ""});
+          }
+        }
         header = again;
         continue;
       }
@@ -426,7 +460,7 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp,
         return outcome;
       }
       if (f >= header.columns.size()) {
-        if (!field.bytes.empty() && !told_beyond) {
+        if (!field.DataBytes().empty() && !told_beyond) {
           told_beyond = true;
           outcome.told.push_back({Loss::kIgnoredColumn, number, ""});
         }
@@ -437,20 +471,20 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp,
       if (part >= kColumns.size()) {
         // A length byte or an area, stored once the row is read; an empty one is not given.
         const std::size_t column = kTextColumns[(part - kColumns.size()) / 2];
-        if (field.bytes.empty()) continue;
+        if (field.DataBytes().empty()) continue;
         if ((part - kColumns.size()) % 2 == 0) {
-          lengths[column] = field.bytes;
+          lengths[column] = field.DataBytes();
         } else {
           ModelText area;
-          area.Utf8(field.bytes);
+          area.Utf8(field.DataBytes());
           areas[column] = area;
         }
         continue;
       }
       const std::size_t column = part;
       if (IsDate(column)) {
-        if (field.bytes.empty()) continue;  // the import's stamp
-        const ModelDateValue date = ModelDate(field.bytes);
+        if (field.DataBytes().empty()) continue;  // the import's stamp
+        const ModelDateValue date = ModelDate(field.DataBytes());
         outcome.failure = date.failure;
         if (outcome.failure != 0) return outcome;
         entry.Date(column, date.stamp);
@@ -460,7 +494,7 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp,
         }
       } else {
         ModelText text;
-        text.Utf8(field.bytes);
+        text.Utf8(field.DataBytes());
         if (formula_guard) TakeOffGuard(text.bytes);
         ReadAsNumber(column, text);
         entry.Text(column, text.bytes);
@@ -474,7 +508,7 @@ inline Outcome ModelCsv(std::string_view bytes, vorn::ImportStamp& stamp,
     if (row.size() < header.columns.size()) outcome.told.push_back({Loss::kShortRow, number, ""});
     bool has_value = false;
     for (std::size_t f = 0; f < std::min(row.size(), header.columns.size()); ++f) {
-      has_value = has_value || (header.columns[f] && !row[f].bytes.empty());
+      has_value = has_value || (header.columns[f] && !row[f].DataBytes().empty());
     }
     if (!has_value) outcome.told.push_back({Loss::kEntryWithoutValue, number, ""});
     // The areas: a length of digits (a fraction of zeros after them) from 0 to 255, beside

@@ -1,5 +1,6 @@
 #include "app/check_report.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
@@ -86,8 +87,17 @@ int RunCheck(JobContext& job) {
   JobOutput out = OpenVerdictsOutput(options, job.behind);
   std::vector<std::string> files = options.files;
   if (files.empty()) files.emplace_back("-");
-  // Where the verdicts go is no input: refused before anything is written, or told as such.
-  CheckInputs inputs(std::move(files), out.destinations());
+  // Where the verdicts go is no input: refused before anything is written, or told as such;
+  // nor is where standard error goes, when it is not where the verdicts go.
+  std::vector<OutputDestination> destinations = out.destinations();
+  if (const std::optional<FileIdentity> error_file = StandardErrorFile();
+      error_file && std::none_of(destinations.begin(), destinations.end(),
+                                 [&](const OutputDestination& destination) {
+                                   return destination.identity == *error_file;
+                                 })) {
+    destinations.push_back({.identity = *error_file, .standard_error = true});
+  }
+  CheckInputs inputs(std::move(files), std::move(destinations));
   ImportStamp stamp(import.stamp, import.added_by);
   NoProgress unseen;
   Worst worst;

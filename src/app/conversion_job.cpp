@@ -12,6 +12,7 @@
 #include "app/import_options.h"
 #include "app/verb_table.h"
 #include "convert/conversion.h"
+#include "convert/input_reading.h"
 #include "formats/registry.h"
 #include "platform/input_file.h"
 #include "platform/job_output.h"
@@ -41,9 +42,9 @@ bool HasExtension(std::string_view name) {
   return last.find('.', 1) != std::string_view::npos;
 }
 
-// What is wrong with an option that goes with some formats of output alone, given for a
-// conversion that writes another (or, with no -t and no name of -o that says one, a report
-// or a list): "--lf goes with -t csv or tsv, not jsonl".
+// What is wrong with an option that goes with some formats of output alone (--lf, --no-areas,
+// --source), given for a conversion that writes another (or, with no -t and no name of -o
+// that says one, a report or a list): "--lf goes with -t csv or tsv, not jsonl".
 std::string NotForTheOutput(std::span<const OptionRow* const> given, const FormatDescription* to) {
   for (const OptionRow* option : given) {
     const std::span<const std::string_view> writes = option->writes;
@@ -133,6 +134,9 @@ bool OutputIsTerminal(const std::optional<std::string>& output) {
 int RunConversionJob(JobContext& job) {
   Conversion conversion;
   if (const std::string wrong = Plan(job, conversion); !wrong.empty()) return job.Wrong(wrong);
+  std::vector<std::string> names;
+  for (const Conversion::Input& input : conversion.inputs) names.push_back(input.name);
+  RefuseStandardErrorAmong(names);
   ModernMessages& messages = job.messages.emplace(job.err, job.options, TotalLength(conversion));
   // Standard output, when it is the output, is never one of the inputs.
   int failed = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/import_options.h"
+#include "convert/input_reading.h"
 #include "convert/list_pair_reading.h"
 #include "platform/job_output.h"
 #include "text/code_page.h"
@@ -24,6 +25,16 @@ void AppendText(std::string& out, const ListRecord& entry, Column column) {
   std::array<char, kLongestGlyph> glyph{};
   for (const char byte : TextOf(entry, FieldOf(column))) {
     out.append(glyph.data(), PutGlyph(glyph.data(), byte));
+  }
+}
+
+// The same, or `empty` for a field of no text: a line's words each stand between blanks.
+void AppendTextOr(std::string& out, const ListRecord& entry, Column column,
+                  std::string_view empty) {
+  if (TextOf(entry, FieldOf(column)).empty()) {
+    out += empty;
+  } else {
+    AppendText(out, entry, column);
   }
 }
 
@@ -81,9 +92,9 @@ class TextDifferences final : public ListDifferences {
   void Line(char mark, const SortedEntry& shown, const SortedEntry* old_entry, bool keyless) {
     line_.assign(1, mark);
     line_ += ' ';
-    AppendText(line_, shown.entry, Column::kPhone);
+    AppendTextOr(line_, shown.entry, Column::kPhone, "(no phone)");
     line_ += ' ';
-    AppendText(line_, shown.entry, Column::kSystem);
+    AppendTextOr(line_, shown.entry, Column::kSystem, "(no system)");
     line_ += " (";
     if (old_entry != nullptr) {
       AppendWhere(*old_entry);
@@ -180,6 +191,7 @@ int RunDiff(JobContext& job) {
   std::string wrong;
   const ImportOptions import = ImportOptionsOf(options, wrong);
   if (!wrong.empty()) return job.Wrong(wrong);
+  RefuseStandardErrorAmong(options.files);
   ModernMessages& messages = job.messages.emplace(job.err, options, std::nullopt);
   ImportStamp stamp(import.stamp, import.added_by);
   const ReadingRules rules{stamp, options.encoding, messages, options.formula_guard};

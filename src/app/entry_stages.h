@@ -8,9 +8,9 @@
 namespace vorn {
 
 // The stages of a conversion that see each entry as it comes, as the command line asks for
-// them: --skip-damaged, and --source, which only an output of a format that carries it
-// may have (csv, tsv, jsonl, json). What is wrong is the line for the user; "" when
-// nothing is.
+// them: --skip-damaged, and --source, which only an output of a format of named values may
+// have (its option's row says which, and the job checks it). What is wrong is the line for
+// the user; "" when nothing is.
 std::string AddSkipDamaged(const ModernOptions& options, Conversion& conversion);
 std::string AddSource(const ModernOptions& options, Conversion& conversion);
 

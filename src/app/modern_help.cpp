@@ -59,7 +59,8 @@ Exit status:
        field, a byte raw text cannot give back)
   55   an input is where the output is written as the run goes: standard
        output, or a FIFO or descriptor -o names (a file -o names may be an
-       input: it is replaced once the job is done)
+       input: it is replaced once the job is done); or an input is where
+       standard error goes (then told nowhere: it would land in the input)
   57   a read or write error of the device, or an input that changed while it
        was read
   59   with --strict: bytes after a list's last whole entry

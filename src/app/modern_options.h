@@ -29,8 +29,9 @@ struct ModernOptions {
   bool help = false;
   bool version = false;
   bool check = false;
-  // The curator's tools: a key as given ("" for the default), which of doubles is kept,
-  // and whether each double is told of.
+  // The curator's tools: a key by its name as the key gives it (phone_digits when the option
+  // comes without one; a text that names none as given), which of doubles is kept, and
+  // whether each double is told of.
   std::optional<std::string> unique;
   std::optional<Keep> keep;
   bool keep_last_given = false;  // --keep-last, which is --keep=last

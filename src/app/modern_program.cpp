@@ -9,6 +9,7 @@
 #include "app/job_context.h"
 #include "app/modern_command_line.h"
 #include "app/modern_program_messages.h"
+#include "convert/input_reading.h"
 #include "platform/error_stream.h"
 #include "platform/numbered_error.h"
 
@@ -30,6 +31,8 @@ int RunModernProgram(std::span<const std::string> arguments, WritesBehind& behin
     // The output was abandoned on the way here: a write of it that failed first is the one
     // reported.
     const NumberedError& failure = behind.FirstFailure(caught);
+    // Standard error is the input refused: nothing is written into it, the line neither.
+    if (RefusesStandardError(failure)) return failure.number();
     if (messages) messages->Summarize(true);
     err.PrintQuietly(ErrorLine(failure));
     return failure.number();

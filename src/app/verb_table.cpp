@@ -9,6 +9,7 @@
 #include "app/diff_report.h"
 #include "app/entry_stages.h"
 #include "app/modern_help.h"
+#include "curate/entry_key.h"
 #include "formats/registry.h"
 #include "listfile/program_version.h"
 #include "platform/ascii_case.h"
@@ -37,12 +38,14 @@ std::string SetText(const OptionRow&, OptionValue value, ModernOptions& options)
   return "";
 }
 
-// A key of the curator's, as given: "" for the default, when the option comes without one;
-// an empty one given is none.
+// A key of the curator's by what it means, in the key's own words, so that two spellings of
+// one key (--unique and --unique=phone_digits, system and System) are one value given twice
+// alike; a text that names no key as given, for the job to tell. An empty one given is none.
 template <std::optional<std::string> ModernOptions::*kKey>
 std::string SetKey(const OptionRow& option, OptionValue value, ModernOptions& options) {
   if (value && value->empty()) return "an empty key for " + option.Named();
-  options.*kKey = std::string(value.value_or(""));
+  const std::optional<EntryKey> key = value ? EntryKey::Named(*value) : EntryKey::PhoneDigits();
+  options.*kKey = key ? key->name() : std::string(*value);
   return "";
 }
 
@@ -123,9 +126,12 @@ std::string ToHelp() {
          std::string(ListFormat().name) + " when reading text)";
 }
 
-// The formats an option of the writers goes with alone.
+// The formats an option of the writers goes with alone: the tables, JSON, and the formats
+// of named values, which have room for where each entry came from (a list, raw text and
+// the report have none).
 constexpr std::string_view kTables[] = {"csv", "tsv"};
 constexpr std::string_view kJsonFormats[] = {"jsonl", "json"};
+constexpr std::string_view kNamedValues[] = {"csv", "tsv", "jsonl", "json"};
 
 // The jobs that read their inputs as a conversion does, and take its options of reading.
 constexpr VerbSet kReadingJobs{VerbId::kConvert, VerbId::kCheck, VerbId::kDiff};
@@ -150,7 +156,8 @@ constexpr OptionRow kConversionOptions[] = {
      .arity = Arity::kValue,
      .value_name = "FILE",
      .help = "write FILE, put in place only when the whole job is done; FILE may be one of the "
-             "inputs (of --check, only an empty one) (default, and with -: standard output)",
+             "inputs (of --check, it is told as the output, not judged) (default, and with -: "
+             "standard output)",
      .set = SetOutput,
      .goes_with = {VerbId::kConvert, VerbId::kCheck}},
     {.short_name = 'e',
@@ -282,7 +289,8 @@ constexpr OptionRow kSourceOptions[] = {
              "standard input) and its number there, as the members or columns source and "
              "source_entry (csv, tsv, jsonl and json)",
      .set = SetFlag<&ModernOptions::source>,
-     .names_verb = true},
+     .names_verb = true,
+     .writes = kNamedValues},
 };
 
 constexpr OptionRow kDiffOptions[] = {

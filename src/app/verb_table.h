@@ -90,8 +90,8 @@ struct OptionRow {
   // The verbs it is taken with, one of which the line must ask for; none: its own row's.
   VerbSet goes_with{};
   // The formats of the output it goes with, by name, when it goes with some alone (--lf:
-  // csv and tsv); none: whatever its verbs write. The job checks it once it knows what it
-  // writes, from -t or the name of -o, before anything is opened.
+  // csv and tsv; --source: those of named values); none: whatever its verbs write. The job checks
+  // it once it knows what it writes, from -t or the name of -o, before anything is opened.
   std::span<const std::string_view> writes{};
   // For the completion alone: not in the help, nor in the completion's list.
   bool hidden = false;
@@ -121,8 +121,9 @@ struct VerbRow {
   // stages go together where either's row says so).
   VerbSet goes_with{};
   FileCount files{};
-  // --help and --version answer whatever else the line holds, as GNU's tools do; the first
-  // of them in the table answers.
+  // --help and --version answer whatever else a line that parses asks for; the first of
+  // them in the table answers. A word that does not parse (an unknown option, a format that
+  // is none) is still a wrong line: a slip of the keyboard is not hidden behind the help.
   bool answers_any_line = false;
   JobRunner run = nullptr;   // a job
   StageAdder add = nullptr;  // a stage

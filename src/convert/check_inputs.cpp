@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "convert/input_reading.h"
 #include "platform/numbered_error.h"
 
 namespace vorn {
@@ -9,6 +10,12 @@ namespace vorn {
 namespace {
 
 constexpr std::string_view kWhereTheOutputGoes = "it is also where the output goes";
+
+// 55 for `name`, an input that is `destination` and not the job's own.
+[[noreturn]] void Refuse(const OutputDestination& destination, const std::string& name) {
+  RaiseError(error::kFileAlreadyOpen, name,
+             destination.standard_error ? kWhereStandardErrorGoes : kWhereTheOutputGoes);
+}
 
 std::pair<std::uint64_t, std::uint64_t> KeyOf(const FileIdentity& identity) noexcept {
   return {identity.device, identity.inode};
@@ -32,26 +39,22 @@ const OutputDestination* CheckInputs::DestinationOf(const FileIdentity& identity
 }
 
 void CheckInputs::RefuseDestinationsAmongThem() const {
-  const auto held_something = [this](const FileIdentity& identity) {
+  const auto refuse_if_refused = [this](const FileIdentity& identity, const std::string& name) {
     const OutputDestination* destination = DestinationOf(identity);
-    return destination != nullptr && !destination->held_nothing;
+    if (destination != nullptr && !destination->told_as_output) Refuse(*destination, name);
   };
   bool any = false;
-  for (const OutputDestination& destination : destinations_) any |= !destination.held_nothing;
+  for (const OutputDestination& destination : destinations_) any |= !destination.told_as_output;
   if (!any) return;
   for (const std::string& name : names_) {
     if (name == "-") {
       const std::optional<FileIdentity> input = InputFile::IdentityOf("-");
-      if (input && held_something(*input)) {
-        RaiseError(error::kFileAlreadyOpen, "standard input", kWhereTheOutputGoes);
-      }
+      if (input) refuse_if_refused(*input, "standard input");
       continue;
     }
     const std::optional<NamedEntry> named = LookAt(name);
     if (!named) continue;
-    if (held_something(named->identity)) {
-      RaiseError(error::kFileAlreadyOpen, name, kWhereTheOutputGoes);
-    }
+    refuse_if_refused(named->identity, name);
     if (named->kind != EntryKind::kFolder) continue;
     // Only the files beneath are read; each folder once, or a tree that holds itself is
     // walked for ever.
@@ -63,8 +66,8 @@ void CheckInputs::RefuseDestinationsAmongThem() const {
           !folders.emplace(KeyOf(entry.identity), true).second) {
         walk.PassOver();
       }
-      if (entry.kind == EntryKind::kFile && entry.error == 0 && held_something(entry.identity)) {
-        RaiseError(error::kFileAlreadyOpen, entry.path, kWhereTheOutputGoes);
+      if (entry.kind == EntryKind::kFile && entry.error == 0) {
+        refuse_if_refused(entry.identity, entry.path);
       }
     }
   }
@@ -98,8 +101,7 @@ bool CheckInputs::Next(CheckMet& met) {
       continue;
     }
     if (const OutputDestination* destination = DestinationOf(named->identity)) {
-      if (!destination->held_nothing)
-        RaiseError(error::kFileAlreadyOpen, name, kWhereTheOutputGoes);
+      if (!destination->told_as_output) Refuse(*destination, name);
       met.subject = CheckSubject::kOutput;
       return true;
     }
@@ -126,9 +128,7 @@ bool CheckInputs::NextBeneath(CheckMet& met) {
       met.subject = CheckSubject::kSameFolder;
     } else if (entry_.kind == EntryKind::kFile) {
       if (const OutputDestination* destination = DestinationOf(entry_.identity)) {
-        if (!destination->held_nothing) {
-          RaiseError(error::kFileAlreadyOpen, entry_.path, kWhereTheOutputGoes);
-        }
+        if (!destination->told_as_output) Refuse(*destination, entry_.path);
         met.subject = CheckSubject::kOutput;
       } else if (MetBefore(entry_.identity, entry_.path, met)) {
         met.subject = CheckSubject::kSameFile;
@@ -171,9 +171,7 @@ InputFile CheckInputs::Open() {
 bool CheckInputs::IsTheOutput(const InputFile& file) const {
   const OutputDestination* destination = DestinationOf(file.identity());
   if (destination == nullptr) return false;
-  if (!destination->held_nothing) {
-    RaiseError(error::kFileAlreadyOpen, file.name(), kWhereTheOutputGoes);
-  }
+  if (!destination->told_as_output) Refuse(*destination, file.name());
   return true;
 }
 

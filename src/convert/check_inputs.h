@@ -16,7 +16,7 @@ namespace vorn {
 // What --check makes of a name it meets: one of the command line's, or one beneath a folder.
 enum class CheckSubject : std::uint8_t {
   kFile,         // a file to judge: Open() opens it
-  kOutput,       // where the verdicts go, which held nothing when the check began: not judged
+  kOutput,       // where the verdicts go, the check's own (OutputDestination): not judged
   kSameFile,     // a file judged already, by this name or another: judged once
   kSameFolder,   // a folder walked already (given twice, or beneath another given): walked once
   kNotOpened,    // beneath a folder, a link, FIFO, device or socket: not followed, not opened
@@ -40,11 +40,12 @@ struct CheckMet {
 // walked once; standard input, which can be read on, every time.
 //
 // No input is where the verdicts go: an input that is one of the output's destinations is
-// told as "the output" when that held nothing when the check began (a > the shell had just
-// emptied, so that what it holds is the check's own words, half written), and is refused
-// (55) otherwise, before anything is written: its bytes are a list of the user's, which the
-// verdicts would be written into or put in the place of. A folder is walked beforehand for
-// that only where there is such a destination.
+// told as "the output" when it is the check's own (a > the shell had just emptied, so that
+// what it holds is the check's own words, half written, or the file -o replaces once the
+// check is done, which nothing writes into meanwhile), and is refused (55) otherwise, before
+// anything is written: its bytes are a list of the user's, which the verdicts would be
+// written into (standard error's file too, where what the check meets is told). A folder is
+// walked beforehand for that only where there is such a destination.
 class CheckInputs {
  public:
   CheckInputs(std::vector<std::string> names, std::vector<OutputDestination> destinations);

@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "convert/copy_entries.h"
 #include "formats/format.h"
@@ -10,6 +12,7 @@
 #include "listfile/import_stamp.h"
 #include "listfile/warnings.h"
 #include "platform/input_file.h"
+#include "platform/numbered_error.h"
 #include "text/code_page.h"
 
 namespace vorn {
@@ -50,7 +53,20 @@ bool IsTheOutput(const InputFile& input, const std::optional<FileIdentity>& outp
 // what the job writes, and writing would change what it reads.
 void RefuseTheOutput(const InputFile& input, const std::optional<FileIdentity>& output);
 
-// `input` opened and its format decided; one that is `output` is refused (55).
+// Refuses (55) an input that is standard error's file (see StandardErrorFile): what the job
+// tells would be written into what it reads. By the file opened, and, before a job writes
+// anything, by the file each of the names it will read (- for standard input) reaches now.
+// The refusal is told nowhere, for its own line would land in the input: the status alone
+// says it (see RefusesStandardError).
+void RefuseStandardError(const InputFile& input);
+void RefuseStandardErrorAmong(std::span<const std::string> names);
+// Whether `failure` is that refusal, whose line is not written to standard error.
+bool RefusesStandardError(const NumberedError& failure) noexcept;
+// The detail of that refusal, for a job that tells it from where it finds the file.
+inline constexpr std::string_view kWhereStandardErrorGoes = "it is also where standard error goes";
+
+// `input` opened and its format decided; one that is `output` or standard error's file is
+// refused (55).
 OpenedInput OpenInput(const JobInput& input,
                       const std::optional<FileIdentity>& output = std::nullopt);
 

@@ -1,6 +1,7 @@
 #include "convert/list_pair_reading.h"
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "formats/recognition.h"
 #include "platform/buffer_thread.h"
+#include "platform/folder_walk.h"
 #include "platform/numbered_error.h"
 
 namespace vorn {
@@ -150,13 +152,29 @@ void ReadSideBySide(OpenedInput old_list, OpenedInput new_list, const ReadingRul
   if (failure) std::rethrow_exception(failure);
 }
 
+// `list` opened, its format decided (see OpenInput). A folder is refused as any input's open
+// refuses it, with advice that fits a job of two lists: the pattern of its files, which a
+// conversion's refusal offers, would name more of them than --diff takes.
+OpenedInput OpenList(const JobInput& list, const std::optional<FileIdentity>& output) {
+  if (const std::optional<NamedEntry> named = list.name == "-" ? std::nullopt : LookAt(list.name);
+      named && named->kind == EntryKind::kFolder) {
+    std::string folder = list.name;
+    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+    RaiseError(NumberedError(ErrorForErrno(EISDIR, FileAction::kOpenInput), EISDIR, list.name,
+                             "a folder, not a file: --diff compares two lists, so name one of "
+                             "the files in it, as " +
+                                 (folder == "/" ? std::string() : folder) + "/NAME"));
+  }
+  return OpenInput(list, output);
+}
+
 }  // namespace
 
 std::unique_ptr<ListComparison> ReadListPair(const JobInput& old_list, const JobInput& new_list,
                                              const EntryKey& key, Sameness sameness,
                                              const ReadingRules& rules,
                                              const std::optional<FileIdentity>& output) {
-  OpenedInput old_opened = OpenInput(old_list, output);
+  OpenedInput old_opened = OpenList(old_list, output);
   // Two lists named on the command line are looked at side by side from the start: the new
   // one is opened first too, where that is safe.
   std::optional<OpenedInput> new_opened = key.FitsPrefix() && Rereadable(old_opened) != nullptr
@@ -170,7 +188,7 @@ std::unique_ptr<ListComparison> ReadListPair(const JobInput& old_list, const Job
   }
   ReadInto(std::move(old_opened), ListComparison::kOld, rules, *comparison);
   comparison->EndOld();
-  if (!new_opened) new_opened.emplace(OpenInput(new_list, output));
+  if (!new_opened) new_opened.emplace(OpenList(new_list, output));
   ReadInto(std::move(*new_opened), ListComparison::kNew, rules, *comparison);
   return comparison;
 }

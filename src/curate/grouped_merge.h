@@ -84,7 +84,7 @@ class GroupedMerge {
     Head* first = nullptr;
     for (const std::unique_ptr<Group>& group : groups_) {
       if (group->finished) continue;
-      Head& head = group->batches[group->reading].heads[group->at];
+      Head& head = group->heads[group->at];
       if (first != nullptr && !codec_.Before(head, *first)) continue;
       first = &head;
       handed_out_ = group.get();
@@ -104,6 +104,8 @@ class GroupedMerge {
     bool last = false;  // the group's order ends with it
     CarriedFailure failure;
   };
+  // What the caller reads at every record lies on a cache line of its own, apart from what
+  // the group's thread writes.
   struct Group {
     std::unique_ptr<SortedRange<Codec>> range;
     std::array<Batch, 2> batches;
@@ -111,12 +113,14 @@ class GroupedMerge {
     std::condition_variable changed;
     std::size_t ready = 0;    // batches filled and not yet given back
     std::size_t filling = 0;  // the batch the thread fills next
-    std::size_t reading = 0;  // the batch the caller reads
-    std::size_t at = 0;       // the next record of it
-    bool held = false;        // the caller holds the batch `reading`
-    bool finished = false;    // the caller has read the group's last record
     bool stopping = false;
     std::thread thread;
+    alignas(64) Head* heads = nullptr;  // of the batch the caller reads
+    std::size_t reading = 0;            // the batch the caller reads
+    std::size_t at = 0;                 // the next record of it
+    std::size_t count = 0;              // its records
+    bool held = false;                  // the caller holds the batch `reading`
+    bool finished = false;              // the caller has read the group's last record
   };
 
   static void Fill(Group& group) {
@@ -127,15 +131,20 @@ class GroupedMerge {
         if (group.stopping) return;
       }
       Batch& batch = group.batches[group.filling];
-      batch.count = 0;
+      // Counted here, and stored once the batch is full: a count stored with each record
+      // would share its cache line with what the caller reads of the group at every record.
+      std::size_t count = 0;
+      Head* const heads = batch.heads.data();
+      const std::size_t room = batch.heads.size();
       batch.failure.Run([&] {
-        while (batch.count < batch.heads.size()) {
+        while (count < room) {
           const Head* const head = group.range->Next();
           if (head == nullptr) break;
-          batch.heads[batch.count++] = *head;
+          heads[count++] = *head;
         }
       });
-      batch.last = batch.count < batch.heads.size() || batch.failure.failed();
+      batch.count = count;
+      batch.last = count < room || batch.failure.failed();
       {
         const std::lock_guard lock(group.mutex);
         ++group.ready;
@@ -149,9 +158,8 @@ class GroupedMerge {
   // The group's next record made its head: false when it has none left.
   bool Step(Group& group) {
     if (group.held) {
-      Batch& batch = group.batches[group.reading];
-      if (++group.at < batch.count) return true;
-      if (batch.last) {
+      if (++group.at < group.count) return true;
+      if (group.batches[group.reading].last) {
         group.finished = true;
         return false;
       }
@@ -169,7 +177,9 @@ class GroupedMerge {
     group.at = 0;
     Batch& batch = group.batches[group.reading];
     batch.failure.Raise();
-    if (batch.count > 0) return true;
+    group.heads = batch.heads.data();
+    group.count = batch.count;
+    if (group.count > 0) return true;
     group.finished = true;
     return false;
   }

@@ -1,138 +1,69 @@
 #include "curate/key_pairing.h"
 
 #include <algorithm>
-#include <numeric>
-#include <utility>
+#include <memory>
 
 namespace vorn {
-
-namespace {
-
-// The indices of a window's entries in the order of their places in their list.
-void InOrderOfPlaces(const std::vector<SortedEntry>& entries, std::vector<std::size_t>& order) {
-  order.resize(entries.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return entries[a].place < entries[b].place; });
-}
-
-}  // namespace
 
 void KeyPairing::Begin(bool keyless, bool paired_before) noexcept {
   differed_ = false;
   keyless_ = keyless;
-  old_count_ = paired_before ? 1 : 0;
-  new_count_ = old_count_;
+  same_ = paired_before ? 1 : 0;
 }
 
 void KeyPairing::Same() noexcept {
   ++counts_.same;
-  ++old_count_;
-  ++new_count_;
-}
-
-void KeyPairing::Left(const SortedEntry& entry, Window& window) {
-  const bool old = &window == &old_window_;
-  ++(old ? old_count_ : new_count_);
-  window.entries.push_back(entry);
-  // Entries without a key pair with none: what a window holds of them waits for nothing.
-  if (window.entries.size() == kWindow) PairWindows(old || keyless_, !old || keyless_);
+  ++same_;
 }
 
 void KeyPairing::End() {
-  PairWindows(true, true);
-  if (!keyless_ && differed_ && (old_count_ > 1 || new_count_ > 1)) ++counts_.repeated_keys;
-}
-
-void KeyPairing::PairWindows(bool old_full, bool new_full) {
-  std::vector<SortedEntry>& olds = old_window_.entries;
-  std::vector<SortedEntry>& news = new_window_.entries;
-  // Nearly every key that differs holds one entry each side, or one side's only.
-  if (olds.size() <= 1 && news.size() <= 1 && old_full && new_full) {
-    if (!olds.empty() && !news.empty() && !keyless_) {
-      ++counts_.changed;
-      differed_ = true;
-      differences_.Changed(olds[0], news[0],
-                           ChangedBetween(olds[0].entry, news[0].entry, sameness_));
-    } else {
-      if (!olds.empty()) Removed(olds[0]);
-      if (!news.empty()) Added(news[0]);
+  KeyLeftovers& olds = left_[0];
+  KeyLeftovers& news = left_[1];
+  Counting told(*this);
+  if (keyless_) {
+    // Entries without a key pair with none.
+    olds.Seal();
+    news.Seal();
+    while (const SortedEntry* entry = olds.Next()) told.Removed(*entry, true);
+    while (const SortedEntry* entry = news.Next()) told.Added(*entry, true);
+  } else if (olds.size() <= 1 && news.size() <= 1) {
+    // Nearly every key that differs holds one entry each side, or one side's only.
+    if (olds.size() == 1 && news.size() == 1) {
+      told.Changed(olds.front(), news.front(),
+                   ChangedBetween(olds.front().entry, news.front().entry, sameness_));
+    } else if (olds.size() == 1) {
+      told.Removed(olds.front(), false);
+    } else if (news.size() == 1) {
+      told.Added(news.front(), false);
     }
-    olds.clear();
-    news.clear();
-    return;
+  } else {
+    if (!windows_) windows_ = std::make_unique<PairingWindows>(sameness_);
+    windows_->Pair(olds, news, told);
   }
-  std::vector<std::size_t>& old_order = old_window_.order;
-  std::vector<std::size_t>& new_order = new_window_.order;
-  InOrderOfPlaces(olds, old_order);
-  InOrderOfPlaces(news, new_order);
-  old_window_.paired.assign(olds.size(), false);
-  new_window_.paired.assign(news.size(), false);
-  if (!olds.empty() && !news.empty() && !keyless_) {
-    // The columns alike of every pair, then the pairs taken from the most alike down.
-    std::vector<unsigned char>& alike = alike_;
-    alike.resize(olds.size() * news.size());
-    for (std::size_t o = 0; o < olds.size(); ++o) {
-      for (std::size_t n = 0; n < news.size(); ++n) {
-        alike[o * news.size() + n] = static_cast<unsigned char>(
-            kColumnCount - ChangedBetween(olds[o].entry, news[n].entry, sameness_).count());
-      }
-    }
-    std::vector<std::pair<std::size_t, std::size_t>>& pairs = pairs_;
-    pairs.clear();
-    const std::size_t most = std::min(olds.size(), news.size());
-    for (std::size_t columns = kColumnCount + 1; columns-- > 0 && pairs.size() < most;) {
-      for (const std::size_t o : old_order) {
-        if (old_window_.paired[o]) continue;
-        for (const std::size_t n : new_order) {
-          if (new_window_.paired[n] || alike[o * news.size() + n] != columns) continue;
-          old_window_.paired[o] = true;
-          new_window_.paired[n] = true;
-          pairs.emplace_back(o, n);
-          break;
-        }
-      }
-    }
-    std::sort(pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) {
-      return olds[a.first].place < olds[b.first].place;
-    });
-    for (const auto& [o, n] : pairs) {
-      ++counts_.changed;
-      differed_ = true;
-      differences_.Changed(olds[o], news[n],
-                           ChangedBetween(olds[o].entry, news[n].entry, sameness_));
-    }
+  if (!keyless_ && differed_ && (same_ + olds.size() > 1 || same_ + news.size() > 1)) {
+    ++counts_.repeated_keys;
   }
-  // What a full window leaves is told; the other keeps its rest, in the order it came.
-  const auto settle = [](Window& window, const std::vector<std::size_t>& order, bool full,
-                         const auto& tell) {
-    if (full) {
-      for (const std::size_t i : order) {
-        if (!window.paired[i]) tell(window.entries[i]);
-      }
-      window.entries.clear();
-      return;
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < window.entries.size(); ++i) {
-      if (!window.paired[i]) window.entries[kept++] = window.entries[i];
-    }
-    window.entries.resize(kept);
-  };
-  settle(old_window_, old_order, old_full, [this](const SortedEntry& entry) { Removed(entry); });
-  settle(new_window_, new_order, new_full, [this](const SortedEntry& entry) { Added(entry); });
+  olds.Clear();
+  news.Clear();
 }
 
-void KeyPairing::Removed(const SortedEntry& entry) {
-  ++counts_.removed;
-  differed_ = true;
-  differences_.Removed(entry, keyless_);
+void KeyPairing::Counting::Removed(const SortedEntry& old_entry, bool keyless) {
+  ++pairing_.counts_.removed;
+  pairing_.differed_ = true;
+  pairing_.differences_.Removed(old_entry, keyless);
 }
 
-void KeyPairing::Added(const SortedEntry& entry) {
-  ++counts_.added;
-  differed_ = true;
-  differences_.Added(entry, keyless_);
+void KeyPairing::Counting::Added(const SortedEntry& new_entry, bool keyless) {
+  ++pairing_.counts_.added;
+  pairing_.differed_ = true;
+  pairing_.differences_.Added(new_entry, keyless);
+}
+
+void KeyPairing::Counting::Changed(const SortedEntry& old_entry, const SortedEntry& new_entry,
+                                   ChangedColumns columns) {
+  ++pairing_.counts_.changed;
+  pairing_.differed_ = true;
+  pairing_.differences_.Changed(old_entry, new_entry, columns);
 }
 
 HeldKeySide::HeldKeySide(std::vector<SortedEntry>& entries, Sameness sameness)

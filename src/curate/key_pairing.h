@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <memory>
 #include <vector>
 
+#include "curate/key_leftovers.h"
 #include "curate/list_differences.h"
+#include "curate/pairing_windows.h"
 #include "curate/sameness.h"
 #include "curate/sorted_entry.h"
 
@@ -32,20 +35,14 @@ namespace vorn {
 // removed. An entry without a key (EntryKey::Keyless) is the same only as one alike: the
 // rest of such entries is removed or added, never changed.
 //
-// The second step looks at kWindow entries of each side at most (the rest of a key, past
-// the entries that are the same, is seldom more than a few): a side that fills its window
-// is paired with what the other holds, and what of the full side is left unpaired is told
-// removed or added; the other side's rest waits for more of its key (of entries without a
-// key, a full window is told whole). Memory stays bounded however many entries a key has.
+// The first step is the walk of the two sides, whatever their size. The rest of each side
+// is kept aside (KeyLeftovers) and read back in the order of places for the second step,
+// which looks at windows of PairingWindows::kWindow entries of each side at a time: a key
+// of no more than that left a side is paired all at once, a larger one in turns, each entry
+// with those near it in its list. Memory stays bounded however many entries a key has.
 class KeyPairing {
-  struct Window {
-    std::vector<SortedEntry> entries;
-    std::vector<bool> paired;
-    std::vector<std::size_t> order;  // of the entries, by their places
-  };
-
  public:
-  static constexpr std::size_t kWindow = 128;
+  static constexpr std::size_t kWindow = PairingWindows::kWindow;
 
   KeyPairing(Sameness sameness, ListDifferences& differences, DiffCounts& counts)
       : sameness_(sameness), differences_(differences), counts_(counts) {}
@@ -77,10 +74,10 @@ class KeyPairing {
         old_side.Advance();
         new_side.Advance();
       } else if (order < 0) {
-        Left(*old_entry, old_window_);
+        left_[0].Add(*old_entry);
         old_side.Advance();
       } else {
-        Left(*new_entry, new_window_);
+        left_[1].Add(*new_entry);
         new_side.Advance();
       }
     }
@@ -88,30 +85,36 @@ class KeyPairing {
   }
 
  private:
+  // What the second step tells, counted, and given on to the differences.
+  class Counting final : public ListDifferences {
+   public:
+    explicit Counting(KeyPairing& pairing) : pairing_(pairing) {}
+    void Removed(const SortedEntry& old_entry, bool keyless) override;
+    void Added(const SortedEntry& new_entry, bool keyless) override;
+    void Changed(const SortedEntry& old_entry, const SortedEntry& new_entry,
+                 ChangedColumns columns) override;
+
+   private:
+    KeyPairing& pairing_;
+  };
+
   void Begin(bool keyless, bool paired_before) noexcept;
   void Same() noexcept;
-  // An entry no entry of the other side is the same as, kept in its side's window to pair
-  // by its columns (or, of no key, to be told).
-  void Left(const SortedEntry& entry, Window& window);
+  // The entries left of both sides paired (or, of no key, told), and the key counted.
   void End();
-  // Pairs what the windows hold; tells what the full ones (both at the end of a key) leave.
-  void PairWindows(bool old_full, bool new_full);
-  void Removed(const SortedEntry& entry);
-  void Added(const SortedEntry& entry);
 
   Sameness sameness_;
   ListDifferences& differences_;
   DiffCounts& counts_;
-  // Of the key being paired: whether any of it differs, whether it is none, its entries.
+  // Of the key being paired: whether any of it differs, whether it is none, how many of
+  // its entries are the same each side (one at least where some were paired before),
+  // what is left of each side.
   bool differed_ = false;
   bool keyless_ = false;
-  std::uint64_t old_count_ = 0;
-  std::uint64_t new_count_ = 0;
-  Window old_window_;
-  Window new_window_;
-  // What a pairing of the windows works with, kept from key to key.
-  std::vector<unsigned char> alike_;
-  std::vector<std::pair<std::size_t, std::size_t>> pairs_;
+  std::uint64_t same_ = 0;
+  std::array<KeyLeftovers, 2> left_;
+  // Made for the first key with more than one entry left on a side: most keys have none.
+  std::unique_ptr<PairingWindows> windows_;
 };
 
 // A side of a key of entries held in memory: each entry's tie is made, and they are put in the

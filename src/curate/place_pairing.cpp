@@ -8,6 +8,9 @@
 
 namespace vorn {
 
+// What a key's group holds of each side, its pairing holds too, without a sort.
+static_assert(KeyLeftovers::kMostHeld >= PlacePairing::kMostHeld);
+
 // The places of one key in both lists: those held (up to kMostHeld a side), how many there
 // are, and how many of them are in runs.
 struct PlacePairing::Group {

@@ -74,21 +74,20 @@ std::uint64_t HashOf(const char* bytes, std::size_t size) noexcept {
 
 }  // namespace
 
+std::string_view ComparedOf(const ListRecord& entry, std::size_t column,
+                            Sameness sameness) noexcept {
+  const auto which = static_cast<Column>(column);
+  if (IsDate(which)) return {entry.bytes.data() + DateOffsetOf(which), 4};
+  const CountedText field = FieldOf(which);
+  if (sameness == Sameness::kTexts) return SeenText(entry, field);
+  return {entry.bytes.data() + field.offset, 1 + field.capacity};
+}
+
 ChangedColumns ChangedBetween(const ListRecord& before, const ListRecord& after,
                               Sameness sameness) noexcept {
   ChangedColumns changed;
   for (std::size_t i = 0; i < kColumnCount; ++i) {
-    const auto column = static_cast<Column>(i);
-    if (IsDate(column)) {
-      const std::size_t offset = DateOffsetOf(column);
-      changed[i] = std::memcmp(before.bytes.data() + offset, after.bytes.data() + offset, 4) != 0;
-    } else if (sameness == Sameness::kTexts) {
-      changed[i] = SeenText(before, FieldOf(column)) != SeenText(after, FieldOf(column));
-    } else {
-      const CountedText field = FieldOf(column);
-      changed[i] = std::memcmp(before.bytes.data() + field.offset,
-                               after.bytes.data() + field.offset, 1 + field.capacity) != 0;
-    }
+    changed[i] = ComparedOf(before, i, sameness) != ComparedOf(after, i, sameness);
   }
   return changed;
 }

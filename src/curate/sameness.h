@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "listfile/list_record.h"
 #include "text/columns.h"
@@ -20,6 +21,11 @@ enum class Sameness { kBytes, kTexts };
 using ChangedColumns = std::bitset<kColumnCount>;
 ChangedColumns ChangedBetween(const ListRecord& before, const ListRecord& after,
                               Sameness sameness) noexcept;
+// What of column `column` (a Column's index) entries are told alike or changed by: by bytes,
+// a text's length byte and its whole area; by texts, the text as a reader sees it; a date's
+// stamp either way. Two entries differ in a column where these differ.
+std::string_view ComparedOf(const ListRecord& entry, std::size_t column,
+                            Sameness sameness) noexcept;
 
 // What entries that are the same share: their order (negative, zero or positive), the
 // same for every pair of entries whatever path compares them, and a hash of what they

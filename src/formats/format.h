@@ -42,7 +42,7 @@ struct Reading {
 // LF alone, not CR LF (--lf); `without_areas`, JSON Lines and JSON leave out the `areas`
 // member, each field that has one told of as a loss (--no-areas); `with_source`, each entry
 // is written with the name of its input and its number there, as the members or columns
-// `source` and `source_entry` (--source; only a format whose row carries_source has them).
+// `source` and `source_entry` (--source: CSV, TSV, JSON Lines and JSON have them).
 struct Writing {
   OutputFile& output;
   TextEncoding encoding;
@@ -98,9 +98,6 @@ struct FormatDescription {
   SinkMaker make_sink = nullptr;      // nullptr: it is not written
   // How plainly an input is of it, from its first bytes.
   LikenessTest likeness = nullptr;
-  // Whether its sink writes where each entry came from, when asked (Writing::with_source):
-  // a format of named values has room for it; a list, raw text and the report have none.
-  bool carries_source = false;
 };
 
 }  // namespace vorn

@@ -96,6 +96,15 @@ bool LooksLikeTable(std::string_view bytes, bool whole) noexcept {
   bytes.remove_prefix(std::min(bytes.find_first_not_of("\r\n"), bytes.size()));
   const FirstLines<5> first = LinesOf<5>(bytes, whole);
   if (first.count < 2) return false;
+  // Lines of text: random bytes have separators in their lines too, but control bytes as
+  // well, which a table hardly holds (a tab parts its fields, a Ctrl-Z may end it).
+  for (std::size_t i = 0; i < first.count; ++i) {
+    if (std::any_of(first.lines[i].begin(), first.lines[i].end(), [](char c) {
+          return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != kEndOfText;
+        })) {
+      return false;
+    }
+  }
   const std::string_view header = first.lines[0];
   const std::size_t start = header.find_first_not_of(" \t");
   // JSON begins so.

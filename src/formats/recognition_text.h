@@ -28,7 +28,8 @@ inline constexpr std::string_view kFieldSeparators = ",;\t";
 
 // Whether `bytes` (a byte order mark passed over) begin as a table does: a first line that
 // holds a field separator, and at least one line after it, each of the first five holding
-// that separator at least as often (or a "sep=" line that declares it, then a line).
+// that separator at least as often (or a "sep=" line that declares it, then a line), and
+// no control byte but a tab or a Ctrl-Z in them.
 // `whole`: the input ends within the bytes, so that its last line needs no line end.
 bool LooksLikeTable(std::string_view bytes, bool whole) noexcept;
 

@@ -77,7 +77,6 @@ constexpr std::array kFormats{
         .make_source = MakeCsvSource,
         .make_sink = MakeCsvSink,
         .likeness = LooksLikeCsv,
-        .carries_source = true,
     },
     // Read as CSV parted by tabs, by CSV's reader; by content, without its extension, a
     // table parted by tabs is CSV's, which the table names first.
@@ -92,7 +91,6 @@ constexpr std::array kFormats{
         .make_source = MakeTabPartedCsvSource,
         .make_sink = MakeTsvSink,
         .likeness = LooksLikeTabPartedCsv,
-        .carries_source = true,
     },
     FormatDescription{
         .name = "jsonl",
@@ -107,7 +105,6 @@ constexpr std::array kFormats{
         .make_source = MakeJsonlSource,
         .make_sink = MakeJsonlSink,
         .likeness = LooksLikeJsonLines,
-        .carries_source = true,
     },
     FormatDescription{
         .name = "json",
@@ -120,7 +117,6 @@ constexpr std::array kFormats{
         .make_source = MakeJsonSource,
         .make_sink = MakeJsonSink,
         .likeness = LooksLikeJsonArray,
-        .carries_source = true,
     },
 };
 

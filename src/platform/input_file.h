@@ -108,6 +108,9 @@ class InputFile {
   void Consume(std::size_t count) noexcept { position_ += count; }
   // How many bytes are buffered and not yet consumed, with no read for more.
   std::size_t buffered() const noexcept { return filled_ - position_; }
+  std::string_view buffered_bytes() const noexcept {
+    return {buffer_.get() + position_, filled_ - position_};
+  }
   // The bytes not yet consumed, read on within the one buffer until `enough` says they
   // suffice, the buffer is full or the input ends: what is read to know what an input
   // holds, before any of it is consumed. A failed read is raised.

@@ -83,7 +83,9 @@ JobOutput JobOutput::Replacement(const std::string& path, int original,
                                  const struct stat* original_status, const std::string& name,
                                  WritesBehind& behind) {
   std::vector<OutputDestination> destinations;
-  if (original_status != nullptr) destinations = DestinationOf(*original_status);
+  // Whatever the original holds, it is written into by no one while the job reads: the new
+  // version takes its place only when the job is done.
+  if (original_status != nullptr) destinations.push_back({IdentityOf(*original_status), true});
   ReplacementFile replacement = ReplacementFile::Beside(path, original, name);
   const int fd = replacement.TakeDescriptor();
   OutputFile file(fd, name, &behind);
@@ -168,6 +170,12 @@ JobOutput JobOutput::StandardOutput(WritesBehind& behind) {
 std::optional<FileIdentity> StandardOutputReadBack() {
   const std::optional<struct stat> status = StandardOutputStatus("standard output");
   return status ? ReadBackIdentity(*status) : std::nullopt;
+}
+
+std::optional<FileIdentity> StandardErrorFile() noexcept {
+  struct stat status {};
+  if (sys::Fstat(STDERR_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return IdentityOf(status);
 }
 
 void JobOutput::Close() {

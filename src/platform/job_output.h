@@ -11,11 +11,16 @@
 namespace vorn {
 
 // A file a job's output lands in, which an input could name: which file it is, and whether
-// it held nothing when the job began (a file the shell's > has just emptied, or one the job
-// made), so that what an input finds there can only be the job's own words.
+// an input that is it is the job's own, to be told as its output and not read: one that held
+// nothing when the job began (a file the shell's > has just emptied, or one the job made), so
+// that what an input finds there can only be the job's own words, or the file a replacement
+// takes the place of once the job is done, which the job never writes into. Any other is a
+// file of the user's that the job would write into while it reads it. `standard_error`: the
+// file standard error writes into (see StandardErrorFile), never the job's own.
 struct OutputDestination {
   FileIdentity identity;
-  bool held_nothing = false;
+  bool told_as_output = false;
+  bool standard_error = false;
   friend bool operator==(const OutputDestination&, const OutputDestination&) = default;
 };
 
@@ -85,5 +90,10 @@ class JobOutput {
 // (see JobOutput::IsReadBackBy): a regular file or a FIFO; nothing for a terminal, a socket,
 // another device or a closed standard output.
 std::optional<FileIdentity> StandardOutputReadBack();
+
+// The file standard error writes into when it is a regular file (2>>log.txt), which an input
+// could be: what a job tells would be written into what it reads. Nothing for a terminal, a
+// pipe, another device or a closed standard error.
+std::optional<FileIdentity> StandardErrorFile() noexcept;
 
 }  // namespace vorn

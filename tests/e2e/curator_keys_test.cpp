@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -245,6 +246,14 @@ TEST_F(CuratorKeys, DiffPairsTheEntriesOfOneKeyLikeWithLike) {
        {a, none},
        "0 removed, 0 added, 0 changed, 2 the same\n",
        0},
+      // An empty phone or system is named, so that each word of the line stands alone.
+      {"an empty phone, an empty system",
+       {Board("", "K", "Op")},
+       {Board("1-372-555-5423", "", "Op")},
+       "- (no phone) K (old.bbs entry 1) (phone_digits: none)\n"
+       "+ 1-372-555-5423 (no system) (new.bbs entry 1)\n"
+       "1 removed, 1 added, 0 changed, 0 the same\n",
+       1},
       {"an entry without a key, edited", {none}, {Board("unlisted", "Nameless", "New")}, "", 1},
   };
   for (const Case& c : cases) {
@@ -287,6 +296,69 @@ TEST_F(CuratorKeys, DiffPairsTheEntriesOfOneKeyLikeWithLike) {
   EXPECT_NE(json.output.find(R"({"change":"removed","key":null,"old":{"input":"old.bbs")"),
             std::string::npos)
       << json.output;
+}
+
+// Many entries of one key, every tenth edited, in the same order: each edition paired with
+// its own entry at any size, whichever way the lists are compared (named: by their places;
+// piped: sorted; in little memory: the sorts spilled), and nothing removed or added.
+TEST_F(CuratorKeys, DiffPairsEachEntryOfAKeyOfManyWithItsOwnEdition) {
+  for (const std::size_t entries : {std::size_t{127}, std::size_t{128}, std::size_t{200000}}) {
+    std::string old_list;
+    std::string new_list;
+    std::size_t edited = 0;
+    for (std::size_t i = 0; i < entries; ++i) {
+      const EntryFields fields{.phone = "1-372-555-5423",
+                               .system = "Board " + std::to_string(i),
+                               .description = "Files"};
+      old_list += EntryBytes(fields);
+      EntryFields edition = fields;
+      if (i % 10 == 0) {
+        edition.description = "Files and doors";
+        ++edited;
+      }
+      new_list += EntryBytes(edition);
+    }
+    WriteFile(dir_ / "old.bbs", old_list);
+    WriteFile(dir_ / "new.bbs", new_list);
+    const std::string counts = "0 removed, 0 added, " + std::to_string(edited) + " changed, " +
+                               std::to_string(entries - edited) + " the same\n";
+    struct Way {
+      std::vector<std::string> arguments;
+      std::string sort_memory;
+      std::optional<std::string> input;
+    };
+    const std::vector<Way> ways = {
+        {{"--diff", "old.bbs", "new.bbs"}, "", std::nullopt},
+        {{"--diff", "-f", "list", "-", "new.bbs"}, "", old_list},
+        {{"--diff", "-f", "list", "-", "new.bbs"}, "200000", old_list},
+    };
+    for (const Way& way : ways) {
+      const ProgramRun run = Vorn(way.arguments, way.sort_memory, way.input);
+      const std::string what = std::to_string(entries) + " entries, " + way.arguments[1] + " " +
+                               (way.sort_memory.empty() ? "" : "in little memory");
+      EXPECT_EQ(run.exit_code, 1) << what << ": " << run.error;
+      ASSERT_GE(run.output.size(), counts.size()) << what;
+      EXPECT_EQ(run.output.substr(run.output.size() - counts.size()), counts) << what;
+      // Each change names the same entry of both lists.
+      const std::string report = "\n" + run.output;
+      std::size_t changes = 0;
+      std::size_t own = 0;
+      for (std::size_t at = 0; (at = report.find("\n~ ", at)) != std::string::npos; ++at) {
+        ++changes;
+        const std::size_t open = report.find('(', at);
+        const std::size_t old_number = report.find("entry ", open) + 6;
+        const std::size_t new_number = report.find("new.bbs entry ", open) + 14;
+        const std::size_t old_end = report.find(',', old_number);
+        const std::size_t new_end = report.find(')', new_number);
+        if (report.substr(old_number, old_end - old_number) ==
+            report.substr(new_number, new_end - new_number)) {
+          ++own;
+        }
+      }
+      EXPECT_EQ(changes, edited) << what;
+      EXPECT_EQ(own, changes) << what;
+    }
+  }
 }
 
 // A list against its own CSV round trip: by bytes, every text whose area held more than the

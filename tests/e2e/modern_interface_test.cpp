@@ -675,6 +675,11 @@ TEST_F(ModernInterface, FailuresAreOneLineOnStandardErrorAndTheirNumber) {
        75,
        "vorn: .: Path/File access error. (a folder, not a file: name the files in it, as ./* "
        "does) (Is a directory)\n"},
+      // --diff takes two lists: the folder's pattern would name more.
+      {{"--diff", "list.bbs", "./"},
+       75,
+       "vorn: ./: Path/File access error. (a folder, not a file: --diff compares two lists, so "
+       "name one of the files in it, as ./NAME) (Is a directory)\n"},
       {{"--frobnicate"}, 2, "vorn: unrecognized option '--frobnicate'. Try 'vorn --help'.\n"},
       {{"-t", "xml", "list.bbs"},
        2,

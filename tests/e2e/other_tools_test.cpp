@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/entry_bytes.h"
@@ -192,6 +193,56 @@ TEST(OtherTools, TheirReadersOfTsvReadVornsAsMeant) {
     ++compared;
   }
   EXPECT_EQ(compared, 23);  // of the 30: all but those seven
+}
+
+// What the writers of TSV that quote nothing write (Miller's TSV, SQLite's tabs), vorn reads
+// back as the texts they were: a quote that begins a text stands as it is, closed or not.
+// A text of two quotes alone is the one they write as a quoted field would be.
+TEST(OtherTools, TheirTsvThatQuotesNothingReadsBackAsTheTexts) {
+  TempDir dir;
+  WriteFile(dir / "quotes.bbs", EntryBytes({.phone = "555-0001",
+                                            .system = "\"Q\" BBS",
+                                            .sysop = "He said \"hi\"",
+                                            .description = "\"Best BBS",
+                                            .speed = "\"",
+                                            .software = "\"x\""}) +
+                                    EntryBytes({.phone = "555-0002",
+                                                .system = "  \"lead",
+                                                .sysop = "trail\"",
+                                                .description = R"("a""b")",
+                                                .speed = "",
+                                                .software = "\"\""}));
+  const std::string in_dir = "cd " + dir.path().string() + " && ";
+  const auto shell = [&](const std::string& command) {
+    return std::system((in_dir + command).c_str());
+  };
+  const std::string vorn = VornBinary() + " -q --no-formula-guard ";
+  ASSERT_EQ(shell(vorn + "-t jsonl quotes.bbs | " + kTextsOfEachRow + " > texts"), 0);
+  ASSERT_EQ(shell(vorn + "-t csv quotes.bbs > quotes.csv"), 0);
+  struct Tool {
+    const char* what;
+    std::string command;  // writes out.tsv
+  };
+  const Tool tools[] = {
+      {"Miller", vorn + "-t jsonl quotes.bbs | mlr --ijsonl --otsv cat > out.tsv"},
+      {"SQLite",
+       "sqlite3 :memory: '.import --csv quotes.csv t' '.headers on' '.mode tabs' "
+       "'SELECT * FROM t' > out.tsv"},
+  };
+  std::string expected = ReadFile(dir / "texts");
+  // Two quotes alone, and a quote that begins a text holding two together and ends it, are
+  // quoted fields as the writers that quote write them: read as such.
+  for (const auto& [text, read] : {std::pair<std::string, std::string>{R"(,"\"\""])", R"(,""])"},
+                                   {R"("\"a\"\"b\"")", R"("a\"b")"}}) {
+    const std::size_t at = expected.find(text);
+    ASSERT_NE(at, std::string::npos) << expected;
+    expected.replace(at, text.size(), read);
+  }
+  for (const Tool& tool : tools) {
+    ASSERT_EQ(shell(tool.command), 0) << tool.what;
+    ASSERT_EQ(shell(vorn + "-f tsv -t jsonl out.tsv | " + kTextsOfEachRow + " > out"), 0);
+    EXPECT_EQ(ReadFile(dir / "out"), expected) << tool.what;
+  }
 }
 
 // A spreadsheet opens TSV as it opens CSV: LibreOffice reads every text of vorn's TSV as

@@ -205,6 +205,9 @@ TEST_F(RecognitionBorders, AnEmptyInputOfEveryFormatHoldsNoEntry) {
                             {"tsv", ".tsv"},  {"jsonl", ".jsonl"}, {"jsonl", ".ndjson"},
                             {"json", ".json"}};
   for (const std::string bytes : {"", "\xEF\xBB\xBF"}) {
+    // Which of the two it is, said.
+    const std::string told = bytes.empty() ? "it is empty: it holds no entry"
+                                           : "it holds only a byte order mark: it holds no entry";
     for (const Format& format : formats) {
       const std::string named = std::string("empty") + format.extension;
       WriteFile(dir_ / named, bytes);
@@ -228,19 +231,18 @@ TEST_F(RecognitionBorders, AnEmptyInputOfEveryFormatHoldsNoEntry) {
                                  (bytes.empty() ? ", empty" : ", a byte order mark alone");
         EXPECT_EQ(done.exit_code, 0) << what << ": " << done.error;
         EXPECT_EQ(done.output, "") << what;
-        EXPECT_EQ(done.error, "vorn: " + run.name + ": warning: it is empty: it holds no entry\n")
-            << what;
+        EXPECT_EQ(done.error, "vorn: " + run.name + ": warning: " + told + "\n") << what;
       }
-      EXPECT_EQ(Vorn({"--check", named}).output,
-                named + ": " + format.name +
-                    " (by its extension), 0 entries, empty inputs: 1\n  it is empty: it holds "
-                    "no entry\n");
+      std::string verdict = named;
+      verdict.append(": ").append(format.name).append(" (by its extension), 0 entries, ");
+      verdict.append("empty inputs: 1\n  ").append(told).append("\n");
+      EXPECT_EQ(Vorn({"--check", named}).output, verdict);
     }
   }
   // An empty input of no name is a list: what is written of it by default is the report.
   EXPECT_EQ(Vorn({"--check", "-"}, "\xEF\xBB\xBF").output,
-            "standard input: list (by its content), 0 entries, empty inputs: 1\n  it is empty: "
-            "it holds no entry\n");
+            "standard input: list (by its content), 0 entries, empty inputs: 1\n  it holds only "
+            "a byte order mark: it holds no entry\n");
 }
 
 // A refusal says what the input is: UTF-16 named so with the iconv that makes UTF-8 of it,

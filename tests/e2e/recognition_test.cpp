@@ -128,7 +128,7 @@ TEST_F(Recognition, EveryInputIsReadAsWhatItIsOrRefusedSayingWhatItLooksLike) {
       {"an empty input", "-", "", 0,
        "vorn: standard input: warning: it is empty: it holds no entry\n"},
       {"a byte order mark alone", "notes.csv", "\xEF\xBB\xBF", 0,
-       "vorn: notes.csv: warning: it is empty: it holds no entry\n"},
+       "vorn: notes.csv: warning: it holds only a byte order mark: it holds no entry\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"-t", "jsonl", c.name};

@@ -93,6 +93,17 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
        "--output is given twice: --output=a.csv, then --output=b.csv"},
       {{"--stamp=@0", "--stamp", "@1", "sample.bbs"},
        "--stamp is given twice: --stamp=@0, then --stamp=@1"},
+      {{"--unique", "--unique=system", "sample.bbs"},
+       "--unique is given twice: --unique, then --unique=system"},
+      {{"--sort=System", "--sort=system,sysop", "sample.bbs"},
+       "--sort is given twice: --sort=System, then --sort=system,sysop"},
+      // Beside --help and --version too, a word that does not parse: a slip is not hidden.
+      {{"--help", "--bogus"}, "unrecognized option '--bogus'"},
+      {{"--version", "-t", "bogus"},
+       "unknown format 'bogus' for --to (list, raw, report, csv, tsv, jsonl, json)"},
+      {{"--help", "--unique="}, "an empty key for --unique"},
+      {{"-e", "latin1", "--help"}, "unknown encoding 'latin1' (utf-8, cp437)"},
+      {{"--help", "--sort"}, "option '--sort' requires an argument"},
       // Files a job does not take.
       {{"--diff", "sample.bbs"}, "--diff compares two lists: give OLD and NEW"},
       {{"--diff", "sample.bbs", "other.bbs", "other.bbs"},
@@ -131,15 +142,16 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
       // Where each entry came from has room only in a format of named values; damaged entries
       // are what --check counts and --diff compares; --check goes on past an input already.
       {{"--source", "sample.bbs"},
-       "--source needs an output of csv, tsv, jsonl or json (-t FORMAT, or -o with its "
-       "extension)"},
+       "--source goes with -t csv, tsv, jsonl or json, and neither -t nor the name of -o says "
+       "one"},
       {{"--source", "-t", "list", "-o", "x", "sample.bbs"},
-       "--source does not go with a list as the output: csv, tsv, jsonl or json carry it"},
+       "--source goes with -t csv, tsv, jsonl or json, not list"},
       {{"--source", "-o", "x.txt", "sample.bbs"},
-       "--source does not go with raw text as the output: csv, tsv, jsonl or json carry it"},
+       "--source goes with -t csv, tsv, jsonl or json, not raw"},
       {{"--source", "-t", "report", "sample.bbs"},
-       "--source does not go with the labelled report as the output: csv, tsv, jsonl or json "
-       "carry it"},
+       "--source goes with -t csv, tsv, jsonl or json, not report"},
+      {{"--source", "--sort=system", "-o", "x.bbs", "sample.bbs"},
+       "--source goes with -t csv, tsv, jsonl or json, not list"},
       {{"--check", "--source", "sample.bbs"}, "--source does not go with --check"},
       {{"--diff", "--skip-damaged", "sample.bbs", "other.bbs"},
        "--skip-damaged does not go with --diff"},
@@ -164,8 +176,9 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
   }
 }
 
-// What goes together, and an option given twice that asks the same both times, runs; --help
-// and --version answer whatever else the line holds, as GNU's tools do.
+// What goes together, and an option given twice that asks the same both times (by what it
+// means, however it is spelled), runs; --help and --version answer whatever else a line
+// that parses asks for.
 TEST(WrongCommandLines, WhatGoesTogetherRuns) {
   TempDir dir;
   WriteFile(dir / "sample.bbs", ReadFile(VORN_EXAMPLES_DIR "/sample.bbs"));
@@ -185,6 +198,23 @@ TEST(WrongCommandLines, WhatGoesTogetherRuns) {
     EXPECT_EQ(run.exit_code, 0) << ::testing::PrintToString(line) << run.error;
     EXPECT_EQ(run.output, csv) << ::testing::PrintToString(line);
   }
+  // A key is one value however it is spelled: the line asks what the key given once does.
+  const std::vector<std::string> spelled[][2] = {
+      {{"--unique=phone_digits", "--unique", "--unique=Phone-Digits"}, {"--unique"}},
+      {{"--unique=system", "--unique=System"}, {"--unique=system"}},
+      {{"--sort=Last_Edited, System", "--sort=last_edited,system", "--sort=LAST EDITED,system"},
+       {"--sort=last_edited,system"}},
+  };
+  for (const auto& [twice, once] : spelled) {
+    std::vector<std::string> line = twice;
+    line.insert(line.end(), {"-q", "-t", "csv", "sample.bbs"});
+    std::vector<std::string> alone = once;
+    alone.insert(alone.end(), {"-q", "-t", "csv", "sample.bbs"});
+    const ProgramRun run = RunVorn(dir.path(), line, options);
+    EXPECT_EQ(run.exit_code, 0) << ::testing::PrintToString(line) << run.error;
+    EXPECT_EQ(run.output, RunVorn(dir.path(), alone, options).output)
+        << ::testing::PrintToString(line);
+  }
   // A stage with the other stage it goes with.
   const ProgramRun both =
       RunVorn(dir.path(), {"-q", "--sort=system", "--unique", "-t", "csv", "sample.bbs"}, options);
@@ -195,7 +225,8 @@ TEST(WrongCommandLines, WhatGoesTogetherRuns) {
   const std::string help = RunVorn(dir.path(), {"--help"}, options).output;
   for (const std::vector<std::string>& line :
        {std::vector<std::string>{"--check", "--diff", "--help"},
-        std::vector<std::string>{"--unique=a", "--unique=b", "--help", "--version"}}) {
+        std::vector<std::string>{"--unique=a", "--unique=b", "--help", "--version"},
+        std::vector<std::string>{"--sort=nokey", "--help", "x.bbs", "--diff"}}) {
     const ProgramRun run = RunVorn(dir.path(), line, options);
     EXPECT_EQ(run.exit_code, 0) << ::testing::PrintToString(line);
     EXPECT_EQ(run.output, help) << ::testing::PrintToString(line);

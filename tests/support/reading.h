@@ -25,10 +25,12 @@ struct Told {
 class Recording final : public Warnings {
  public:
   void Warn(Loss loss, std::string_view, std::uint64_t entry, std::string_view field,
-            std::string_view) override {
+            std::string_view detail) override {
     told.push_back({loss, entry, std::string(field)});
+    details.emplace_back(detail);
   }
   std::vector<Told> told;
+  std::vector<std::string> details;  // each warning's words
 };
 
 // What reading a text gave: its entries' bytes, what was told, and the failure, if one
@@ -37,7 +39,8 @@ struct Outcome {
   std::vector<std::string> entries;
   std::vector<Told> told;
   ErrorNumber number = 0;
-  std::string detail;  // of the failure
+  std::string detail;                 // of the failure
+  std::vector<std::string> messages;  // the words of each warning
 };
 
 // Every entry of `text` read by `Source` from a file as a job's loop reads it, and what was
@@ -62,6 +65,7 @@ Outcome ReadThrough(const std::string& text, ImportStamp& stamp) {
     outcome.detail = failure.detail();
   }
   outcome.told = warnings.told;
+  outcome.messages = warnings.details;
   return outcome;
 }
 

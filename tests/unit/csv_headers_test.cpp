@@ -128,7 +128,7 @@ TEST(CsvHeaders, AHeaderAgainIsToldAndTheRowsAfterItAreReadByItsNames) {
       {"a name the header passed over",
        "phone,city\n1,Rome\n\ncity,phone\nMilan,2\n",
        {{"1", "", ""}, {"2", "", ""}},
-       {passed_over, again}},
+       {passed_over, again, passed_over}},
       {"names the header passed over alone: data",
        "phone,city\n1,Rome\n\ncity\nMilan\n",
        {{"1", "", ""}, {"city", "", ""}, {"Milan", "", ""}},
@@ -141,7 +141,7 @@ TEST(CsvHeaders, AHeaderAgainIsToldAndTheRowsAfterItAreReadByItsNames) {
       {"a header again read as it comes",
        "phone,citt\xC3\xA0\n1,Roma\n\ncitt\xC3\xA0,phone\n",
        {{"1", "", ""}},
-       {passed_over, again}},
+       {passed_over, again, passed_over}},
       {"a date held back while the row may be a header, then refused",
        "phone,first_recorded,system\n\nphone,x\xC3\xA9,y\n",
        {},
@@ -166,7 +166,7 @@ TEST(CsvHeaders, AHeaderAgainIsToldAndTheRowsAfterItAreReadByItsNames) {
       {"Miller's, with a column that is no field",
        "phone,system\n1,a\n\nphone,system,note\n2,b,x\n\nphone,system\n3,c\n",
        {{"1", "a", ""}, {"2", "b", ""}, {"3", "c", ""}},
-       {again, again}},
+       {again, passed_over, again}},
       {"a row of data after an empty line that names a field in one place: data",
        "phone,system,sysop\n1,a,b\n\n555-0100,Harbor,Sysop\n",
        {{"1", "a", "b"}, {"555-0100", "Harbor", "Sysop"}},
@@ -183,7 +183,19 @@ TEST(CsvHeaders, AHeaderAgainIsToldAndTheRowsAfterItAreReadByItsNames) {
       {"cat of two files with byte order marks and other columns",
        "\xEF\xBB\xBFphone,system\r\n1,a\r\n\xEF\xBB\xBFsysop,phone,city\r\nc,2,Rome\r\n",
        {{"1", "a", ""}, {"2", "", "c"}},
-       {again}},
+       {again, passed_over}},
+      {"a byte order mark before an empty line",
+       "phone\n1\n\xEF\xBB\xBF\n2\n",
+       {{"1", "", ""}, {"2", "", ""}},
+       {}},
+      {"a byte order mark and an empty line: the row after them alone begins anew",
+       "phone,system\n1,a\n\xEF\xBB\xBF\nx,y\nsysop,phone\n",
+       {{"1", "a", ""}, {"x", "y", ""}, {"sysop", "phone", ""}},
+       {}},
+      {"two byte order marks in a row, and a sep= line after one",
+       "phone,system\n1,a\n\xEF\xBB\xBF\xEF\xBB\xBF,b\n\xEF\xBB\xBFsep=;\n\xEF\xBB\xBF;c\n",
+       {{"1", "a", ""}, {"", "b", ""}, {"", "c", ""}},
+       {}},
       {"cat of two files that declare their separators",
        "sep=;\r\nphone;system\r\n1;a\r\nsep=,\r\nphone,system\r\n2,b\r\n",
        {{"1", "a", ""}, {"2", "b", ""}},
@@ -196,6 +208,12 @@ TEST(CsvHeaders, AHeaderAgainIsToldAndTheRowsAfterItAreReadByItsNames) {
        "phone,system\n1,a\nsystem,phone\nb,2\n",
        {{"1", "a", ""}, {"2", "b", ""}},
        {again}},
+      // The separator is found from the first record read by all three; the header is then
+      // read by the one found, in which a quote after a comma inside a name is a quote.
+      {"a header parted by semicolons ends at its line's end",
+       "System Name;Sysop Name;Notes,\"a\r\nb\"\r\nded;BBS Software\n",
+       {{"", "b\"", ""}, {"", "ded", "BBS Software"}},
+       {passed_over, {Loss::kShortRow, 1, ""}, {Loss::kShortRow, 2, ""}}},
       // Entries are numbered without the header again.
       {"what is told after it names the entry by its number",
        "phone,system\n1,a\n\nsystem,phone\n" + std::string(31, 'b') + ",2\n",
@@ -218,6 +236,17 @@ TEST(CsvHeaders, AHeaderAgainIsToldAndTheRowsAfterItAreReadByItsNames) {
     EXPECT_TRUE(expected.entries == got.entries) << c.what << ", the model";
     EXPECT_TRUE(expected.told == got.told) << c.what << ", the model";
   }
+}
+
+// A header again is named as written, and tells its columns that are no field as the first
+// header does: a column dropped is never dropped without a word.
+TEST(CsvHeaders, AHeaderAgainTellsItsColumnsThatAreNoField) {
+  const std::string csv = "phone,system\r\n1,a\r\n\r\nPhone,system,note\r\n2,b,x\r\n";
+  const testing::Outcome got = testing::ReadThrough<CsvSource>(csv);
+  ASSERT_EQ(got.entries.size(), 2u);
+  ASSERT_EQ(got.messages.size(), 2u);
+  EXPECT_EQ(got.messages[0], "line 4: a header again (Phone, system, note)");
+  EXPECT_EQ(got.messages[1], "the column \"note\" is no field of a list");
 }
 
 // Columns as Miller and pandas flatten JSON Lines' "areas": a text field's length byte and

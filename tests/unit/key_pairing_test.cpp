@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -147,32 +148,83 @@ TEST(KeyPairing, EntriesOfOneKeyPairLikeWithLike) {
 }
 
 // A key of more entries than the window: those the same pair however many and however far
-// apart; the rest pair within windows, each entry told once.
-TEST(KeyPairing, AKeyOfManyEntriesPairsInBoundedWindows) {
+// apart; the rest pair with their own editions at any size, in the order of their places,
+// as they would all at once (past KeyLeftovers::kMostHeld a side they are sorted by place
+// first): 128 entries and more once paired 127 and told the rest removed and added.
+TEST(KeyPairing, AKeyOfManyEntriesPairsEachWithItsOwnEdition) {
+  struct Case {
+    std::size_t entries;
+    std::size_t edited_every;
+  };
+  const std::vector<Case> cases = {{127, 10},  {128, 10}, {129, 1},    {128, 1},
+                                   {2000, 10}, {5000, 1}, {200000, 10}};
+  for (const Case& c : cases) {
+    std::vector<ListRecord> old_list;
+    std::vector<ListRecord> new_list;
+    std::vector<std::string> told;
+    for (std::size_t i = 0; i < c.entries; ++i) {
+      const std::string system = "Board " + std::to_string(i);
+      old_list.push_back(Board(system));
+      const bool edited = i % c.edited_every == 0;
+      new_list.push_back(Board(system, edited ? "New" : "Op"));
+      if (edited)
+        told.push_back("~ " + std::to_string(i + 1) + " " + std::to_string(i + 1) + " sysop");
+    }
+    const Compared got = Compare(old_list, new_list);
+    EXPECT_EQ(got.lines, told) << c.entries << " entries, every " << c.edited_every;
+    EXPECT_EQ(got.counts.changed, told.size()) << c.entries;
+    EXPECT_EQ(got.counts.removed + got.counts.added, 0u) << c.entries;
+    // The same entries in any order are the same.
+    if (c.edited_every == 1) {
+      std::vector<ListRecord> reversed(old_list.rbegin(), old_list.rend());
+      const Compared same = Compare(old_list, reversed);
+      EXPECT_TRUE(same.lines.empty()) << c.entries;
+      EXPECT_EQ(same.counts.same, c.entries);
+    }
+  }
+}
+
+// An entry removed and one added among many of one key, all edited, and two others of the
+// key's phone written otherwise: those without their own edition are carried on until they
+// meet one another, and no other entry is paired with another's edition.
+TEST(KeyPairing, AnEntryRemovedOrAddedAmongManyLeavesTheOthersPaired) {
+  constexpr std::size_t kEntries = 3000;
   std::vector<ListRecord> old_list;
-  std::vector<ListRecord> edited;
-  for (int i = 0; i < 1000; ++i) {
-    old_list.push_back(Board("Board " + std::to_string(i)));
-    edited.push_back(Board("Board " + std::to_string(i), "New"));
+  std::vector<ListRecord> new_list;
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    const std::string system = "Board " + std::to_string(i);
+    if (i != 10) old_list.push_back(Board(system, "Op", "1-372-555-5423"));
+    if (i != 2500) new_list.push_back(Board(system, "New", "1-372-555-5423"));
   }
-  std::vector<ListRecord> reversed(old_list.rbegin(), old_list.rend());
-  const Compared same = Compare(old_list, reversed);
-  EXPECT_TRUE(same.lines.empty());
-  EXPECT_EQ(same.counts.same, 1000u);
-  // Within one window, each with its own edition.
-  const std::size_t few = KeyPairing::kWindow / 2;
-  const Compared paired =
-      Compare({old_list.begin(), old_list.begin() + few}, {edited.begin(), edited.begin() + few});
-  ASSERT_EQ(paired.lines.size(), few);
-  for (std::size_t i = 0; i < few; ++i) {
-    EXPECT_EQ(paired.lines[i],
-              "~ " + std::to_string(i + 1) + " " + std::to_string(i + 1) + " sysop");
+  old_list.insert(old_list.begin() + 700, Board("Gone", "Someone else", "372 555 5423"));
+  new_list.insert(new_list.begin() + 1200, Board("Come", "Another", "372 555 5423"));
+  const Compared got = Compare(old_list, new_list);
+  EXPECT_EQ(got.counts.changed, kEntries);
+  EXPECT_EQ(got.counts.removed + got.counts.added, 0u);
+  const auto system = [](const ListRecord& entry) {
+    return std::string(TextOf(entry, kSystemName));
+  };
+  std::size_t own = 0;
+  std::vector<std::string> others;
+  for (const std::string& line : got.lines) {
+    std::size_t old_number = 0;
+    std::size_t new_number = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "~ %zu %zu", &old_number, &new_number), 2) << line;
+    const std::string old_system = system(old_list[old_number - 1]);
+    const std::string new_system = system(new_list[new_number - 1]);
+    if (old_system == new_system) {
+      ++own;
+    } else {
+      others.push_back(old_system);
+      others.back().append(" ~ ").append(new_system);
+    }
   }
-  const Compared many = Compare(old_list, edited);
-  EXPECT_EQ(many.lines.size(), many.counts.removed + many.counts.added + many.counts.changed);
-  EXPECT_EQ(many.counts.removed + many.counts.changed, 1000u);
-  EXPECT_EQ(many.counts.added + many.counts.changed, 1000u);
-  EXPECT_GE(many.counts.changed, 1000u - 2 * KeyPairing::kWindow);
+  // Every board with its own edition; the two old entries without one with the two new
+  // ones without one, as they meet in their windows (all at once, Gone would wait for
+  // Come, 500 entries on: a window cannot see so far).
+  EXPECT_EQ(own, kEntries - 2);
+  std::sort(others.begin(), others.end());
+  EXPECT_EQ(others, (std::vector<std::string>{"Board 2500 ~ Come", "Gone ~ Board 10"}));
 }
 
 }  // namespace

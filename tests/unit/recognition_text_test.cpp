@@ -59,6 +59,10 @@ TEST(RecognitionText, ATableIsASeparatorInItsFirstLineAndAsOftenInTheNext) {
       {"JSON Lines", "{\"a\":1,\"b\":2}\n{\"a\":3,\"b\":4}\n", true, false},
       {"a JSON array", "[1,2]\n[3,4]\n", true, false},
       {"only the first five lines count", "a,b\n1,2\n3,4\n5,6\n7,8\nno separator\n", true, true},
+      // Random bytes have their separators too, but control bytes among them.
+      {"a control byte in the first line", "\xF8\x01;\xEF\n;x\n", true, false},
+      {"a bell in a later line", "a;b\nx;\ay\n", true, false},
+      {"a Ctrl-Z ending the text", "a,b\r\nx,y\x1A", true, true},
   };
   for (const Case& c : cases) EXPECT_EQ(LooksLikeTable(c.bytes, c.whole), c.table) << c.what;
 }

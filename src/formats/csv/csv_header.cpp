@@ -54,6 +54,7 @@ std::string NameOf(NamedPart part) {
 CsvHeader::Name CsvHeader::Add(KeptName name) {
   const std::uint64_t index = columns_.count++;
   const std::optional<NamedPart> named = name.too_long ? std::nullopt : PartNamed(name.kept);
+  names_written_.push_back({std::string(name.kept), name.too_long, named.has_value()});
   if (!named) {
     if (name.too_long) return Name::kPassedOver;
     const std::string folded = FoldedName(name.kept);

@@ -107,6 +107,14 @@ class CsvHeader {
   std::string_view earlier_name() const noexcept { return earlier_name_; }
   // The name of the column known `k`th, as the header writes it (as far as a message shows).
   std::string_view written_name(std::size_t k) const noexcept { return written_[k]; }
+  // Every column's name as the header writes it, in its order, and whether it names
+  // something: a header again is told by them.
+  struct WrittenName {
+    std::string name;
+    bool too_long = false;
+    bool names = false;
+  };
+  const std::vector<WrittenName>& names_written() const noexcept { return names_written_; }
 
   CsvColumns& columns() noexcept { return columns_; }
   const CsvColumns& columns() const noexcept { return columns_; }
@@ -126,6 +134,7 @@ class CsvHeader {
   NamedPart last_part_{Column::kPhone, ColumnPart::kValue};
   std::array<std::string, kMostKnownColumns> written_;
   std::string earlier_name_;
+  std::vector<WrittenName> names_written_;
   // Folded, as names are compared.
   std::vector<std::string> passed_over_;
   bool passed_over_empty_ = false;

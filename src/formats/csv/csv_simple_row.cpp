@@ -19,6 +19,9 @@ bool SimpleRow::Find(std::string_view bytes, char separator) noexcept {
   const std::size_t limit = std::min(bytes.size(), kLongest);
   std::size_t i = 0;
   std::size_t end = limit;  // where the LF is
+  // A tab parts fields inside quotes too: a field parted by tabs is quoted on its own line
+  // (see CsvSource), which a row found simple quotes only around whole fields.
+  const unsigned hidden_by_quotes = separator == '\t' ? 0 : 0xFFFFu;
 #if defined(__SSE2__)
   const __m128i comma = _mm_set1_epi8(separator);
   const __m128i quote = _mm_set1_epi8('"');
@@ -50,8 +53,9 @@ bool SimpleRow::Find(std::string_view bytes, char separator) noexcept {
          found &= found - 1) {
       if (!AddReturn(i + static_cast<std::size_t>(std::countr_zero(found)))) return false;
     }
-    for (unsigned found = mask(_mm_cmpeq_epi8(chunk, comma)) & before & ~inside; found != 0;
-         found &= found - 1) {
+    for (unsigned found =
+             mask(_mm_cmpeq_epi8(chunk, comma)) & before & ~(inside & hidden_by_quotes);
+         found != 0; found &= found - 1) {
       if (!AddComma(i + static_cast<std::size_t>(std::countr_zero(found)))) return false;
     }
     if (feeds != 0) {
@@ -71,7 +75,7 @@ bool SimpleRow::Find(std::string_view bytes, char separator) noexcept {
       ++quotes_;
       in_quotes = !in_quotes;
     } else if (byte >= 0x80 || (byte == '\r' && !AddReturn(i)) ||
-               (bytes[i] == separator && !in_quotes && !AddComma(i))) {
+               (bytes[i] == separator && !(in_quotes && hidden_by_quotes != 0) && !AddComma(i))) {
       return false;
     }
   }
@@ -91,6 +95,8 @@ bool SimpleRow::Find(std::string_view bytes, char separator) noexcept {
     std::size_t length = bounds_[f + 1] - 1 - start;
     if (length > 0 && bytes[start] == '"') {
       if (length < 2 || bytes[start + length - 1] != '"') return false;
+      // Parted by tabs, only an empty text is quoted with no quote in it (see CsvSource).
+      if (separator == '\t' && length != 2) return false;
       ++quoted_fields;
       ++start;
       length -= 2;

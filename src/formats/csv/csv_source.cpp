@@ -57,25 +57,33 @@ void CsvSource::TakeFirstLine() {
 }
 
 void CsvSource::PassOverAnotherFilesStart() {
-  std::string_view next = Peek();
-  // Most rows begin with neither: one look at the first byte.
-  if (next.empty() || (next[0] != kByteOrderMark[0] && next[0] != 's' && next[0] != 'S')) return;
-  if (next.starts_with(kByteOrderMark)) {
-    Consume(kByteOrderMark.size());
+  // One file's start after another's: `cat` of a file that holds only a mark, or a mark
+  // and a "sep=" line, gives two in a row.
+  for (;;) {
+    const std::string_view next = Peek();
+    // Most rows begin with neither: one look at the first byte.
+    if (next.empty() || (next[0] != kByteOrderMark[0] && next[0] != 's' && next[0] != 'S')) {
+      return;
+    }
+    if (next.starts_with(kByteOrderMark)) {
+      Consume(kByteOrderMark.size());
+      starts_anew_ = true;
+      // An empty line after the mark is no row, as anywhere else.
+      SkipEmptyLines();
+      continue;
+    }
+    const std::size_t end = next.find_first_of("\r\n");
+    if (end == std::string_view::npos) return;
+    const std::optional<char> declared = DeclaredSeparator(next.substr(0, end));
+    if (!declared || (tab_parted_ && *declared != '\t')) return;
+    Consume(end + (next.substr(end, 2) == "\r\n" ? 2 : 1));
+    ++line_;
+    separator_ = *declared;
     starts_anew_ = true;
-    next = Peek();
+    // The rows made ahead were parted by the separator before.
+    made_rows_taken_ = false;
+    SkipEmptyLines();
   }
-  const std::size_t end = next.find_first_of("\r\n");
-  if (end == std::string_view::npos) return;
-  const std::optional<char> declared = DeclaredSeparator(next.substr(0, end));
-  if (!declared || (tab_parted_ && *declared != '\t')) return;
-  Consume(end + (next.substr(end, 2) == "\r\n" ? 2 : 1));
-  ++line_;
-  separator_ = *declared;
-  starts_anew_ = true;
-  // The rows made ahead were parted by the separator before.
-  made_rows_taken_ = false;
-  SkipEmptyLines();
 }
 
 void CsvSource::ReadHeader() {
@@ -102,7 +110,9 @@ void CsvSource::ReadHeader() {
                    ColumnNameList() +
                    (tab_parted_ ? ", parted by tabs" : ", parted by commas, semicolons or tabs"));
   }
-  first_line_ = {};
+  // The record the separator was found from may go on past the header's own: a quote
+  // after another separator opened a name there, inside an unquoted name of this one. What
+  // is left of it is the first rows, read from it.
   starts_anew_ = false;  // lines before the header come before no row of the data
   UseHeader();
   // The rows after the header are read in batches, the simple ones made ahead.
@@ -123,12 +133,17 @@ void CsvSource::UseHeader() {
 }
 
 void CsvSource::ChangeHeader(CsvHeader&& again, std::uint64_t line) {
+  // Named as written, and its columns that are no field told as the first header's are.
   std::string detail = "line " + std::to_string(line) + ": a header again (";
-  for (std::size_t k = 0; k < again.columns().known_count; ++k) {
-    const CsvColumns::Known& known = again.columns().known[k];
-    detail.append(k > 0 ? ", " : "").append(NameOf(NamedPart{known.column, known.part}));
+  bool first = true;
+  for (const CsvHeader::WrittenName& name : again.names_written()) {
+    AppendFromData(detail.append(std::exchange(first, false) ? "" : ", "), name.name,
+                   name.too_long);
   }
   warnings_.Warn(Loss::kHeaderAgain, text_.name(), 0, "", detail.append(")"));
+  for (const CsvHeader::WrittenName& name : again.names_written()) {
+    if (!name.names) WarnColumnPassedOver({name.name, name.too_long});
+  }
   header_ = std::move(again);
   UseHeader();
   beyond_detail_.clear();
@@ -258,20 +273,23 @@ void CsvSource::Append(std::string_view run) {
   }
 }
 
+void CsvSource::WarnColumnPassedOver(KeptName name) {
+  // What --source wrote beside the fields is the program's own: no loss to tell.
+  if (!name.too_long && IsSourceName(name.kept)) return;
+  std::string detail = "the column \"";
+  AppendFromData(detail, name.kept, name.too_long);
+  warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",
+                 detail.append("\" is no field of a list"));
+}
+
 void CsvSource::EndHeaderName() {
   const KeptName name = name_.name();
   switch (header_.Add(name)) {
     case CsvHeader::Name::kColumn:
       return;
-    case CsvHeader::Name::kPassedOver: {
-      // What --source wrote beside the fields is the program's own: no loss to tell.
-      if (!name.too_long && IsSourceName(name.kept)) return;
-      std::string detail = "the column \"";
-      AppendFromData(detail, name.kept, name.too_long);
-      warnings_.Warn(Loss::kIgnoredColumn, text_.name(), 0, "",
-                     detail.append("\" is no field of a list"));
+    case CsvHeader::Name::kPassedOver:
+      WarnColumnPassedOver(name);
       return;
-    }
     case CsvHeader::Name::kTwice: {
       // Named as written: two names may fold alike, or be two names of one field.
       std::string detail = "line " + std::to_string(row_line_) + ": ";
@@ -432,8 +450,70 @@ void CsvSource::StoreAreas() {
   }
 }
 
+namespace {
+
+// A quoted field of a row parted by tabs, all its bytes after the opening quote, once it is
+// known to close before a tab or a line end: without its closing quote, two quotes one.
+void AppendUnquoted(std::string_view quoted, std::string& value) {
+  value.clear();
+  for (std::size_t i = 0; i + 1 < quoted.size(); ++i) {
+    value += quoted[i];
+    if (quoted[i] == '"') ++i;  // the second of two
+  }
+}
+
+}  // namespace
+
+void CsvSource::TabQuotedEnds(bool closed, bool header) {
+  // Those that quote a field parted by tabs quote it where its text needs the quotes: it
+  // holds a quote, or is empty (as a database tells an empty text from none). Quotes around
+  // another text of a row are its own (Miller writes a text "x" so), as they stand; a
+  // header's names are quoted by some writers that quote every field.
+  const std::string_view text(tab_quoted_.data(), tab_quoted_.size() - (closed ? 1 : 0));
+  if (closed && (header || text.empty() || text.find('"') != std::string_view::npos)) {
+    AppendUnquoted(tab_quoted_, tab_unquoted_);
+    Append(tab_unquoted_);
+  } else {
+    Append("\"");
+    Append(tab_quoted_);
+  }
+  tab_quoted_.clear();
+  tab_quote_pending_ = false;
+}
+
+bool CsvSource::ReadTabQuoted(std::string_view chunk, std::size_t& i, bool header) {
+  while (i < chunk.size()) {
+    const char c = chunk[i];
+    if (c == '"') {
+      // The first of two, or the closing one; the second of two.
+      tab_quote_pending_ = !tab_quote_pending_;
+      tab_quoted_ += c;
+      ++i;
+      continue;
+    }
+    const bool field_ends = c == '\t' || c == '\r' || c == '\n';
+    if (tab_quote_pending_ || field_ends || tab_quoted_.size() >= LineBatches::kLongestLine) {
+      // A quote alone before the tab or line end closes the field; anywhere else, and a
+      // field that reaches its end unclosed, it is a character of the field as it stands,
+      // read on to that end.
+      TabQuotedEnds(tab_quote_pending_ && field_ends, header);
+      return true;
+    }
+    const std::size_t stop = std::min(chunk.find_first_of("\"\t\r\n", i), chunk.size());
+    tab_quoted_.append(chunk.substr(i, stop - i));
+    i = stop;
+  }
+  return false;
+}
+
 bool CsvSource::ReadRow(bool header) {
-  enum class State { kStart, kUnquoted, kQuoted, kQuote };
+  enum class State { kStart, kUnquoted, kQuoted, kQuote, kTabQuoted };
+  // Rows parted by tabs are read as TSV is written: most writers of it quote nothing, and
+  // those that quote (this program, pandas, csvkit, spreadsheets) quote a whole field on its
+  // line, which holds no tab or line end of its own here. A quote begins a quoted field
+  // there only when the field is so written (see TabQuotedEnds); else it is a character of
+  // the field, as a quote that does not begin a field is.
+  const bool tab_parted = separator_ == '\t';
   State state = State::kStart;
   std::size_t field = 0;
   bool any = false;
@@ -456,6 +536,10 @@ bool CsvSource::ReadRow(bool header) {
   for (std::string_view chunk = Peek(); !chunk.empty(); chunk = Peek()) {
     std::size_t i = 0;
     while (i < chunk.size()) {
+      if (state == State::kTabQuoted) {
+        if (ReadTabQuoted(chunk, i, header)) state = State::kUnquoted;
+        continue;
+      }
       if (state == State::kQuote) {
         // A quote in a quoted field: doubled it is a quote, else it closes the field, and
         // whatever follows it up to the next comma is taken as it stands.
@@ -484,7 +568,7 @@ bool CsvSource::ReadRow(bool header) {
         any = true;
         if (chunk[i] == '"') {
           ++i;
-          state = State::kQuoted;
+          state = tab_parted ? State::kTabQuoted : State::kQuoted;
           continue;
         }
         state = State::kUnquoted;
@@ -514,6 +598,7 @@ bool CsvSource::ReadRow(bool header) {
     }
     Consume(i);
   }
+  if (state == State::kTabQuoted) TabQuotedEnds(tab_quote_pending_, header);
   if (state == State::kQuoted) {
     RaiseError(error::kInputPastEnd, text_.name(),
                "line " + std::to_string(line_) + ": the input ends inside a quoted field");
@@ -583,6 +668,11 @@ std::string_view CsvSource::Peek() {
 void CsvSource::Consume(std::size_t count) {
   if (first_line_at_ < first_line_.size()) {
     first_line_at_ += count;
+    // Read through: as long as the longest line, it is not kept for the rest of the input.
+    if (first_line_at_ == first_line_.size()) {
+      first_line_ = {};
+      first_line_at_ = 0;
+    }
   } else if (batches_) {
     at_ += count;
   } else {

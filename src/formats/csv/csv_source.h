@@ -27,7 +27,9 @@ namespace vorn {
 // header that names no field at all is refused. Fields are parted by commas, semicolons or
 // tabs, whichever the header's first record names the most columns with (or the one the
 // source is made with, TSV's tab). Rows end in LF, CR
-// LF or a lone CR; quoted fields may hold separators, quotes and line breaks. Every file
+// LF or a lone CR; quoted fields may hold separators, quotes and line breaks, but for fields
+// parted by tabs, which are read as TSV is written (a quote begins a quoted field only where
+// the field is quoted on its line and its text needs the quotes; see ReadRow). Every file
 // starts with its header, and an empty line is no row; a row that is a header again (see
 // CsvHeader) is told of, and the rows after it are read by its names; a byte order mark or
 // a "sep=" line among the rows begins another file's text (`cat` of two files), the
@@ -89,10 +91,20 @@ class CsvSource final : public EntrySource {
   // through the batches.
   std::string_view Peek();
   void Consume(std::size_t count);
+  // A field of a row parted by tabs that begins with a quote, read on from `i` in `chunk`:
+  // true once it is known whether it is a quoted field (which is then stored), `i` at the
+  // byte after it (a tab or line end, or a byte after a quote alone); false when the chunk
+  // ends before that is known.
+  bool ReadTabQuoted(std::string_view chunk, std::size_t& i, bool header);
+  // The quoted field so read ends, `closed` by a quote alone before a tab, a line end or
+  // the end of the input: its text stored, or the field as it stands.
+  void TabQuotedEnds(bool closed, bool header);
   void BeginField(std::size_t index, bool header);
   void Append(std::string_view run);
   void EndField();
   void EndHeaderName();
+  // A header's column that is no field, passed over: told, unless --source wrote it.
+  void WarnColumnPassedOver(KeptName name);
   // What the area columns of an entry's row gave, stored once the row is known for an entry.
   void StoreAreas();
   // What a field of an entry's row does that shows: a date stored (which may raise) and the
@@ -135,6 +147,11 @@ class CsvSource final : public EntrySource {
   std::uint64_t line_ = 1;
   // The field being read.
   Target target_ = Target::kNowhere;
+  // A field of a row parted by tabs that begins with a quote: its bytes after the quote as
+  // they stand, until it is known whether it is a quoted field; as long as a line at most.
+  std::string tab_quoted_;
+  std::string tab_unquoted_;
+  bool tab_quote_pending_ = false;  // a quote that may close it, or be the first of two
   Column column_ = Column::kPhone;
   AreaFiller* filler_ = nullptr;
   GuardedFieldStart guarded_start_;

@@ -1,12 +1,12 @@
 """The curator's jobs: doubles dropped, sorts and comparisons, each on the input that shows
 its case, and what each writes checked against what it must be.
 
-- The benchmark's list (random fields, some phone numbers repeated): --unique, a sort by a
-  text, and --diff of the list with itself, with its next edition (300 edits spread over
-  it) and with the list of every other entry changed, which shares no run of entries with
-  it.
+- The benchmark's list (random fields, some phone numbers repeated): --unique (keeping the
+  first and the newest), a sort by a text, and --diff of the list with itself, with its next
+  edition (300 edits spread over it) and with the list of every other entry changed, which
+  shares no run of entries with it.
 - COPIES, one list of 4,096 entries over and over (a dump's usual case): --unique keeps
-  the first copy, byte for byte.
+  the first copy, byte for byte, and so does --keep=newest, the copies being alike.
 - ORDERED, a list of distinct keys already sorted by phone number and by system name, and
   SHUFFLED, the same entries in another order: each sorted by either key gives ORDERED
   itself.
@@ -79,6 +79,8 @@ class Curator:
 
     def on_the_list(self):
         for job, arguments in (("--unique -t list", ["--unique", "-t", "list", self.lst.name]),
+                               ("--unique --keep=newest -t list",
+                                ["--unique", "--keep=newest", "-t", "list", self.lst.name]),
                                ("--sort=system -t list",
                                 ["--sort=system", "-t", "list", self.lst.name])):
             self.measure(job, arguments, self.lst)
@@ -105,12 +107,14 @@ class Curator:
 
     def copies(self):
         copies = self.bench.generate("copies", self.size, "COPIES.BBS")
-        job = "--unique -t list COPIES"
-        kept = self.measure(job, ["--unique", "-t", "list", copies.name], copies)
         first_copy = min(COPIED_ENTRIES, copies.stat().st_size // ENTRY) * ENTRY
-        self.check(job, "did not keep the first copy",
-                   sha256(kept) == head_digest(copies, first_copy))
-        remove(kept)
+        # The copies are alike: the newest of each board is its first copy too.
+        for keep in ([], ["--keep=newest"]):
+            job = " ".join(["--unique"] + keep + ["-t", "list", "COPIES"])
+            kept = self.measure(job, ["--unique"] + keep + ["-t", "list", copies.name], copies)
+            self.check(job, "did not keep the first copy",
+                       sha256(kept) == head_digest(copies, first_copy))
+            remove(kept)
         remove(copies)
 
     def sorted_lists(self):

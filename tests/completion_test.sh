@@ -16,10 +16,10 @@ cd "$work"
 mkdir lists
 touch "list one.bbs" list.txt lists/inner.bbs notes.csv ./-dash.bbs
 all_files="-dash.bbs 'list one.bbs' list.txt lists notes.csv"
-long_options="--added-by= --check --diff --encoding= --from= --help --keep-going --keep-last
-  --lf --list-input-formats --list-output-formats --no-areas --no-formula-guard --output= --quiet
-  --show-doubles --skip-damaged --sort= --source --stamp= --strict --texts --to= --unique
-  --version"
+long_options="--added-by= --check --diff --doubles= --encoding= --from= --help --keep=
+  --keep-going --keep-last --lf --list-input-formats --list-output-formats --no-areas
+  --no-formula-guard --output= --quiet --show-doubles --skip-damaged --sort= --source --stamp=
+  --strict --texts --to= --unique --version"
 options="-e -f -o -q -t $long_options"
 
 # The words of the command line up to the cursor, the last one the word being completed,
@@ -87,7 +87,7 @@ cases=(
   "vorn -- -                 | -dash.bbs"
   "vorn -- -t ''             | $all_files"
   "vorn sample.bbs -- --st   |"
-  "vorn --ke                 | --keep-going --keep-last"
+  "vorn --ke                 | --keep= --keep-going --keep-last"
   # --list-options, which the completion asks, is offered to no one, nor taken for --list-o.
   "vorn --list-o             | --list-output-formats"
   "vorn --list-o ''          | $all_files"
@@ -97,12 +97,12 @@ cases=(
 # them, nothing after the one that takes a value of the user's own, files after the one
 # that takes none.
 printf '%s\n' '#!/usr/bin/env bash' \
-  "if [[ \$1 == --list-options ]]; then \"$2\" --list-options; echo --keep=; echo '-k --kind'; exit; fi" \
+  "if [[ \$1 == --list-options ]]; then \"$2\" --list-options; echo --kernel=; echo '-k --kind'; exit; fi" \
   "exec \"$2\" \"\$@\"" >"$table/vorn"
 chmod +x "$table/vorn"
 table_cases=(
-  "vorn --kee                | --keep= --keep-going --keep-last"
-  "vorn --keep ''            |"
+  "vorn --ker                | --kernel="
+  "vorn --kernel ''          |"
   "vorn --kee = ''           |"
   "vorn --ki                 | --kind"
   "vorn -k no                | notes.csv"

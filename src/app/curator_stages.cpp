@@ -23,7 +23,9 @@ std::optional<EntryKey> KeyOf(std::string_view option, const std::string& names,
                 .append(OneLine(names))
                 .append("' (phone_digits, ")
                 .append(ColumnNameList())
-                .append(", parted by commas)");
+                .append(
+                    ", parted by commas; -FIELD descending, FIELD:f case-blind, FIELD:n a "
+                    "number)");
   }
   return key;
 }
@@ -33,8 +35,9 @@ std::optional<EntryKey> KeyOf(std::string_view option, const std::string& names,
 std::string AddUnique(const ModernOptions& options, Conversion& conversion) {
   std::string wrong;
   conversion.curation.unique = KeyOf("--unique", *options.unique, wrong);
-  conversion.curation.keep_last = options.keep_last;
+  conversion.curation.keep = options.keep.value_or(Keep::kFirst);
   conversion.curation.show_doubles = options.show_doubles;
+  conversion.curation.doubles_file = options.doubles;
   return wrong;
 }
 

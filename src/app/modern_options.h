@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "curate/curating_sink.h"
 #include "formats/format.h"
 #include "text/code_page.h"
 
@@ -29,17 +30,19 @@ struct ModernOptions {
   bool version = false;
   bool check = false;
   // The curator's tools: a key by its name as the key gives it (phone_digits when the option
-  // comes without one; a text that names none as given), whether the last of doubles is
-  // kept, and whether each double is told of.
+  // comes without one; a text that names none as given), which of doubles is kept, and
+  // whether each double is told of.
   std::optional<std::string> unique;
-  bool keep_last = false;
+  std::optional<Keep> keep;
+  bool keep_last_given = false;  // --keep-last, which is --keep=last
   std::optional<std::string> sort;
   std::optional<std::string> diff;
   bool texts = false;  // --diff compares texts and dates only
   bool show_doubles = false;
-  bool skip_damaged = false;  // damaged entries left out
-  bool source = false;        // each entry written with its input and number there
-  bool keep_going = false;    // an input that cannot be read passed over
+  std::optional<std::string> doubles;  // --doubles, the file's name
+  bool skip_damaged = false;           // damaged entries left out
+  bool source = false;                 // each entry written with its input and number there
+  bool keep_going = false;             // an input that cannot be read passed over
   bool list_input_formats = false;
   bool list_output_formats = false;
   bool list_options = false;

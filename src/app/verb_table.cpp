@@ -49,6 +49,40 @@ std::string SetKey(const OptionRow& option, OptionValue value, ModernOptions& op
   return "";
 }
 
+// Which of doubles --unique keeps.
+std::string SetKeep(const OptionRow&, OptionValue value, ModernOptions& options) {
+  constexpr std::pair<std::string_view, Keep> kKeeps[] = {{"first", Keep::kFirst},
+                                                          {"last", Keep::kLast},
+                                                          {"newest", Keep::kNewest},
+                                                          {"oldest", Keep::kOldest}};
+  for (const auto& [name, keep] : kKeeps) {
+    if (*value != name) continue;
+    // --keep-last is --keep=last, and the two ask one thing or are wrong.
+    if (options.keep_last_given && keep != Keep::kLast) {
+      return "--keep is given twice: --keep-last, then --keep=" + std::string(name);
+    }
+    options.keep = keep;
+    return "";
+  }
+  return "unknown choice " + Quoted(*value) + " for --keep (first, last, newest, oldest)";
+}
+std::string SetKeepLast(const OptionRow&, OptionValue, ModernOptions& options) {
+  if (options.keep && *options.keep != Keep::kLast) {
+    return "--keep is given twice: --keep=" + std::string(KeepName(*options.keep)) +
+           ", then --keep-last";
+  }
+  options.keep = Keep::kLast;
+  options.keep_last_given = true;
+  return "";
+}
+
+std::string SetDoubles(const OptionRow&, OptionValue value, ModernOptions& options) {
+  if (value->empty()) return "an empty name for --doubles";
+  if (*value == "-") return "--doubles writes a file: give it a name";
+  options.doubles = std::string(*value);
+  return "";
+}
+
 // A format of those read (-f) or written (-t).
 template <const FormatDescription* ModernOptions::*kFormat, bool kReading>
 std::string SetFormat(const OptionRow& option, OptionValue value, ModernOptions& options) {
@@ -198,18 +232,34 @@ constexpr OptionRow kUniqueOptions[] = {
     {.long_name = "unique",
      .arity = Arity::kValueAfterEquals,
      .value_name = "KEY",
-     .help = "drop doubles: of the entries of the same KEY keep the first (default KEY: "
+     .help = "drop doubles: of the entries of the same KEY keep one, the first unless --keep "
+             "says (default KEY: "
              "phone_digits, the number the phone dials, which a phone without a digit has "
              "not: a double of none; else fields, as the CSV columns name them, parted by "
              "commas)",
      .set = SetKey<&ModernOptions::unique>,
      .names_verb = true},
-    {.long_name = "keep-last",
-     .help = "of doubles keep the last",
-     .set = SetFlag<&ModernOptions::keep_last>},
+    {.long_name = "keep",
+     .arity = Arity::kValue,
+     .value_name = "WHICH",
+     .help = "of doubles keep the first (the default), the last, the newest or the oldest: "
+             "the one last edited the latest or the earliest, of those edited at the same "
+             "moment the first",
+     .set = SetKeep},
+    {.long_name = "keep-last", .help = "the same as --keep=last", .set = SetKeepLast},
     {.long_name = "show-doubles",
-     .help = "with --unique, tell of each double dropped (even with -q)",
+     .help = "tell of each double dropped (even with -q): the entry it doubles, and whether it "
+             "is that entry byte for byte or which fields differ",
      .set = SetFlag<&ModernOptions::show_doubles>},
+    {.long_name = "doubles",
+     .arity = Arity::kValue,
+     .value_name = "FILE",
+     .help = "write each double dropped to FILE as JSON Lines: the entry as -t jsonl writes it, "
+             "with source and source_entry (its input and number there) and double_of: the "
+             "source and source_entry of the entry kept, whether it is the same byte for byte "
+             "(same) and the fields that differ (differs); put in place, as -o is, when the "
+             "whole job is done, and never one of the inputs",
+     .set = SetDoubles},
 };
 
 constexpr OptionRow kSortOptions[] = {
@@ -217,7 +267,10 @@ constexpr OptionRow kSortOptions[] = {
      .arity = Arity::kValue,
      .value_name = "KEY",
      .help = "write the entries sorted by KEY (texts byte by byte as stored, dates as "
-             "moments; the same KEY in the order read), in bounded memory however many",
+             "moments; the same KEY in the order read), in bounded memory however many. Each "
+             "field of a KEY (here, in --unique and in --diff) may be -FIELD, from the greatest "
+             "down, and FIELD: with letters as sort(1)'s: f case-blind, n the number a text "
+             "begins with, r descending (--sort=-last_edited,speed:n)",
      .set = SetKey<&ModernOptions::sort>,
      .names_verb = true},
 };

@@ -27,6 +27,26 @@ void RefuseTheOutputAmongTheInputs(const Conversion& conversion, const JobOutput
   }
 }
 
+// The file of the doubles dropped is never an input, whose entries it would replace, nor the
+// output: refused before anything is written, by the file its name reaches now.
+void RefuseAmongTheInputs(const Conversion& conversion, const std::optional<OpenedInput>& first,
+                          const std::string& name) {
+  const std::optional<FileIdentity> identity = InputFile::IdentityOf(name);
+  const bool is_output =
+      conversion.output ? *conversion.output == name ||
+                              (identity && InputFile::IdentityOf(*conversion.output) == identity)
+                        : identity && identity == StandardOutputReadBack();
+  if (is_output) RaiseError(error::kFileAlreadyOpen, name, "it is also where the output goes");
+  if (!identity) return;
+  for (std::size_t i = 0; i < conversion.inputs.size(); ++i) {
+    const bool same = i == 0 && first
+                          ? first->file.identity() == *identity
+                          : conversion.inputs[i].name != "-" &&
+                                InputFile::IdentityOf(conversion.inputs[i].name) == identity;
+    if (same) RaiseError(error::kFileAlreadyOpen, name, "it is one of the inputs");
+  }
+}
+
 // The warnings of the reading, but for the losses a stage tells of in its own words.
 class SilencedWarnings final : public Warnings {
  public:
@@ -163,10 +183,17 @@ int RunConversion(Conversion& conversion, std::optional<OpenedInput> first,
                   .without_areas = conversion.without_areas};
   for (const std::unique_ptr<StreamingStage>& stage : conversion.streaming) stage->Shape(writing);
   std::unique_ptr<EntrySink> sink = conversion.to->make_sink(writing);
+  std::optional<JobOutput> doubles;
+  if (conversion.curation.doubles_file) {
+    const std::string& name = *conversion.curation.doubles_file;
+    RefuseAmongTheInputs(conversion, first, name);
+    doubles.emplace(JobOutput::Replacing(name, name, behind));
+  }
   if (conversion.curation.active()) {
     sink = std::make_unique<CuratingSink>(
         std::move(sink), output.file(), conversion.curation,
-        [&progress](const std::string& line) { progress.TellOfStage(line); });
+        [&progress](const std::string& line) { progress.TellOfStage(line); },
+        doubles ? &doubles->file() : nullptr);
   }
   ImportStamp stamp(conversion.stamp, conversion.added_by);
   progress.Started();
@@ -184,6 +211,7 @@ int RunConversion(Conversion& conversion, std::optional<OpenedInput> first,
   }
   sink->Finish();
   progress.Confirm();
+  if (doubles) doubles->Close();
   output.Close();
   progress.Finished(output.file().name());
   return failed != 0 ? failed : passed_over;

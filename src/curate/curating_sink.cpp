@@ -3,29 +3,46 @@
 #include <algorithm>
 #include <utility>
 
+#include "text/json_object_writer.h"
+#include "text/json_string.h"
 #include "text/message_text.h"
 
 namespace vorn {
 
+std::string_view KeepName(Keep keep) noexcept {
+  switch (keep) {
+    case Keep::kFirst:
+      return "first";
+    case Keep::kLast:
+      return "last";
+    case Keep::kNewest:
+      return "newest";
+    case Keep::kOldest:
+      return "oldest";
+  }
+  return "first";
+}
+
 CuratingSink::CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, Curation curation,
-                           Teller tell)
+                           Teller tell, OutputFile* doubles)
     : EntrySink(out),
       format_(std::move(format)),
       curation_(std::move(curation)),
-      tell_(std::move(tell)) {
+      tell_(std::move(tell)),
+      doubles_(doubles) {
   const std::size_t memory = ExternalSorter::DefaultMemory();
   if (curation_.unique && curation_.unique->FitsPrefix()) {
     journal_ = std::make_unique<EntryJournal>();
     // Doubles told of are told in the order of the key: the keyed places sorted from the
     // start.
-    if (curation_.show_doubles) {
+    if (Telling()) {
       keyed_places_ = std::make_unique<KeyedPlaceSorter>(memory);
     } else {
       keys_ = std::make_unique<KeySet>(memory / 4);
       kept_ = std::make_unique<PlaceSet>(memory / 8);
     }
   } else if (curation_.unique) {
-    gathered_ = std::make_unique<ExternalSorter>(*curation_.unique);
+    gathered_ = std::make_unique<ExternalSorter>(UniqueOrder());
   } else {
     in_order_ = std::make_unique<EntryJournal>();
   }
@@ -51,14 +68,20 @@ void CuratingSink::Write(const ListRecord& entry) {
   if (journal_) {
     // An entry without a key is the double of none: it is not looked for.
     const EntryKey::Prefix prefix = curation_.unique->PrefixOf(entry);
+    bool journaled = true;
     if (prefix.keyless) {
       ++keyless_;
       if (keys_) kept_->Add(added_);
     } else {
-      LookUp(prefix);
+      journaled = LookUp(prefix, entry);
     }
-    journal_->Add(entry);
-  } else if (in_order_ && InOrder(entry)) {
+    if (journaled) {
+      journal_->Add(entry);
+      ++added_;
+      return;
+    }
+  }
+  if (in_order_ && InOrder(entry)) {
     in_order_->Add(entry);
   } else {
     if (in_order_) SortFromHere();
@@ -66,6 +89,12 @@ void CuratingSink::Write(const ListRecord& entry) {
     gathered_->Add(entry, static_cast<std::uint32_t>(inputs_.size() - 1), number, Ordered(added_));
   }
   ++added_;
+}
+
+EntryOrder CuratingSink::UniqueOrder() const {
+  if (!KeptByEdit()) return EntryOrder(*curation_.unique);
+  return {*curation_.unique,
+          curation_.keep == Keep::kNewest ? ByEdit::kNewestFirst : ByEdit::kOldestFirst};
 }
 
 bool CuratingSink::InOrder(const ListRecord& entry) {
@@ -103,6 +132,23 @@ void CuratingSink::ReadBack(EntryJournal& journal, const Each& each) const {
   }
 }
 
+void CuratingSink::SortEntriesFromHere() {
+  gathered_ = std::make_unique<ExternalSorter>(UniqueOrder());
+  journal_->Seal();
+  ReadBack(*journal_, [&](const ListRecord& entry, std::size_t input, std::uint64_t number,
+                          std::uint64_t place) {
+    gathered_->Add(entry, static_cast<std::uint32_t>(input), number, Ordered(place));
+  });
+  journal_.reset();
+  keys_.reset();
+  kept_.reset();
+  keyed_places_.reset();
+  picks_ = {};
+  held_until_ = 0;
+  // The sort finds every double again.
+  dropped_ = 0;
+}
+
 void CuratingSink::Finish() {
   if (journal_) {
     FinishFromJournal();
@@ -132,7 +178,8 @@ void CuratingSink::FinishFromSortedEntries() {
   std::optional<SortedEntry> keeping;
   EntryKey::Prefix keeping_prefix;
   const auto tell = [&](const SortedEntry& dropped, const SortedEntry& kept_one) {
-    TellDouble(dropped.entry, {dropped.input, dropped.number}, {kept_one.input, kept_one.number});
+    TellDouble(dropped.entry, {dropped.input, dropped.number}, kept_one.entry,
+               {kept_one.input, kept_one.number});
   };
   // Of each key the entry kept comes first in the order of the places (see Ordered).
   while (const SortedEntry* next = gathered_->Next()) {
@@ -171,21 +218,73 @@ CuratingSink::Origin CuratingSink::OriginOf(std::uint64_t place) const {
 }
 
 void CuratingSink::TellDouble(const ListRecord& dropped, Origin dropped_from,
-                              Origin kept_from) const {
+                              const ListRecord& kept, Origin kept_from) const {
+  if (!Telling()) return;
+  const ChangedColumns changed = ChangedBetween(kept, dropped, Sameness::kBytes);
+  if (doubles_ != nullptr) WriteDouble(dropped, dropped_from, kept_from, changed);
   if (!curation_.show_doubles) return;
   // Names as every message shows them: on one line, whatever they hold.
-  tell_(OneLine(inputs_[dropped_from.input])
-            .append(": entry ")
-            .append(std::to_string(dropped_from.number))
-            .append(", a double of ")
-            .append(OneLine(inputs_[kept_from.input]))
-            .append("'s entry ")
-            .append(std::to_string(kept_from.number))
-            .append(" (")
-            .append(curation_.unique->name())
-            .append(" ")
-            .append(curation_.unique->Shown(dropped))
-            .append("), dropped"));
+  std::string line = OneLine(inputs_[dropped_from.input])
+                         .append(": entry ")
+                         .append(std::to_string(dropped_from.number))
+                         .append(", a double of ")
+                         .append(OneLine(inputs_[kept_from.input]))
+                         .append("'s entry ")
+                         .append(std::to_string(kept_from.number))
+                         .append(" (")
+                         .append(curation_.unique->name())
+                         .append(" ")
+                         .append(curation_.unique->Shown(dropped))
+                         .append("), dropped: ");
+  if (changed.none()) {
+    line.append("the same byte for byte");
+  } else {
+    line.append("differs in ");
+    const char* between = "";
+    for (std::size_t i = 0; i < kColumnCount; ++i) {
+      if (!changed[i]) continue;
+      line.append(between).append(kColumnNames[i]);
+      between = ", ";
+    }
+    // What a reader of the texts would not see.
+    if (ChangedBetween(kept, dropped, Sameness::kTexts).none()) {
+      line.append(" (length bytes or areas past the texts alone)");
+    }
+  }
+  tell_(line);
+}
+
+void CuratingSink::WriteDouble(const ListRecord& dropped, Origin dropped_from, Origin kept_from,
+                               const ChangedColumns& changed) const {
+  // The entry's object as JSON Lines writes it, its closing brace taken back for the members
+  // that tell of it.
+  char* const start = doubles_->Reserve(kLongestJsonObject);
+  const std::size_t object = static_cast<std::size_t>(PutJsonObject(start, dropped) - start) - 1;
+  doubles_->Commit(object);
+  std::string members = R"(,"source":)";
+  // Names as --source writes them.
+  const auto given = [&](std::uint32_t input) {
+    return JsonString(standard_[input] ? std::string_view("standard input")
+                                       : std::string_view(inputs_[input]));
+  };
+  members.append(given(dropped_from.input))
+      .append(R"(,"source_entry":)")
+      .append(std::to_string(dropped_from.number))
+      .append(R"(,"double_of":{"source":)")
+      .append(given(kept_from.input))
+      .append(R"(,"source_entry":)")
+      .append(std::to_string(kept_from.number))
+      .append(R"(,"same":)")
+      .append(changed.none() ? "true" : "false")
+      .append(R"(,"differs":[)");
+  const char* between = "";
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    if (!changed[i]) continue;
+    members.append(between).append(JsonString(kColumnNames[i]));
+    between = ",";
+  }
+  members.append("]}}\n");
+  doubles_->Append(members);
 }
 
 void CuratingSink::TellCount() {
@@ -194,7 +293,7 @@ void CuratingSink::TellCount() {
                          .append(" by ")
                          .append(curation_.unique->name())
                          .append(" dropped, the ")
-                         .append(curation_.keep_last ? "last" : "first")
+                         .append(KeepName(curation_.keep))
                          .append(" of each kept");
   if (keyless_ > 0) {
     line.append("; ")

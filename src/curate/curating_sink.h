@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "curate/entry_journal.h"
@@ -14,17 +16,29 @@
 #include "curate/key_set.h"
 #include "curate/keyed_place_sort.h"
 #include "curate/place_set.h"
+#include "curate/sameness.h"
 #include "listfile/entry_stream.h"
 
 namespace vorn {
 
+// Which of the entries of one key --unique keeps: the first, the last, or the one last
+// edited the latest or the earliest (of those edited at the same moment, the first).
+enum class Keep : std::uint8_t { kFirst, kLast, kNewest, kOldest };
+// "first", "last", "newest", "oldest".
+std::string_view KeepName(Keep keep) noexcept;
+
 // What a curator asks of the entries of a conversion: doubles dropped (of the entries of
-// the same key the first kept, or the last), the entries sorted by a key.
+// the same key one kept, as `keep` says), the entries sorted by a key.
 struct Curation {
   std::optional<EntryKey> unique;
-  bool keep_last = false;
+  Keep keep = Keep::kFirst;
   std::optional<EntryKey> sort;
   bool show_doubles = false;  // each double told of, not only their count
+  // --doubles: the file the dropped entries are written to, as JSON Lines.
+  std::optional<std::string> doubles_file;
+  // Kept by edit, how many entries the search for doubles by keyed places serves, at most
+  // 2^30 (CuratingSink::KeyedOf); past them the entries themselves are sorted. Less for tests.
+  std::uint64_t most_ranked_places = std::uint64_t{1} << 30;
 
   bool active() const { return unique.has_value() || sort.has_value(); }
 };
@@ -43,6 +57,9 @@ struct Curation {
 // entries kept are known with no sort. Past that, or with each double told of (in the
 // order of the key), only the keys' prefixes and places are sorted, the keys held so far
 // among them, and the places of the doubles found passed over as the journal is read back.
+// Kept by when they were edited (--keep=newest or oldest), the key held keeps the moment of
+// the one picked so far, and past the keys held each keyed place carries the rank of its
+// entry's edit (KeyedOf), so that the one kept comes first of its key, as the first does.
 // Doubles of a wider key are found by sorting the entries themselves by it.
 //
 // A sort alone keeps the entries in a journal of their own while they come in its order
@@ -52,7 +69,11 @@ class CuratingSink final : public EntrySink {
  public:
   using Teller = std::function<void(const std::string& line)>;
 
-  CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, Curation curation, Teller tell);
+  // `doubles`, when given, is where each double dropped is written (Curation::doubles_file):
+  // a JSON Lines object of the entry as -t jsonl writes it, with where it came from (source,
+  // source_entry) and the entry it doubles, with what differs between the two (double_of).
+  CuratingSink(std::unique_ptr<EntrySink> format, OutputFile& out, Curation curation, Teller tell,
+               OutputFile* doubles = nullptr);
 
   void InputIsRereadable(const InputFile* file) override;
   void Write(const ListRecord& entry) override;
@@ -69,8 +90,18 @@ class CuratingSink final : public EntrySink {
   static constexpr std::size_t kSearchThreads = 4;
 
   // An entry of a key that fits a prefix, at `added_`: looked up among the keys held, or
-  // its keyed place sorted.
-  void LookUp(const EntryKey::Prefix& prefix);
+  // its keyed place sorted; false when, kept by edit, its place is past those that carry a
+  // rank (MostRanked): the entries are then sorted from here on (SortEntriesFromHere), this
+  // one too.
+  bool LookUp(const EntryKey::Prefix& prefix, const ListRecord& entry);
+  // From now on the entries are sorted by the key of doubles, those of the journal first.
+  void SortEntriesFromHere();
+  // The order of the sort of entries that finds doubles: by their key, then for --keep=
+  // newest or oldest by when they were edited, then their places.
+  EntryOrder UniqueOrder() const;
+  bool KeptByEdit() const noexcept {
+    return curation_.keep == Keep::kNewest || curation_.keep == Keep::kOldest;
+  }
   // From now on the keys' prefixes are sorted: those held go first, each with its place.
   void SortKeysFromHere();
   // Whether a sort's entry comes in its order, after the one before; if so, it is the last.
@@ -104,15 +135,40 @@ class CuratingSink final : public EntrySink {
   // that of the entries of one key the last comes first, to be kept and named as kept by
   // the doubles told; the same way back.
   std::uint64_t Ordered(std::uint64_t place) const noexcept {
-    return curation_.unique && curation_.keep_last ? kLastPlace - place : place;
+    return curation_.unique && curation_.keep == Keep::kLast ? kLastPlace - place : place;
   }
   static constexpr std::uint64_t kLastPlace = (std::uint64_t{1} << 62) - 1;
-  void TellDouble(const ListRecord& dropped, Origin dropped_from, Origin kept_from) const;
+  // The place a keyed place is sorted by, and back: Ordered, but kept by edit the rank of
+  // the moment the entry was last edited (the one kept the least) above the place, so that
+  // of the keyed places of one key the one kept comes first, as the first does. The place
+  // takes the low kRankShift bits: past them (MostRanked) the entries are sorted.
+  std::uint64_t KeyedOf(std::uint64_t place, Timestamp edited) const noexcept {
+    if (!KeptByEdit()) return Ordered(place);
+    const std::uint64_t moment = static_cast<std::uint32_t>(edited) ^ 0x80000000U;
+    const std::uint64_t rank = curation_.keep == Keep::kOldest ? moment : 0xFFFFFFFFU - moment;
+    return rank << kRankShift | place;
+  }
+  std::uint64_t PlaceOfKeyed(std::uint64_t keyed) const noexcept {
+    return KeptByEdit() ? keyed & (kMostRankedPlaces - 1) : Ordered(keyed);
+  }
+  static constexpr unsigned kRankShift = 30;
+  static constexpr std::uint64_t kMostRankedPlaces = std::uint64_t{1} << kRankShift;
+  std::uint64_t MostRanked() const noexcept {
+    return std::min(curation_.most_ranked_places, kMostRankedPlaces);
+  }
+  // Whether each double is told of, to the user or to the doubles' file: found then in the
+  // order of the key.
+  bool Telling() const noexcept { return curation_.show_doubles || doubles_ != nullptr; }
+  void TellDouble(const ListRecord& dropped, Origin dropped_from, const ListRecord& kept,
+                  Origin kept_from) const;
+  void WriteDouble(const ListRecord& dropped, Origin dropped_from, Origin kept_from,
+                   const ChangedColumns& changed) const;
   void TellCount();
 
   std::unique_ptr<EntrySink> format_;
   Curation curation_;
   Teller tell_;
+  OutputFile* doubles_;
   // The inputs' names, in the order they came: a deque, so that each stays where it is;
   // which of them are standard input.
   std::deque<std::string> inputs_;
@@ -135,6 +191,13 @@ class CuratingSink final : public EntrySink {
   std::unique_ptr<EntryJournal> journal_;
   std::unique_ptr<KeySet> keys_;
   std::unique_ptr<PlaceSet> kept_;
+  // Kept by when they were edited, each key held stands for its pick, by the number of it
+  // here: the place of the one kept so far and the moment it was edited.
+  struct Pick {
+    std::uint64_t place;
+    Timestamp edited;
+  };
+  std::vector<Pick> picks_;
   std::uint64_t held_until_ = 0;
   std::unique_ptr<KeyedPlaceSorter> keyed_places_;
   // Otherwise: the entries by the key of doubles, or of the sort; for a sort alone, until

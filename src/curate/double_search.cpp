@@ -11,22 +11,40 @@
 
 namespace vorn {
 
-void CuratingSink::LookUp(const EntryKey::Prefix& prefix) {
+bool CuratingSink::LookUp(const EntryKey::Prefix& prefix, const ListRecord& entry) {
+  const bool by_edit = KeptByEdit();
   if (keys_ && prefix.whole) {
     if (KeySet::Slot* const held = keys_->Find(prefix)) {
       // A double: of the first kept, it is dropped; of the last, the one held is, and the
-      // last so far is this one.
+      // last so far is this one; by edit, whichever of the two was edited the later (or
+      // earlier), the one held of the same moment.
       ++dropped_;
-      if (curation_.keep_last) held->place = added_;
-      return;
+      if (curation_.keep == Keep::kLast) held->place = added_;
+      if (by_edit) {
+        Pick& pick = picks_[held->place];
+        const Timestamp edited = entry.Stamp(kLastDateEdited);
+        if (curation_.keep == Keep::kNewest ? edited > pick.edited : edited < pick.edited)
+          pick = {added_, edited};
+      }
+      return true;
     }
-    if (keys_->Insert(prefix, added_)) {
-      if (!curation_.keep_last) kept_->Add(added_);
-      return;
+    if (keys_->Insert(prefix, by_edit ? picks_.size() : added_)) {
+      if (by_edit) {
+        picks_.push_back({added_, entry.Stamp(kLastDateEdited)});
+      } else if (curation_.keep == Keep::kFirst) {
+        kept_->Add(added_);
+      }
+      return true;
     }
   }
+  // Past the places that carry a rank, the entries themselves are sorted.
+  if (by_edit && added_ >= MostRanked()) {
+    SortEntriesFromHere();
+    return false;
+  }
   if (keys_) SortKeysFromHere();
-  keyed_places_->Add(prefix, Ordered(added_));
+  keyed_places_->Add(prefix, KeyedOf(added_, entry.Stamp(kLastDateEdited)));
+  return true;
 }
 
 void CuratingSink::SortKeysFromHere() {
@@ -34,25 +52,42 @@ void CuratingSink::SortKeysFromHere() {
   keyed_places_ = std::make_unique<KeyedPlaceSorter>(ExternalSorter::DefaultMemory());
   // The last of a key held so far is kept unless one comes after it; the first of one
   // always is. Either stays so among the keyed places, whose order puts it first.
+  // Kept by edit, the one picked so far is, unless one edited later (or earlier) comes.
   keys_->ForEach([&](const EntryKey::Prefix& prefix, std::uint64_t place) {
-    keyed_places_->Add(prefix, Ordered(place));
-    if (curation_.keep_last) kept_->Add(place);
+    Timestamp edited = 0;
+    if (KeptByEdit()) {
+      edited = picks_[place].edited;
+      place = picks_[place].place;
+    }
+    keyed_places_->Add(prefix, KeyedOf(place, edited));
+    if (curation_.keep != Keep::kFirst) kept_->Add(place);
   });
   keys_.reset();
+  picks_ = {};
 }
 
 std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& dropped) const {
   const EntryKey& key = *curation_.unique;
   std::uint64_t count = 0;
   ListRecord fetched;
-  // `place` is of the key of `kept`, which came before it in the order of the places: the
-  // entry kept, the first of its key, or with --keep-last the last.
-  const auto double_of = [&](std::uint64_t place, std::uint64_t kept) {
+  // `keyed` is of the key of `kept_keyed`, which came before it in the order of the keyed
+  // places: the entry kept, the first of its key, with --keep=last the last, by edit the
+  // newest or oldest.
+  // The entry kept that doubles were last told of, fetched once for all of its key.
+  ListRecord kept_entry;
+  std::optional<std::uint64_t> kept_fetched;
+  const auto double_of = [&](std::uint64_t keyed, std::uint64_t kept_keyed) {
     ++count;
-    dropped.Add(Ordered(place));
-    if (curation_.show_doubles) {
-      journal_->Fetch(Ordered(place), fetched);
-      TellDouble(fetched, OriginOf(Ordered(place)), OriginOf(Ordered(kept)));
+    const std::uint64_t place = PlaceOfKeyed(keyed);
+    const std::uint64_t kept = PlaceOfKeyed(kept_keyed);
+    dropped.Add(place);
+    if (Telling()) {
+      journal_->Fetch(place, fetched);
+      if (kept_fetched != kept) {
+        journal_->Fetch(kept, kept_entry);
+        kept_fetched = kept;
+      }
+      TellDouble(fetched, OriginOf(place), kept_entry, OriginOf(kept));
     }
   };
   // The keyed places of one prefix, in the order of their places: those of whole prefixes
@@ -83,7 +118,7 @@ std::uint64_t CuratingSink::DropDoubles(KeyedPlaceRange& range, PlaceSet& droppe
       continue;
     }
     ListRecord entry;
-    journal_->Fetch(Ordered(next->place), entry);
+    journal_->Fetch(PlaceOfKeyed(next->place), entry);
     const auto same = std::find_if(others.begin(), others.end(), [&](const KeptOfKey& kept) {
       return key.Compare(kept.entry, entry) == 0;
     });
@@ -102,8 +137,11 @@ void CuratingSink::FinishFromJournal() {
   if (keys_) {
     // Every key was held: the last of each is known now.
     held_until_ = added_;
-    if (curation_.keep_last) {
+    if (curation_.keep == Keep::kLast) {
       keys_->ForEach([&](const EntryKey::Prefix&, std::uint64_t place) { kept_->Add(place); });
+    } else if (KeptByEdit()) {
+      for (const Pick& pick : picks_) kept_->Add(pick.place);
+      picks_ = {};
     }
     keys_.reset();
   }
@@ -111,8 +149,8 @@ void CuratingSink::FinishFromJournal() {
   if (keyed_places_) {
     // The doubles are looked for in ranges of keys, each on a thread of its own, unless each
     // is told of: then in one, for the messages to come in the order of the key.
-    std::vector<KeyedPlaceRange> ranges = keyed_places_->Ranges(
-        curation_.show_doubles || !buffer_sizes::kThreads ? 1 : kSearchThreads);
+    std::vector<KeyedPlaceRange> ranges =
+        keyed_places_->Ranges(Telling() || !buffer_sizes::kThreads ? 1 : kSearchThreads);
     for (std::size_t r = 0; r < ranges.size(); ++r) {
       dropped.push_back(std::make_unique<PlaceSet>(memory / 4 / ranges.size()));
     }

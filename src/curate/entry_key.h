@@ -18,12 +18,20 @@ namespace vorn {
 // first; a date as the moment it is), or the number the phone dials (phone_digits.h), so
 // that 1-372-555-5423 and (372) 555 5423 are the same number.
 //
+// A part may be ordered from the greatest down (descending), and a text's compared with its
+// ASCII letters folded to capitals (folded: "alpha" and "ALPHA" are one key) or as the number
+// it begins with (numeric, as sort -n reads one: blanks, a minus, digits and a decimal point;
+// "2400" after "300", a text with none as 0).
+//
 // An entry whose phone dials no number has no key of phone_digits, nor of any key of which
-// it is a part: it is ordered as an empty key would be (first), and is the same as no other
-// entry, as NULLs of an SQL UNIQUE column are.
+// it is a part: it is ordered as an empty key would be (first, or descending last), and is
+// the same as no other entry, as NULLs of an SQL UNIQUE column are.
 struct KeyPart {
   Column column = Column::kPhone;
   bool digits = false;  // the number the phone dials
+  bool descending = false;
+  bool folded = false;
+  bool numeric = false;
 };
 
 class EntryKey {
@@ -33,7 +41,10 @@ class EntryKey {
   // A key of no parts: every entry is the same, and a sort keeps them in their places.
   static EntryKey None() { return {}; }
   // "system", "phone_digits", "last_edited,system": column names (as the text formats name
-  // them, of either case) and phone_digits, parted by commas; nothing for any other text.
+  // them, of either case) and phone_digits, parted by commas, each with "-" before it for
+  // descending and after it ":" and letters as sort(1)'s per key: f folded, n numeric, r
+  // descending ("-last_edited", "speed:nr", "system:f"); nothing for any other text, nor
+  // for f or n of a date or of phone_digits.
   static std::optional<EntryKey> Named(std::string_view names);
 
   // How the key is named, for messages.
@@ -84,11 +95,11 @@ class EntryKey {
   std::string Shown(const ListRecord& entry) const;
 
  private:
-  // The bytes of part `part` of an entry's key in the order-keeping form PrefixOf reads:
-  // a text, the digits the phone dials, or a date's stamp with its sign bit flipped, high
-  // byte first.
+  // The bytes of part `part` of an entry's key in the order-keeping form PrefixOf reads,
+  // ascending: a text (folded, or its number as NumberBytes makes it), the digits the phone
+  // dials, or a date's stamp with its sign bit flipped, high byte first.
   // Gives how many were written (at most kLongestPart).
-  static constexpr std::size_t kLongestPart = 36;
+  static constexpr std::size_t kLongestPart = 38;
   static std::size_t PartBytes(const KeyPart& part, const ListRecord& entry,
                                std::array<char, kLongestPart>& bytes) noexcept;
   // The width of a part in the prefix: a text's capacity, four bytes for a date.

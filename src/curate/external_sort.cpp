@@ -25,7 +25,7 @@ void EntryCodec::Order(Record* records, Item* items, std::size_t first, std::siz
   };
   if (!std::is_sorted(items + first, items + last, by_key))
     std::sort(items + first, items + last, by_key);
-  if (!order_.sameness()) return;
+  if (!order_.tied()) return;
   for (std::size_t start = first; start < last;) {
     std::size_t end = start + 1;
     while (end < last) {

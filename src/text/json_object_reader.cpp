@@ -271,6 +271,12 @@ class JsonObjectReader::Parser {
       in_member_ = false;
       return;
     }
+    // What --doubles writes beside an entry dropped is the program's own: no loss to tell.
+    if (NamedAs(name, "double_of")) {
+      Value();
+      in_member_ = false;
+      return;
+    }
     const std::optional<Column> column = ColumnNamed(name);
     if (!column) {
       // What --source wrote beside the fields is the program's own: no loss to tell.

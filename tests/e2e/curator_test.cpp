@@ -82,7 +82,9 @@ TEST_F(Curator, UniqueKeepsOneEntryOfEachKeyByteForByte) {
     }
     EXPECT_EQ(ReadFile(dir_ / "last.bbs"), expected + other) << memory;
     EXPECT_NE(last.error.find("vorn: sample.bbs: entry 1, a double of other.bbs's entry 1 "
-                              "(phone_digits 7835559150), dropped\n"),
+                              "(phone_digits 7835559150), dropped: differs in phone, system, "
+                              "sysop, description, software, first_recorded, last_edited, "
+                              "added_by\n"),
               std::string::npos)
         << last.error;
     EXPECT_TRUE(NothingLeftInTmp());
@@ -109,7 +111,8 @@ TEST_F(Curator, UniqueKeepsOneEntryOfEachKeyByteForByte) {
   std::string zeros;
   for (const char* phone : {"1", "2"}) {
     for (const std::string& system : {ab0, ab, ab00}) {
-      zeros += EntryBytes({.phone = phone, .system = system});
+      // The second three edited later.
+      zeros += EntryBytes({.phone = phone, .system = system, .last_date = phone[0] == '1' ? 5 : 9});
     }
   }
   WriteFile(dir_ / "zeros.bbs", zeros);
@@ -123,6 +126,15 @@ TEST_F(Curator, UniqueKeepsOneEntryOfEachKeyByteForByte) {
             .exit_code,
         0);
     EXPECT_EQ(ReadFile(dir_ / "zeros-l.bbs"), zeros.substr(3 * kEntry)) << memory;
+    for (const std::string keep : {"newest", "oldest"}) {
+      ASSERT_EQ(Vorn({"-q", "--unique=system", "--keep=" + keep, "-o", "zeros-e.bbs", "zeros.bbs"},
+                     memory)
+                    .exit_code,
+                0);
+      EXPECT_EQ(ReadFile(dir_ / "zeros-e.bbs"),
+                keep == "newest" ? zeros.substr(3 * kEntry) : zeros.substr(0, 3 * kEntry))
+          << keep << memory;
+    }
   }
   // Texts of other formats go through the same way.
   ASSERT_EQ(Vorn({"-q", "-o", "sample.jsonl", "sample.bbs"}).exit_code, 0);
@@ -157,7 +169,8 @@ TEST_F(Curator, QuietStillTellsTheDoublesAskedFor) {
   const std::string first = EntryBytes({.phone = "555-0100", .system = "=1+1", .filler = '\0'});
   WriteFile(dir_ / "list.bbs", first + EntryBytes({.phone = "555-0199"}) + first);
   const std::string doubled =
-      "vorn: list.bbs: entry 3, a double of list.bbs's entry 1 (phone_digits 5550100), dropped\n"
+      "vorn: list.bbs: entry 3, a double of list.bbs's entry 1 (phone_digits 5550100), dropped: "
+      "the same byte for byte\n"
       "vorn: 1 double by phone_digits dropped, the first of each kept\n";
   struct Case {
     std::vector<std::string> options;

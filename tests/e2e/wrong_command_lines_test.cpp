@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kKeys =
     "(phone_digits, phone, system, sysop, description, speed, software, first_recorded, "
-    "last_edited, added_by, parted by commas)";
+    "last_edited, added_by, parted by commas; -FIELD descending, FIELD:f case-blind, FIELD:n a "
+    "number)";
 
 TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
   TempDir dir;
@@ -45,6 +46,11 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
       {{"--unique=notes", "sample.bbs"}, std::string("--unique names no key: 'notes' ") + kKeys},
       {{"--sort=system,", "sample.bbs"}, std::string("--sort names no key: 'system,' ") + kKeys},
       {{"--diff=bogus", "sample.bbs", "other.bbs"}, "--diff names no key: 'bogus'"},
+      {{"--sort=speed:x", "sample.bbs"}, std::string("--sort names no key: 'speed:x' ") + kKeys},
+      {{"--sort=last_edited:f", "sample.bbs"},
+       std::string("--sort names no key: 'last_edited:f' ") + kKeys},
+      {{"--unique=--system", "sample.bbs"},
+       std::string("--unique names no key: '--system' ") + kKeys},
       // Two jobs at once, named as given.
       {{"--check", "--diff", "sample.bbs"}, "--check and --diff do not go together"},
       {{"sample.bbs", "other.bbs", "--diff", "--check"}, "--diff and --check do not go together"},
@@ -58,6 +64,21 @@ TEST(WrongCommandLines, EachIsOneLineThatNamesWhatIsWrong) {
       {{"--keep-last", "-t", "csv", "sample.bbs"}, "--keep-last goes with --unique"},
       {{"--keep-last", "--sort=system", "-t", "csv", "sample.bbs"},
        "--keep-last goes with --unique"},
+      {{"--keep=newest", "-t", "csv", "sample.bbs"}, "--keep goes with --unique"},
+      {{"--keep=oldest", "--sort=system", "-t", "csv", "sample.bbs"}, "--keep goes with --unique"},
+      {{"--unique", "--keep=latest", "sample.bbs"},
+       "unknown choice 'latest' for --keep (first, last, newest, oldest)"},
+      {{"--unique", "--keep", "Newest", "sample.bbs"},
+       "unknown choice 'Newest' for --keep (first, last, newest, oldest)"},
+      {{"--unique", "--keep=newest", "--keep=oldest", "sample.bbs"},
+       "--keep is given twice: --keep=newest, then --keep=oldest"},
+      {{"--unique", "--keep=first", "--keep-last", "sample.bbs"},
+       "--keep is given twice: --keep=first, then --keep-last"},
+      {{"--unique", "--keep-last", "--keep=newest", "sample.bbs"},
+       "--keep is given twice: --keep-last, then --keep=newest"},
+      {{"--doubles=d.jsonl", "-t", "csv", "sample.bbs"}, "--doubles goes with --unique"},
+      {{"--unique", "--doubles=", "sample.bbs"}, "an empty name for --doubles"},
+      {{"--unique", "--doubles", "-", "sample.bbs"}, "--doubles writes a file: give it a name"},
       {{"--texts", "-t", "csv", "sample.bbs"}, "--texts goes with --diff"},
       {{"--check", "--texts", "sample.bbs"}, "--texts goes with --diff"},
       {{"--diff", "-o", "x", "sample.bbs", "other.bbs"}, "--output does not go with --diff"},
@@ -169,6 +190,7 @@ TEST(WrongCommandLines, WhatGoesTogetherRuns) {
       {"-q", "-t", "csv", "--to=CSV", "sample.bbs"},
       {"-q", "--quiet", "-t", "csv", "-e", "utf8", "--encoding=UTF-8", "sample.bbs"},
       {"-q", "--unique", "--unique", "-t", "csv", "sample.bbs", "--keep-last", "--keep-last"},
+      {"-q", "--unique", "-t", "csv", "sample.bbs", "--keep=last", "--keep-last", "--keep=last"},
       {"-q", "--skip-damaged", "--keep-going", "-t", "csv", "sample.bbs"},
   };
   for (const std::vector<std::string>& line : same_lines) {

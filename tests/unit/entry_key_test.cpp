@@ -137,7 +137,11 @@ TEST(EntryKey, PrefixesOrderAsThePlainComparisonOfEveryPart) {
   for (const char* name :
        {"speed,software", "software,speed,sysop", "system,phone_digits", "phone", "phone_digits",
         "last_edited,speed", "speed,last_edited,software", "sysop,system", "added_by,speed",
-        "speed,speed,speed,speed,speed,speed,speed"}) {
+        "speed,speed,speed,speed,speed,speed,speed",
+        // Descending, folded and numeric parts, first, between and last.
+        "-speed,software", "speed:n,-software", "-system:f,phone_digits", "-phone_digits",
+        "-last_edited,speed:f", "speed:nr,last_edited", "sysop:f,-system", "-added_by,speed",
+        "-speed,-speed:n,speed:f,-speed:f,speed:n,-speed,speed", "added_by:n,-software:n"}) {
     const EntryKey key = *EntryKey::Named(name);
     std::size_t misordered = 0;
     for (std::size_t a = 0; a < 400; ++a) {
@@ -167,6 +171,52 @@ TEST(EntryKey, PrefixesOrderAsThePlainComparisonOfEveryPart) {
   }
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
   ::unsetenv("TMPDIR");
+}
+
+// What the letters of a part mean, one pair of values at a time: the order of a against b
+// (negative, zero: one key, positive).
+TEST(EntryKey, DescendingFoldedAndNumericPartsOrderAsSortsLettersDo) {
+  struct Case {
+    const char* key;
+    const char* a;
+    const char* b;
+    int order;
+  };
+  const Case cases[] = {
+      {"speed", "300", "2400", 1},       {"speed:n", "300", "2400", -1},
+      {"-speed:n", "300", "2400", 1},    {"speed:nr", "300", "2400", 1},
+      {"speed:n", "0300", "300", 0},     {"speed:n", " 300", "300", 0},
+      {"speed:n", "14.4", "14.40", 0},   {"speed:n", "14.4", "14.5", -1},
+      {"speed:n", "1.05", "1.5", -1},    {"speed:n", "9", "10", -1},
+      {"speed:n", "", "0", 0},           {"speed:n", "fast", "0", 0},
+      {"speed:n", "fast", "1", -1},      {"speed:n", "-5", "-10", 1},
+      {"speed:n", "-1.5", "-1", -1},     {"speed:n", "-1", "0", -1},
+      {"speed:n", "56k", "56", 0},       {"system", "alpha", "Beta", 1},
+      {"system:f", "alpha", "Beta", -1}, {"system:f", "alpha", "ALPHA", 0},
+      {"system:f", "_x", "Zed", 1},      {"-system:f", "alpha", "Beta", 1},
+      {"-system", "ab", "abc", 1},       {"-system", "abc", "abd", 1},
+      {"-system", "same", "same", 0},
+  };
+  for (const Case& c : cases) {
+    const EntryKey key = *EntryKey::Named(c.key);
+    const bool speed = std::string(c.key).find("speed") != std::string::npos;
+    ListRecord a;
+    ListRecord b;
+    StoreText(a, speed ? kMaxModemSpeed : kSystemName, c.a);
+    StoreText(b, speed ? kMaxModemSpeed : kSystemName, c.b);
+    const int order = key.Compare(a, b);
+    EXPECT_EQ(order < 0 ? -1 : (order > 0 ? 1 : 0), c.order) << c.key << " " << c.a << " " << c.b;
+    const EntryKey::Prefix pa = key.PrefixOf(a);
+    const EntryKey::Prefix pb = key.PrefixOf(b);
+    EXPECT_EQ(pa < pb ? -1 : (pb < pa ? 1 : 0), c.order) << c.key << " " << c.a << " " << c.b;
+  }
+  // A key is named as given, and names with letters that mean nothing are no key.
+  EXPECT_EQ(EntryKey::Named("-last_edited,speed:rn,system:f")->name(),
+            "-last_edited,-speed:n,system:f");
+  for (const char* none : {"-", "speed:", "speed:x", "last_edited:n", "phone_digits:f", "--speed",
+                           "speed:n:f", ":n"}) {
+    EXPECT_FALSE(EntryKey::Named(none).has_value()) << none;
+  }
 }
 
 }  // namespace

@@ -175,9 +175,10 @@ TEST_F(MessageLines, ANameOfAnyLengthIsShownAndKeptShort) {
                     "...\" is no field of a list, passed over",
                 "vorn: names.jsonl: warning: 21 more columns passed over"}));
 #ifndef VORN_SANITIZED
-  // A line's megabyte is read through; 24 names kept whole would be 24 MB more.
+  // A line's megabyte is read through; 24 names kept whole would be 24 MB more. The bound
+  // leaves room for the program itself, whose static build alone is some 2 MB.
   const long peak_kilobytes = std::stol(ReadFile(dir_ / "peak"));
-  EXPECT_LT(peak_kilobytes, 14 * 1024);
+  EXPECT_LT(peak_kilobytes, 16 * 1024);
 #endif
   const ProgramRun check = Vorn({"--check", "names.jsonl"});
   EXPECT_EQ(LinesOf(check.output).at(1),

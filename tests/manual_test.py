@@ -15,7 +15,7 @@ import shutil
 import sys
 import tempfile
 
-from readme_test import Shell, shown
+from readme_test import Shell, run_transcripts
 
 ESCAPES = [("\\-", "-"), ("\\(dq", '"'), ("\\(aq", "'"), ("\\&", ""), ("\\e", "\\")]
 SETUP = '.\\" $ '
@@ -76,21 +76,7 @@ def main():
         os.symlink(os.path.abspath(vorn), os.path.join(program, "vorn"))
         shell = Shell(folder, scratch)
         shell.run(f"export PATH='{program}':\"$PATH\"")
-        steps = 0
-        for block in blocks:
-            for line, command, expected in block:
-                steps += 1
-                got = shell.run(command)
-                if expected is None:
-                    if shell.status != 0:
-                        failures.append(f"vorn.1:{line}: {command}\n  failed:\n" +
-                                        "".join(f"    {text!r}\n" for text in got))
-                elif shown(got) != shown(expected):
-                    failures.append(
-                        f"vorn.1:{line}: $ {command}\n  it wrote:\n" +
-                        "".join(f"    {text!r}\n" for text in got) +
-                        "  the page shows:\n" +
-                        "".join(f"    {text!r}\n" for text in expected))
+        steps = run_transcripts(shell, blocks, "vorn.1", "the page shows", failures)
         shell.close()
         print(f"vorn.1: {steps} commands in {len(blocks)} worked examples")
     finally:

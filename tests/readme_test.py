@@ -149,6 +149,27 @@ def duckdb_stand_in(source, tools, failures):
     return False
 
 
+def run_transcripts(shell, blocks, document, shows, failures):
+    """Runs each block's commands in `shell`: a command shown with its output must write just
+    that; one shown without (a block of DuckDB's lines) must succeed. Returns how many ran."""
+    steps = 0
+    for block in blocks:
+        for line, command, expected in block:
+            steps += 1
+            got = shell.run(command)
+            if expected is None:
+                if shell.status != 0:
+                    failures.append(f"{document}:{line}: {command}\n  failed:\n" +
+                                    "".join(f"    {text!r}\n" for text in got))
+            elif shown(got) != shown(expected):
+                failures.append(
+                    f"{document}:{line}: $ {command}\n  it wrote:\n" +
+                    "".join(f"    {text!r}\n" for text in got) +
+                    f"  {shows}:\n" +
+                    "".join(f"    {text!r}\n" for text in expected))
+    return steps
+
+
 def check_transcripts(source, vorn, duckdb_tools, failures):
     with open(os.path.join(source, "README.md")) as readme:
         blocks = transcripts(readme.read())
@@ -166,21 +187,7 @@ def check_transcripts(source, vorn, duckdb_tools, failures):
         os.makedirs(os.path.join(clone, "build", "program"))
         os.symlink(os.path.abspath(vorn), os.path.join(clone, "build", "program", "vorn"))
         shell = Shell(clone, scratch, duckdb)
-        steps = 0
-        for block in blocks:
-            for line, command, expected in block:
-                steps += 1
-                got = shell.run(command)
-                if expected is None:
-                    if shell.status != 0:
-                        failures.append(f"README.md:{line}: {command}\n  failed:\n" +
-                                        "".join(f"    {text!r}\n" for text in got))
-                elif shown(got) != shown(expected):
-                    failures.append(
-                        f"README.md:{line}: $ {command}\n  it wrote:\n" +
-                        "".join(f"    {text!r}\n" for text in got) +
-                        "  README shows:\n" +
-                        "".join(f"    {text!r}\n" for text in expected))
+        steps = run_transcripts(shell, blocks, "README.md", "README shows", failures)
         shell.close()
         # The examples themselves are never written to: the tour runs in a scratch folder.
         for name in os.listdir(os.path.join(clone, "examples")):

@@ -318,21 +318,21 @@ TEST_F(Replacement, WithoutUnnamedFilesTheTemporaryFilesAreNamedAndRemoved) {
     reset();
     RunOptions options;
     options.extra_environment = {"TMPDIR=" + tmp.string(), "VORN_SORT_MEMORY=20000"};
+    // The import stamps its entries with the clock: both runs read one frozen moment, so that
+    // two runs on either side of a second's turn write the same list.
+    const std::vector<std::string> clock =
+        LoadsPreloadedLibraries()
+            ? std::vector<std::string>{"faketime", "-f", "2026-12-22 00:00:00"}
+            : std::vector<std::string>{};
+    options.prefix = clock;
     ASSERT_EQ(RunVorn(lists_, c.arguments, options).exit_code, 0) << c.what;
     const std::string expected = ReadFile(lists_ / c.output);
     reset();
     const fs::path log = dir_ / "strace.log";
-    options.prefix = {"strace",
-                      "-f",
-                      "-qq",
-                      "-o",
-                      log.string(),
-                      "-P",
-                      c.refused.string(),
-                      "-e",
-                      "trace=openat",
-                      "-e",
-                      "inject=openat:error=EOPNOTSUPP"};
+    options.prefix = clock;
+    options.prefix.insert(options.prefix.end(),
+                          {"strace", "-f", "-qq", "-o", log.string(), "-P", c.refused.string(),
+                           "-e", "trace=openat", "-e", "inject=openat:error=EOPNOTSUPP"});
     // The leak checker cannot work under ptrace.
     if (const char* asan = std::getenv("ASAN_OPTIONS")) {
       options.extra_environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");

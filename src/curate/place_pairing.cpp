@@ -8,6 +8,24 @@
 
 namespace vorn {
 
+namespace {
+
+// Both lists' places parted into `ranges` ranges at the same bounds, sampled from both, so
+// that a key's places on either side fall in ranges of the same number.
+std::pair<std::vector<KeyedPlaceRange>, std::vector<KeyedPlaceRange>> RangesOfBoth(
+    KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_places, std::size_t ranges) {
+  std::vector<EntryKey::Prefix> samples = old_places.Samples();
+  const std::vector<EntryKey::Prefix> new_samples = new_places.Samples();
+  samples.insert(samples.end(), new_samples.begin(), new_samples.end());
+  const std::vector<EntryKey::Prefix> bounds =
+      KeyedPlaceSorter::BoundsOf(std::move(samples), ranges);
+  std::vector<KeyedPlaceRange> old_ranges = old_places.RangesBetween(bounds);
+  std::vector<KeyedPlaceRange> new_ranges = new_places.RangesBetween(bounds);
+  return {std::move(old_ranges), std::move(new_ranges)};
+}
+
+}  // namespace
+
 // What a key's group holds of each side, its pairing holds too, without a sort.
 static_assert(KeyLeftovers::kMostHeld >= PlacePairing::kMostHeld);
 
@@ -139,13 +157,9 @@ bool PlacePairing::PairGroup(const Group& group, PairedRange& range) const {
 bool PlacePairing::Pair(KeyedPlaceSorter& old_places, KeyedPlaceSorter& new_places,
                         std::uint64_t most_fetches, std::size_t ranges, std::size_t memory) {
   most_fetches_ = most_fetches;
-  std::vector<EntryKey::Prefix> samples = old_places.Samples();
-  const std::vector<EntryKey::Prefix> new_samples = new_places.Samples();
-  samples.insert(samples.end(), new_samples.begin(), new_samples.end());
-  const std::vector<EntryKey::Prefix> bounds =
-      KeyedPlaceSorter::BoundsOf(std::move(samples), ranges);
-  std::vector<KeyedPlaceRange> old_ranges = old_places.RangesBetween(bounds);
-  std::vector<KeyedPlaceRange> new_ranges = new_places.RangesBetween(bounds);
+  auto both = RangesOfBoth(old_places, new_places, ranges);
+  std::vector<KeyedPlaceRange>& old_ranges = both.first;
+  std::vector<KeyedPlaceRange>& new_ranges = both.second;
   paired_.clear();
   for (std::size_t r = 0; r < old_ranges.size(); ++r) {
     paired_.push_back(std::make_unique<PairedRange>(memory / old_ranges.size()));
@@ -207,13 +221,9 @@ std::uint64_t PlacePairing::Unsettled(KeyedPlaceSorter& old_places, KeyedPlaceSo
                                       std::size_t ranges, std::size_t memory,
                                       std::vector<std::unique_ptr<PlaceSet>>& old_unsettled,
                                       std::vector<std::unique_ptr<PlaceSet>>& new_unsettled) {
-  std::vector<EntryKey::Prefix> samples = old_places.Samples();
-  const std::vector<EntryKey::Prefix> new_samples = new_places.Samples();
-  samples.insert(samples.end(), new_samples.begin(), new_samples.end());
-  const std::vector<EntryKey::Prefix> bounds =
-      KeyedPlaceSorter::BoundsOf(std::move(samples), ranges);
-  std::vector<KeyedPlaceRange> old_ranges = old_places.RangesBetween(bounds);
-  std::vector<KeyedPlaceRange> new_ranges = new_places.RangesBetween(bounds);
+  auto both = RangesOfBoth(old_places, new_places, ranges);
+  std::vector<KeyedPlaceRange>& old_ranges = both.first;
+  std::vector<KeyedPlaceRange>& new_ranges = both.second;
   old_unsettled.clear();
   new_unsettled.clear();
   for (std::size_t r = 0; r < old_ranges.size(); ++r) {
